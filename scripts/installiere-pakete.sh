@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Linkfeger
+# needs. Run as root (or through sudo) on Debian 12 or newer.
+set -euo pipefail
+
+pakete=(
+  # build
+  build-essential cmake ninja-build pkg-config git
+  # engine, command line, tests, benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
+  # window
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  # window tests under a real X server
+  xvfb xauth xdotool x11-utils imagemagick
+  # fuzzing
+  clang libclang-rt-dev
+  # scripts and end-to-end tests
+  python3 time util-linux
+)
+
+if [ "$(id -u)" -ne 0 ]; then
+  exec sudo "$0" "$@"
+fi
+export DEBIAN_FRONTEND=noninteractive
+fehlend=()
+for p in "${pakete[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || fehlend+=("$p")
+done
+if [ ${#fehlend[@]} -gt 0 ]; then
+  apt-get update
+  apt-get install -y --no-install-recommends "${fehlend[@]}"
+fi

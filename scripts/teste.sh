@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds Linkfeger twice, normally and with ASan+UBSan, and runs every test.
+# Expects the packages of scripts/installiere-pakete.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+wurzel=$PWD
+jobs=$(nproc)
+
+baue() { # name, cmake options...
+  local name=$1; shift
+  cmake -S "$wurzel" -B "$wurzel/build/$name" -G Ninja -DLINKFEGER_WERROR=ON "$@"
+  cmake --build "$wurzel/build/$name" -j "$jobs"
+}
+
+baue normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
+(cd build/normal && ctest --output-on-failure -j "$jobs")
+
+baue sanitizer -DCMAKE_BUILD_TYPE=Debug -DLINKFEGER_SANITIZE=ON -DLINKFEGER_BENCH=OFF
+(cd build/sanitizer && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+   ctest --output-on-failure -j "$jobs")

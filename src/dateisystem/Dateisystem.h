@@ -1,0 +1,121 @@
+// The engine's only door to the disk.
+//
+// Paths are host paths: byte strings as the host's system calls take them
+// (UTF-8 on Linux, "/" as separator). Every call that can fail returns an
+// error code: 0 on success, otherwise an errno value (ENOENT, EEXIST, EACCES,
+// ...). The in-memory and simulating file systems use the same values, so the
+// engine never has to tell them apart.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace linkfeger {
+
+/// One entry of a directory listing.
+struct Eintrag {
+  std::string name;           ///< the name as the host gives it, no path
+  bool verzeichnis = false;   ///< a directory (never true for a symbolic link)
+  bool symbolischerLink = false;  ///< taken from the entry itself, never followed
+};
+
+/// A streaming listing of one directory, open until it is destroyed.
+class Auflistung {
+ public:
+  virtual ~Auflistung() = default;
+
+  /// Fetches the next entry in the file system's own order. "." and ".."
+  /// are never yielded. Returns true and fills `eintrag`; returns false at
+  /// the end of the listing and when fetching fails (then `eintrag` is
+  /// unspecified). A caller that needs to tell the two apart reads Fehler().
+  virtual bool Naechster(Eintrag& eintrag) = 0;
+
+  /// 0 while the listing is good or after its normal end; the error code
+  /// after a fetch has failed.
+  virtual int Fehler() const = 0;
+};
+
+/// An open file. Destroying it closes it quietly; Schliesse() reports.
+class Datei {
+ public:
+  virtual ~Datei() = default;
+
+  /// Reads up to `anzahl` bytes into `puffer`. On success `gelesen` holds the
+  /// number of bytes read, 0 meaning the end of the file; on failure it is 0.
+  virtual int Lies(char* puffer, std::size_t anzahl, std::size_t& gelesen) = 0;
+
+  /// Writes all `anzahl` bytes, or fails. A failed write may have written a
+  /// part of them.
+  virtual int Schreibe(const char* daten, std::size_t anzahl) = 0;
+
+  /// The permission bits of the open file (07777 at most).
+  virtual int Rechte(unsigned& modus) = 0;
+
+  /// Closes the file. After the call the object holds no file, whether or
+  /// not it succeeded; a second call returns 0.
+  virtual int Schliesse() = 0;
+};
+
+class Dateisystem {
+ public:
+  virtual ~Dateisystem() = default;
+
+  /// Starts the listing of directory `pfad`. On success `auflistung` holds
+  /// it; on failure (missing, no directory, not readable) it is null.
+  virtual int ListeAuf(const std::string& pfad,
+                       std::unique_ptr<Auflistung>& auflistung) = 0;
+
+  /// Renames `alt` to `neu` (a file, a symbolic link itself, or a directory
+  /// with its contents). Never replaces: fails with EEXIST, changing nothing,
+  /// when `neu` names an entry already. ENOENT when `alt` is missing.
+  virtual int BenenneUm(const std::string& alt, const std::string& neu) = 0;
+
+  /// Opens the file `pfad` for reading. A symbolic link is never followed
+  /// (ELOOP), and a directory is refused (EISDIR). On failure `datei` is null.
+  virtual int OeffneZumLesen(const std::string& pfad,
+                             std::unique_ptr<Datei>& datei) = 0;
+
+  /// Creates `pfad` as a new, empty file for writing with the permission bits
+  /// `modus`. An existing file or symbolic link of that name is unlinked
+  /// first, so nothing is ever written through a link; a directory in the
+  /// way makes the call fail. On failure `datei` is null.
+  virtual int ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
+                                  std::unique_ptr<Datei>& datei) = 0;
+
+  /// Deletes the file or symbolic link `pfad` (never a directory).
+  /// ENOENT when it is missing.
+  virtual int Loesche(const std::string& pfad) = 0;
+};
+
+/// Forwards every call to another file system, so that a test file system
+/// overrides only what it changes.
+class DateisystemWeiterleitung : public Dateisystem {
+ public:
+  explicit DateisystemWeiterleitung(Dateisystem& ziel) : ziel_(ziel) {}
+
+  int ListeAuf(const std::string& pfad,
+               std::unique_ptr<Auflistung>& auflistung) override {
+    return ziel_.ListeAuf(pfad, auflistung);
+  }
+  int BenenneUm(const std::string& alt, const std::string& neu) override {
+    return ziel_.BenenneUm(alt, neu);
+  }
+  int OeffneZumLesen(const std::string& pfad,
+                     std::unique_ptr<Datei>& datei) override {
+    return ziel_.OeffneZumLesen(pfad, datei);
+  }
+  int ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
+                          std::unique_ptr<Datei>& datei) override {
+    return ziel_.ErzeugeZumSchreiben(pfad, modus, datei);
+  }
+  int Loesche(const std::string& pfad) override { return ziel_.Loesche(pfad); }
+
+ protected:
+  Dateisystem& Ziel() { return ziel_; }
+
+ private:
+  Dateisystem& ziel_;
+};
+
+}  // namespace linkfeger

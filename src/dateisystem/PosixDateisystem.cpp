@@ -1,0 +1,192 @@
+#include "dateisystem/PosixDateisystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace linkfeger {
+namespace {
+
+class PosixAuflistung : public Auflistung {
+ public:
+  explicit PosixAuflistung(DIR* dir) : dir_(dir) {}
+  ~PosixAuflistung() override { closedir(dir_); }
+
+  bool Naechster(Eintrag& eintrag) override {
+    for (;;) {
+      errno = 0;
+      const dirent* e = readdir(dir_);
+      if (e == nullptr) {
+        fehler_ = errno;
+        return false;
+      }
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      eintrag.name = e->d_name;
+      unsigned char typ = e->d_type;
+      if (typ == DT_UNKNOWN) {
+        // Some file systems leave the type open; the entry itself answers.
+        struct stat st;
+        if (fstatat(dirfd(dir_), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+          typ = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+        }
+      }
+      eintrag.verzeichnis = typ == DT_DIR;
+      eintrag.symbolischerLink = typ == DT_LNK;
+      return true;
+    }
+  }
+
+  int Fehler() const override { return fehler_; }
+
+ private:
+  DIR* dir_;
+  int fehler_ = 0;
+};
+
+class PosixDatei : public Datei {
+ public:
+  explicit PosixDatei(int fd) : fd_(fd) {}
+  ~PosixDatei() override {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  int Lies(char* puffer, std::size_t anzahl, std::size_t& gelesen) override {
+    gelesen = 0;
+    for (;;) {
+      const ssize_t n = read(fd_, puffer, anzahl);
+      if (n >= 0) {
+        gelesen = static_cast<std::size_t>(n);
+        return 0;
+      }
+      if (errno != EINTR) return errno;
+    }
+  }
+
+  int Schreibe(const char* daten, std::size_t anzahl) override {
+    while (anzahl > 0) {
+      const ssize_t n = write(fd_, daten, anzahl);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      daten += n;
+      anzahl -= static_cast<std::size_t>(n);
+    }
+    return 0;
+  }
+
+  int Rechte(unsigned& modus) override {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return errno;
+    modus = st.st_mode & 07777;
+    return 0;
+  }
+
+  int Schliesse() override {
+    if (fd_ < 0) return 0;
+    const int fd = fd_;
+    fd_ = -1;
+    // After close the descriptor is gone even when it reports EINTR.
+    if (close(fd) != 0 && errno != EINTR) return errno;
+    return 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool Existiert(const std::string& pfad) {
+  struct stat st;
+  return lstat(pfad.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// For file systems that refuse RENAME_NOREPLACE.
+int BenenneUmOhneFlag(const std::string& alt, const std::string& neu) {
+  struct stat st;
+  if (lstat(alt.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) {
+    if (link(alt.c_str(), neu.c_str()) == 0) {
+      if (unlink(alt.c_str()) == 0) return 0;
+      const int fehler = errno;
+      unlink(neu.c_str());
+      return fehler;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return errno;
+    // No hard links here (vfat, for one): fall through to the check.
+  }
+  if (Existiert(neu)) return EEXIST;
+  if (rename(alt.c_str(), neu.c_str()) != 0) return errno;
+  return 0;
+}
+
+}  // namespace
+
+int PosixDateisystem::ListeAuf(const std::string& pfad, std::unique_ptr<Auflistung>& auflistung) {
+  auflistung.reset();
+  DIR* dir = opendir(pfad.c_str());
+  if (dir == nullptr) return errno;
+  auflistung = std::make_unique<PosixAuflistung>(dir);
+  return 0;
+}
+
+int PosixDateisystem::BenenneUm(const std::string& alt, const std::string& neu) {
+  if (renameat2(AT_FDCWD, alt.c_str(), AT_FDCWD, neu.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno == EINVAL || errno == ENOSYS) return BenenneUmOhneFlag(alt, neu);
+  return errno;
+}
+
+int PosixDateisystem::OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) {
+  datei.reset();
+  // O_NONBLOCK keeps a FIFO from blocking the open; only regular files pass.
+  const int fd = open(pfad.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  struct stat st;
+  int fehler = 0;
+  if (fstat(fd, &st) != 0) {
+    fehler = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    fehler = EISDIR;
+  } else if (!S_ISREG(st.st_mode)) {
+    fehler = EINVAL;
+  } else if (fcntl(fd, F_SETFL, O_RDONLY) != 0) {
+    fehler = errno;
+  }
+  if (fehler != 0) {
+    close(fd);
+    return fehler;
+  }
+  datei = std::make_unique<PosixDatei>(fd);
+  return 0;
+}
+
+int PosixDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
+                                          std::unique_ptr<Datei>& datei) {
+  datei.reset();
+  // Whatever holds the name, a file or a symbolic link, goes first: the new
+  // file is created exclusively, so nothing is written through a link.
+  if (unlink(pfad.c_str()) != 0 && errno != ENOENT && errno != EISDIR) return errno;
+  const mode_t rechte = static_cast<mode_t>(modus & 0777);
+  const int fd = open(pfad.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, rechte);
+  if (fd < 0) return errno;
+  // The umask must not change the bits the caller asked for.
+  if (fchmod(fd, rechte) != 0) {
+    const int fehler = errno;
+    close(fd);
+    unlink(pfad.c_str());
+    return fehler;
+  }
+  datei = std::make_unique<PosixDatei>(fd);
+  return 0;
+}
+
+int PosixDateisystem::Loesche(const std::string& pfad) {
+  if (unlink(pfad.c_str()) != 0) return errno;
+  return 0;
+}
+
+}  // namespace linkfeger

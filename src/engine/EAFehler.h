@@ -1,0 +1,33 @@
+// The I/O error of the conversion engine and the texts shown for failures.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace linkfeger {
+
+/// Code for reading from an input that is not open.
+inline constexpr int kDateiNichtOffen = 104;
+
+/// The failure of a file operation. Its code is one of the engine's codes:
+/// 2, 3, 4, 5, 101, 104, or 1000 + errno for any other host error.
+class EInOutError : public std::runtime_error {
+ public:
+  explicit EInOutError(int code);
+  int Code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+/// Maps a host errno value to the engine's code with the same meaning.
+int FehlercodeAusErrno(int fehler);
+
+/// "E/A-Fehler %d", or the named text for the codes that have one.
+std::string EAFehlertext(int code);
+
+/// The text of the error box: the message, with a full stop appended when it
+/// is not empty and its last byte, taken unsigned, lies above ".".
+std::string MitSchlusspunkt(const std::string& meldung);
+
+}  // namespace linkfeger

@@ -1,0 +1,138 @@
+#include "engine/Hostnamen.h"
+
+#include <cstdint>
+
+namespace linkfeger {
+namespace {
+
+// A byte the normalization drops, for characters that Windows-1252 lacks.
+constexpr char kOhneGegenstueck = '\x7F';
+
+struct Zuordnung {
+  char32_t zeichen;
+  unsigned char byte;
+};
+
+// The characters of Windows-1252's range 0x80 to 0x9F.
+constexpr Zuordnung kObererBereich[] = {
+    {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84},
+    {0x2026, 0x85}, {0x2020, 0x86}, {0x2021, 0x87}, {0x02C6, 0x88},
+    {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C},
+    {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201C, 0x93},
+    {0x201D, 0x94}, {0x2022, 0x95}, {0x2013, 0x96}, {0x2014, 0x97},
+    {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B},
+    {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F},
+};
+
+char AlsCp1252(char32_t zeichen) {
+  if (zeichen < 0x80 || (zeichen >= 0xA0 && zeichen <= 0xFF)) {
+    return static_cast<char>(zeichen);
+  }
+  for (const auto& z : kObererBereich) {
+    if (z.zeichen == zeichen) return static_cast<char>(z.byte);
+  }
+  return kOhneGegenstueck;
+}
+
+// Decodes one UTF-8 sequence at `pos`. Returns its length, or 0 when the
+// bytes there are no well-formed sequence.
+std::size_t DekodiereZeichen(std::string_view s, std::size_t pos, char32_t& zeichen) {
+  const auto b0 = static_cast<unsigned char>(s[pos]);
+  if (b0 < 0x80) {
+    zeichen = b0;
+    return 1;
+  }
+  std::size_t laenge;
+  char32_t minimum;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    laenge = 2;
+    zeichen = b0 & 0x1F;
+    minimum = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    laenge = 3;
+    zeichen = b0 & 0x0F;
+    minimum = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    laenge = 4;
+    zeichen = b0 & 0x07;
+    minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (pos + laenge > s.size()) return 0;
+  for (std::size_t i = 1; i < laenge; ++i) {
+    const auto b = static_cast<unsigned char>(s[pos + i]);
+    if ((b & 0xC0) != 0x80) return 0;
+    zeichen = (zeichen << 6) | (b & 0x3F);
+  }
+  if (zeichen < minimum || zeichen > 0x10FFFF ||
+      (zeichen >= 0xD800 && zeichen <= 0xDFFF)) {
+    return 0;
+  }
+  return laenge;
+}
+
+char MitTrema(char basis) {
+  switch (basis) {
+    case 'a': return '\xE4';
+    case 'o': return '\xF6';
+    case 'u': return '\xFC';
+    case 'A': return '\xC4';
+    case 'O': return '\xD6';
+    case 'U': return '\xDC';
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool IstGueltigesUtf8(std::string_view bytes) {
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    char32_t zeichen;
+    const std::size_t laenge = DekodiereZeichen(bytes, pos, zeichen);
+    if (laenge == 0) return false;
+    pos += laenge;
+  }
+  return true;
+}
+
+bool HatMehrbyteZeichen(std::string_view bytes) {
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
+std::string Utf8AlsCp1252(std::string_view utf8) {
+  std::string text;
+  text.reserve(utf8.size());
+  // Only a base letter that came in as itself may take the diaeresis, so
+  // "ä" + U+0308 does not turn into anything but "ä" and a dropped byte.
+  bool basisOffen = false;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    char32_t zeichen;
+    std::size_t laenge = DekodiereZeichen(utf8, pos, zeichen);
+    if (laenge == 0) {
+      zeichen = kOhneGegenstueck;
+      laenge = 1;
+    }
+    pos += laenge;
+    if (zeichen == 0x0308 && basisOffen && MitTrema(text.back()) != 0) {
+      text.back() = MitTrema(text.back());
+      basisOffen = false;
+      continue;
+    }
+    text.push_back(AlsCp1252(zeichen));
+    basisOffen = zeichen < 0x80;
+  }
+  return text;
+}
+
+std::string HostnameAlsText(std::string_view name) {
+  if (!HatMehrbyteZeichen(name) || !IstGueltigesUtf8(name)) {
+    return std::string(name);
+  }
+  return Utf8AlsCp1252(name);
+}
+
+}  // namespace linkfeger

@@ -1,0 +1,25 @@
+// Rewriting the links of one HTML file through a work file.
+#pragma once
+
+#include <string>
+
+#include "engine/Konvertierung.h"
+
+namespace linkfeger {
+
+inline constexpr const char* kArbeitsendung = ".lfg.tmp";
+inline constexpr const char* kSicherungsendung = ".lfg.bak";
+
+/// Copies `pfad` byte for byte into `pfad` + ".lfg.tmp", every tag through
+/// PasseTagAn. When a link has changed, the old `pfad` + ".lfg.bak" is
+/// deleted, `pfad` becomes the backup and the work file takes its place
+/// (neither rename is checked); otherwise the work file is deleted.
+/// Throws EInOutError on a failed file operation (104 when `pfad` could not
+/// be opened in ten attempts, after a message through the Rueckmeldung).
+/// After any EInOutError, `pfad` holds exactly what it held before.
+void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad);
+
+/// Deletes the file `pfad`; a failure has no effect at all.
+void LoescheDatei(Kontext& kontext, const std::string& pfad);
+
+}  // namespace linkfeger

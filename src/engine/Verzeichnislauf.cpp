@@ -1,0 +1,76 @@
+#include "engine/Verzeichnislauf.h"
+
+#include <algorithm>
+
+#include "engine/Hostnamen.h"
+#include "engine/HtmlDatei.h"
+#include "engine/Namensbereinigung.h"
+
+namespace linkfeger {
+namespace {
+
+// The new name of an entry, from its name as the host gives it. A backslash
+// yields nothing here: on this host a "/" in a name would form a path, and a
+// file named "..\..\x" would leave the tree.
+void NeuerName(const std::string& gefunden, std::string& neu) {
+  std::string text = HostnameAlsText(gefunden);
+  text.erase(std::remove(text.begin(), text.end(), '\\'), text.end());
+  BereinigeName(text, neu);
+}
+
+bool OhneErgebnis(const std::string& neu) { return neu.empty() || neu == "." || neu == ".."; }
+
+}  // namespace
+
+bool IstHtmlName(std::string_view name) {
+  return name.ends_with(".htm") || name.ends_with(".html");
+}
+
+std::string VerbindePfad(const std::string& verzeichnis, std::string_view name) {
+  std::string pfad;
+  pfad.reserve(verzeichnis.size() + 1 + name.size());
+  pfad.append(verzeichnis).push_back('/');
+  pfad.append(name);
+  return pfad;
+}
+
+void DurchsucheVerzeichnis(Kontext& kontext, const std::string& pfad) {
+  Dateisystem& fs = kontext.dateisystem;
+  Rueckmeldung& rueckmeldung = kontext.rueckmeldung;
+  std::unique_ptr<Auflistung> auflistung;
+  if (fs.ListeAuf(pfad, auflistung) != 0 || !auflistung) return;
+  rueckmeldung.VerzeichnisBegonnen(pfad);
+
+  Eintrag eintrag;
+  std::string neu;
+  while (auflistung->Naechster(eintrag)) {
+    ++kontext.zaehler.AnzahlBetrachtet;
+    NeuerName(eintrag.name, neu);
+    if (OhneErgebnis(neu)) {
+      // Such an entry keeps its name, so that the walk never descends into
+      // the directory it is walking.
+      rueckmeldung.NameOhneErgebnis(pfad, eintrag.name);
+      neu = eintrag.name;
+    } else if (neu != eintrag.name) {
+      ++kontext.zaehler.AnzahlUmbenannt;
+      const std::string temporaer = neu + kTemporaerendung;
+      rueckmeldung.VorUmbenennung(pfad, eintrag.name, temporaer, neu);
+      const int fehler1 =
+          fs.BenenneUm(VerbindePfad(pfad, eintrag.name), VerbindePfad(pfad, temporaer));
+      const int fehler2 = fs.BenenneUm(VerbindePfad(pfad, temporaer), VerbindePfad(pfad, neu));
+      rueckmeldung.NachUmbenennung(pfad, eintrag.name, temporaer, neu, fehler1, fehler2);
+    }
+    rueckmeldung.EintragBetrachtet(kontext.zaehler);
+
+    // A symbolic link is renamed like a file but never followed, so nothing
+    // outside the tree is read or changed.
+    if (eintrag.symbolischerLink) continue;
+    if (eintrag.verzeichnis) {
+      if (eintrag.name.front() != '.') DurchsucheVerzeichnis(kontext, VerbindePfad(pfad, neu));
+    } else if (IstHtmlName(neu)) {
+      KonvertiereHtmlDatei(kontext, VerbindePfad(pfad, neu));
+    }
+  }
+}
+
+}  // namespace linkfeger

@@ -1,0 +1,26 @@
+// The walk that renames every entry of a tree and hands on its HTML files.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/Konvertierung.h"
+
+namespace linkfeger {
+
+inline constexpr const char* kTemporaerendung = ".argh!";
+
+/// Walks directory `pfad`: every entry is given its normalized name through
+/// the temporary name, HTML files go to KonvertiereHtmlDatei, subdirectories
+/// are walked at once. A listing that cannot be started or continued ends the
+/// walk of that directory silently; an EInOutError passes through.
+void DurchsucheVerzeichnis(Kontext& kontext, const std::string& pfad);
+
+/// True when a new name marks an HTML file: it ends in ".htm" or ".html".
+bool IstHtmlName(std::string_view name);
+
+/// `verzeichnis` + "/" + `name`, without looking at whether `verzeichnis`
+/// ends in a separator already.
+std::string VerbindePfad(const std::string& verzeichnis, std::string_view name);
+
+}  // namespace linkfeger
