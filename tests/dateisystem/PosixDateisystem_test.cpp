@@ -1,0 +1,304 @@
+// PosixDateisystem on the real disk, in a fresh temporary directory: the
+// listing does not follow links, renames never replace, and nothing is read
+// or written through a symbolic link.
+#include "dateisystem/PosixDateisystem.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "TemporaeresVerzeichnis.h"
+
+namespace linkfeger {
+namespace {
+
+using namespace test;
+
+class PosixDateisystemTest : public testing::Test {
+ protected:
+  std::string Pfad(const std::string& name) const { return tmp_ / name; }
+
+  // Everything that one Datei reading `pfad` yields, in small reads.
+  std::string LiesGanz(const std::string& pfad) {
+    std::unique_ptr<Datei> datei;
+    EXPECT_EQ(fs_.OeffneZumLesen(pfad, datei), 0) << pfad;
+    if (!datei) return "<nicht offen>";
+    std::string inhalt;
+    char puffer[3];
+    for (;;) {
+      std::size_t gelesen = 99;
+      EXPECT_EQ(datei->Lies(puffer, sizeof puffer, gelesen), 0);
+      if (gelesen == 0) break;
+      EXPECT_LE(gelesen, sizeof puffer);
+      inhalt.append(puffer, gelesen);
+    }
+    EXPECT_EQ(datei->Schliesse(), 0);
+    return inhalt;
+  }
+
+  test::TemporaeresVerzeichnis tmp_;
+  PosixDateisystem fs_;
+};
+
+TEST_F(PosixDateisystemTest, AuflistungOhneLinksZuFolgen) {
+  test::TemporaeresVerzeichnis draussen;
+  LegeVerzeichnisAn(draussen / "Ordner");
+  SchreibeDatei(draussen / "Ordner/innen.txt", "x");
+  LegeVerzeichnisAn(Pfad("verzeichnis"));
+  SchreibeDatei(Pfad("Datei Eins.HTM"), "");
+  SchreibeDatei(Pfad(".versteckt"), "");
+  SchreibeDatei(Pfad("\xDC"
+                     "ber"),
+                "");  // not UTF-8: the bytes come back as they are
+  LegeLinkAn(draussen / "Ordner", Pfad("link zum verzeichnis"));
+  LegeLinkAn("Datei Eins.HTM", Pfad("link zur datei"));
+  LegeLinkAn("gibt es nicht", Pfad("toter link"));
+
+  std::unique_ptr<Auflistung> auflistung;
+  ASSERT_EQ(fs_.ListeAuf(tmp_.Pfad(), auflistung), 0);
+  ASSERT_TRUE(auflistung);
+  std::map<std::string, std::pair<bool, bool>> gefunden;  // name -> (dir, link)
+  Eintrag e;
+  while (auflistung->Naechster(e)) {
+    EXPECT_TRUE(
+        gefunden.emplace(e.name, std::pair{e.verzeichnis, e.symbolischerLink})
+            .second)
+        << "doppelt: " << e.name;
+  }
+  EXPECT_EQ(auflistung->Fehler(), 0);
+  const std::map<std::string, std::pair<bool, bool>> erwartet = {
+      {"verzeichnis", {true, false}},
+      {"Datei Eins.HTM", {false, false}},
+      {".versteckt", {false, false}},
+      {"\xDC"
+       "ber",
+       {false, false}},
+      {"link zum verzeichnis", {false, true}},
+      {"link zur datei", {false, true}},
+      {"toter link", {false, true}},
+  };
+  EXPECT_EQ(gefunden, erwartet);
+  // The end stays the end.
+  EXPECT_FALSE(auflistung->Naechster(e));
+  EXPECT_EQ(auflistung->Fehler(), 0);
+}
+
+TEST_F(PosixDateisystemTest, AuflistungEinesLeerenVerzeichnisses) {
+  std::unique_ptr<Auflistung> auflistung;
+  ASSERT_EQ(fs_.ListeAuf(tmp_.Pfad(), auflistung), 0);
+  ASSERT_TRUE(auflistung);
+  Eintrag e;
+  EXPECT_FALSE(auflistung->Naechster(e));
+  EXPECT_EQ(auflistung->Fehler(), 0);
+}
+
+TEST_F(PosixDateisystemTest, AuflistungScheitert) {
+  SchreibeDatei(Pfad("datei"), "");
+  struct {
+    const char* name;
+    std::string pfad;
+    int fehler;
+  } const kFaelle[] = {
+      {"fehlt", Pfad("fehlt"), ENOENT},
+      {"unter fehlendem", Pfad("fehlt/auch"), ENOENT},
+      {"eine Datei", Pfad("datei"), ENOTDIR},
+  };
+  for (const auto& f : kFaelle) {
+    SCOPED_TRACE(f.name);
+    std::unique_ptr<Auflistung> auflistung;
+    EXPECT_EQ(fs_.ListeAuf(f.pfad, auflistung), f.fehler);
+    EXPECT_FALSE(auflistung);
+  }
+}
+
+TEST_F(PosixDateisystemTest, UmbenennenVonDateiVerzeichnisUndLink) {
+  SchreibeDatei(Pfad("Alt.TXT"), "Inhalt");
+  LegeVerzeichnisAn(Pfad("Ordner"));
+  SchreibeDatei(Pfad("Ordner/drin"), "drin");
+  SchreibeDatei(Pfad("ziel"), "Ziel");
+  LegeLinkAn("ziel", Pfad("Link"));
+
+  EXPECT_EQ(fs_.BenenneUm(Pfad("Alt.TXT"), Pfad("alt.txt")), 0);
+  EXPECT_EQ(fs_.BenenneUm(Pfad("Ordner"), Pfad("ordner.argh!")), 0);
+  EXPECT_EQ(fs_.BenenneUm(Pfad("Link"), Pfad("link")), 0);
+
+  EXPECT_EQ(
+      Namen(tmp_.Pfad()),
+      (std::vector<std::string>{"alt.txt", "link", "ordner.argh!", "ziel"}));
+  EXPECT_EQ(LiesDatei(Pfad("alt.txt")), "Inhalt");
+  EXPECT_EQ(LiesDatei(Pfad("ordner.argh!/drin")), "drin");
+  EXPECT_EQ(Art(Pfad("link")), 'l');
+  EXPECT_EQ(test::LinkZiel(Pfad("link")), "ziel");
+  EXPECT_EQ(LiesDatei(Pfad("ziel")), "Ziel");
+}
+
+// A plain rename(2) replaces a file, and an empty directory with a directory;
+// this one must refuse every time and change nothing.
+TEST_F(PosixDateisystemTest, UmbenennenErsetztNie) {
+  struct {
+    const char* name;
+    char altArt;
+    char neuArt;
+  } const kFaelle[] = {
+      {"Datei auf Datei", 'f', 'f'},
+      {"Datei auf Verzeichnis", 'f', 'd'},
+      {"Verzeichnis auf leeres Verzeichnis", 'd', 'd'},
+      {"Verzeichnis auf Datei", 'd', 'f'},
+      {"Datei auf Link", 'f', 'l'},
+      {"Link auf Datei", 'l', 'f'},
+  };
+  int n = 0;
+  for (const auto& f : kFaelle) {
+    SCOPED_TRACE(f.name);
+    const std::string alt = Pfad("alt" + std::to_string(n));
+    const std::string neu = Pfad("neu" + std::to_string(n));
+    ++n;
+    const auto lege = [](char art, const std::string& pfad,
+                         const std::string& inhalt) {
+      if (art == 'f') SchreibeDatei(pfad, inhalt);
+      if (art == 'd') LegeVerzeichnisAn(pfad);
+      if (art == 'l') LegeLinkAn(inhalt, pfad);
+    };
+    lege(f.altArt, alt, "alter Inhalt");
+    lege(f.neuArt, neu, "neuer Inhalt");
+
+    EXPECT_EQ(fs_.BenenneUm(alt, neu), EEXIST);
+    EXPECT_EQ(Art(alt), f.altArt);
+    EXPECT_EQ(Art(neu), f.neuArt);
+    if (f.altArt == 'f') {
+      EXPECT_EQ(LiesDatei(alt), "alter Inhalt");
+    }
+    if (f.neuArt == 'f') {
+      EXPECT_EQ(LiesDatei(neu), "neuer Inhalt");
+    }
+    if (f.neuArt == 'd') {
+      EXPECT_TRUE(Namen(neu).empty());
+    }
+  }
+}
+
+TEST_F(PosixDateisystemTest, UmbenennenOhneQuelle) {
+  EXPECT_EQ(fs_.BenenneUm(Pfad("fehlt"), Pfad("neu")), ENOENT);
+  EXPECT_EQ(Art(Pfad("neu")), '-');
+}
+
+TEST_F(PosixDateisystemTest, LesenInStuecken) {
+  const std::string inhalt("a\0b\x1A\xFFzz\r\n", 9);
+  SchreibeDatei(Pfad("datei"), inhalt);
+  EXPECT_EQ(LiesGanz(Pfad("datei")), inhalt);
+  SchreibeDatei(Pfad("leer"), "");
+  EXPECT_EQ(LiesGanz(Pfad("leer")), "");
+}
+
+TEST_F(PosixDateisystemTest, OeffnenZumLesenScheitert) {
+  SchreibeDatei(Pfad("ziel.html"), "Ziel");
+  LegeLinkAn("ziel.html", Pfad("link.html"));
+  LegeVerzeichnisAn(Pfad("ordner.htm"));
+  struct {
+    const char* name;
+    std::string pfad;
+    int fehler;
+  } const kFaelle[] = {
+      {"Link auf Datei", Pfad("link.html"), ELOOP},
+      {"Verzeichnis", Pfad("ordner.htm"), EISDIR},
+      {"fehlt", Pfad("fehlt.html"), ENOENT},
+  };
+  for (const auto& f : kFaelle) {
+    SCOPED_TRACE(f.name);
+    std::unique_ptr<Datei> datei;
+    EXPECT_EQ(fs_.OeffneZumLesen(f.pfad, datei), f.fehler);
+    EXPECT_FALSE(datei);
+  }
+}
+
+TEST_F(PosixDateisystemTest, SchreibenUndRechte) {
+  const mode_t alteMaske = umask(0);
+  struct {
+    mode_t maske;
+    unsigned modus;
+  } const kFaelle[] = {{0, 0600}, {022, 0600}, {077, 0644}, {0, 0640}};
+  for (const auto& f : kFaelle) {
+    SCOPED_TRACE(testing::Message()
+                 << "umask " << std::oct << f.maske << ", Modus " << f.modus);
+    umask(f.maske);
+    const std::string pfad = Pfad("neu");
+    std::unique_ptr<Datei> datei;
+    ASSERT_EQ(fs_.ErzeugeZumSchreiben(pfad, f.modus, datei), 0);
+    ASSERT_TRUE(datei);
+    EXPECT_EQ(datei->Schreibe("Hallo ", 6), 0);
+    EXPECT_EQ(datei->Schreibe("Welt", 4), 0);
+    unsigned modus = 0;
+    EXPECT_EQ(datei->Rechte(modus), 0);
+    EXPECT_EQ(modus, f.modus);
+    EXPECT_EQ(datei->Schliesse(), 0);
+    EXPECT_EQ(datei->Schliesse(), 0);
+    EXPECT_EQ(LiesDatei(pfad), "Hallo Welt");
+    EXPECT_EQ(test::Rechte(pfad), f.modus);
+  }
+  umask(alteMaske);
+}
+
+// An existing entry is unlinked, not truncated: a second hard link keeps the
+// old content, and a symbolic link's target is never touched.
+TEST_F(PosixDateisystemTest, ErzeugenErsetztDenEintragNichtDasZiel) {
+  SchreibeDatei(Pfad("datei"), "alt");
+  ASSERT_EQ(link(Pfad("datei").c_str(), Pfad("zweiter name").c_str()), 0);
+  SchreibeDatei(Pfad("ziel"), "Ziel bleibt");
+  LegeLinkAn("ziel", Pfad("link"));
+  LegeLinkAn("nie angelegt", Pfad("toter link"));
+
+  for (const char* name : {"datei", "link", "toter link"}) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<Datei> datei;
+    ASSERT_EQ(fs_.ErzeugeZumSchreiben(Pfad(name), 0644, datei), 0);
+    ASSERT_TRUE(datei);
+    EXPECT_EQ(datei->Schreibe("neu", 3), 0);
+    EXPECT_EQ(datei->Schliesse(), 0);
+    EXPECT_EQ(Art(Pfad(name)), 'f');
+    EXPECT_EQ(LiesDatei(Pfad(name)), "neu");
+  }
+  EXPECT_EQ(LiesDatei(Pfad("zweiter name")), "alt");
+  EXPECT_EQ(LiesDatei(Pfad("ziel")), "Ziel bleibt");
+  EXPECT_EQ(Art(Pfad("nie angelegt")), '-');
+}
+
+TEST_F(PosixDateisystemTest, ErzeugenScheitert) {
+  LegeVerzeichnisAn(Pfad("ordner"));
+  SchreibeDatei(Pfad("ordner/drin"), "drin");
+  {
+    std::unique_ptr<Datei> datei;
+    EXPECT_NE(fs_.ErzeugeZumSchreiben(Pfad("ordner"), 0644, datei), 0);
+    EXPECT_FALSE(datei);
+    EXPECT_EQ(Art(Pfad("ordner")), 'd');
+    EXPECT_EQ(LiesDatei(Pfad("ordner/drin")), "drin");
+  }
+  {
+    std::unique_ptr<Datei> datei;
+    EXPECT_EQ(fs_.ErzeugeZumSchreiben(Pfad("fehlt/neu"), 0644, datei), ENOENT);
+    EXPECT_FALSE(datei);
+  }
+}
+
+TEST_F(PosixDateisystemTest, Loeschen) {
+  SchreibeDatei(Pfad("datei"), "");
+  SchreibeDatei(Pfad("ziel"), "Ziel");
+  LegeLinkAn("ziel", Pfad("link"));
+  LegeVerzeichnisAn(Pfad("ordner"));
+
+  EXPECT_EQ(fs_.Loesche(Pfad("datei")), 0);
+  EXPECT_EQ(Art(Pfad("datei")), '-');
+  EXPECT_EQ(fs_.Loesche(Pfad("link")), 0);
+  EXPECT_EQ(Art(Pfad("link")), '-');
+  EXPECT_EQ(LiesDatei(Pfad("ziel")), "Ziel");
+  EXPECT_EQ(fs_.Loesche(Pfad("datei")), ENOENT);
+  EXPECT_NE(fs_.Loesche(Pfad("ordner")), 0);
+  EXPECT_EQ(Art(Pfad("ordner")), 'd');
+}
+
+}  // namespace
+}  // namespace linkfeger
