@@ -12,10 +12,16 @@ pakete=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # window tests under a real X server
   xvfb xauth xdotool x11-utils imagemagick
+  # the window's font: a face narrow enough for its labels at 11 pixels
+  fonts-liberation fonts-dejavu-core
   # fuzzing
   clang libclang-rt-dev
   # scripts and end-to-end tests
   python3 time util-linux
+  # end-to-end test against a real web server
+  apache2 wget curl
+  # the .deb and its checks
+  desktop-file-utils lintian dpkg-dev fakeroot file
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -18,3 +18,7 @@ baue normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
 baue sanitizer -DCMAKE_BUILD_TYPE=Debug -DLINKFEGER_SANITIZE=ON -DLINKFEGER_BENCH=OFF
 (cd build/sanitizer && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
    ctest --output-on-failure -j "$jobs")
+
+# The Debian package: built, checked, installed and removed again (as root or
+# through sudo).
+bash packaging/pruefe-paket.sh build/paket

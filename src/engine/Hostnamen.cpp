@@ -84,6 +84,19 @@ char MitTrema(char basis) {
   }
 }
 
+void HaengeUtf8An(std::string& aus, char32_t zeichen) {
+  if (zeichen < 0x80) {
+    aus.push_back(static_cast<char>(zeichen));
+  } else if (zeichen < 0x800) {
+    aus.push_back(static_cast<char>(0xC0 | (zeichen >> 6)));
+    aus.push_back(static_cast<char>(0x80 | (zeichen & 0x3F)));
+  } else {
+    aus.push_back(static_cast<char>(0xE0 | (zeichen >> 12)));
+    aus.push_back(static_cast<char>(0x80 | ((zeichen >> 6) & 0x3F)));
+    aus.push_back(static_cast<char>(0x80 | (zeichen & 0x3F)));
+  }
+}
+
 }  // namespace
 
 bool IstGueltigesUtf8(std::string_view bytes) {
@@ -133,6 +146,22 @@ std::string HostnameAlsText(std::string_view name) {
     return std::string(name);
   }
   return Utf8AlsCp1252(name);
+}
+
+std::string Cp1252AlsUtf8(std::string_view text) {
+  std::string aus;
+  aus.reserve(text.size() * 2);
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    char32_t zeichen = byte;
+    if (byte >= 0x80 && byte < 0xA0) {
+      for (const auto& z : kObererBereich) {
+        if (z.byte == byte) zeichen = z.zeichen;
+      }
+    }
+    HaengeUtf8An(aus, zeichen);
+  }
+  return aus;
 }
 
 }  // namespace linkfeger

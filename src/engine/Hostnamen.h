@@ -23,4 +23,9 @@ std::string HostnameAlsText(std::string_view name);
 /// Decodes valid UTF-8 as HostnameAlsText does, without the fallback.
 std::string Utf8AlsCp1252(std::string_view utf8);
 
+/// Windows-1252 text as UTF-8, for showing it. The five bytes that the code
+/// page leaves unassigned become the control characters of the same value,
+/// as Windows decodes them.
+std::string Cp1252AlsUtf8(std::string_view text);
+
 }  // namespace linkfeger

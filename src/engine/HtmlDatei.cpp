@@ -1,7 +1,11 @@
 #include "engine/HtmlDatei.h"
 
 #include <cstring>
-#include <vector>
+#include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/EAFehler.h"
 #include "engine/Tagbearbeitung.h"
@@ -11,68 +15,128 @@ namespace {
 
 constexpr int kOeffnungsversuche = 10;
 constexpr std::size_t kPuffergroesse = 64 * 1024;
+// No link tag comes near this length; a "<" that no ">" follows for that
+// long would otherwise pull the rest of the file into memory.
+constexpr std::size_t kGroessterTag = 1024 * 1024;
 // A work file made without an input to take the permissions from.
 constexpr unsigned kRechteOhneVorlage = 0600;
 
-[[noreturn]] void Scheitere(int fehler) { throw EInOutError(FehlercodeAusErrno(fehler)); }
+[[noreturn]] void Scheitere(int fehler) {
+  throw EInOutError(FehlercodeAusErrno(fehler));
+}
+
+// The blocks of one call. The thread's own are kept for its next call, so a
+// file costs no allocation and no zeroing of its buffers; a call made while
+// they are in use (from inside a Rueckmeldung) gets blocks of its own.
+struct Puffer {
+  std::unique_ptr<char[]> eingabe{new char[kPuffergroesse]};
+  std::unique_ptr<char[]> ausgabe{new char[kPuffergroesse]};
+  bool belegt = false;
+};
+
+class PufferDesAufrufs {
+ public:
+  PufferDesAufrufs() {
+    thread_local Puffer eigene;
+    if (eigene.belegt) {
+      fremde_ = std::make_unique<Puffer>();
+      puffer_ = fremde_.get();
+    } else {
+      puffer_ = &eigene;
+    }
+    puffer_->belegt = true;
+  }
+  ~PufferDesAufrufs() { puffer_->belegt = false; }
+  PufferDesAufrufs(const PufferDesAufrufs&) = delete;
+  PufferDesAufrufs& operator=(const PufferDesAufrufs&) = delete;
+
+  char* Eingabe() { return puffer_->eingabe.get(); }
+  char* Ausgabe() { return puffer_->ausgabe.get(); }
+
+ private:
+  std::unique_ptr<Puffer> fremde_;
+  Puffer* puffer_;
+};
+
+// The first `zeichen` in [von, bis), or bis. Most stretches between "<" and
+// ">" are a few dozen bytes, too short for memchr to pay for its set-up.
+inline const char* FindeZeichen(const char* von, const char* bis,
+                                char zeichen) {
+#if defined(__SSE2__)
+  const __m128i gesucht = _mm_set1_epi8(zeichen);
+  while (bis - von >= 16) {
+    const __m128i block =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(von));
+    const int maske = _mm_movemask_epi8(_mm_cmpeq_epi8(block, gesucht));
+    if (maske != 0) return von + __builtin_ctz(static_cast<unsigned>(maske));
+    von += 16;
+  }
+  while (von < bis && *von != zeichen) ++von;
+  return von;
+#else
+  const auto* fund =
+      static_cast<const char*>(std::memchr(von, zeichen, bis - von));
+  return fund == nullptr ? bis : fund;
+#endif
+}
 
 // Collects output and writes it out in large blocks.
 class Ausgabepuffer {
  public:
-  explicit Ausgabepuffer(Datei& datei) : datei_(datei) { puffer_.reserve(kPuffergroesse); }
+  Ausgabepuffer(Datei& datei, char* puffer) : datei_(datei), puffer_(puffer) {}
 
   void Schreibe(const char* daten, std::size_t anzahl) {
-    if (puffer_.size() + anzahl > kPuffergroesse) {
+    if (belegt_ + anzahl > kPuffergroesse) {
       Leere();
       if (anzahl >= kPuffergroesse) {
         if (int f = datei_.Schreibe(daten, anzahl)) Scheitere(f);
         return;
       }
     }
-    puffer_.insert(puffer_.end(), daten, daten + anzahl);
+    std::memcpy(puffer_ + belegt_, daten, anzahl);
+    belegt_ += anzahl;
   }
   void Schreibe(const std::string& text) { Schreibe(text.data(), text.size()); }
 
   void Leere() {
-    if (puffer_.empty()) return;
-    const int f = datei_.Schreibe(puffer_.data(), puffer_.size());
-    puffer_.clear();
+    if (belegt_ == 0) return;
+    const int f = datei_.Schreibe(puffer_, belegt_);
+    belegt_ = 0;
     if (f) Scheitere(f);
   }
 
  private:
   Datei& datei_;
-  std::vector<char> puffer_;
+  char* puffer_;
+  std::size_t belegt_ = 0;
 };
 
 // Copies the input into the output byte for byte, each tag that may hold a
 // link through PasseTagAn. Only the tag being collected is held in memory; a
 // tag that fails the quick test streams through like the text around it.
 void KopiereMitTags(Kontext& kontext, const std::string& pfad, Datei& eingabe,
-                    Ausgabepuffer& ausgabe, bool& geaendert) {
+                    Ausgabepuffer& ausgabe, char* puffer, bool& geaendert) {
   enum class Zustand { Text, Tag, FremderTag };
   Zustand zustand = Zustand::Text;
   std::string tag;
   std::string vorher;
   const bool tagsMelden = kontext.rueckmeldung.WillGeaenderteTags();
-  std::vector<char> puffer(kPuffergroesse);
 
   for (;;) {
     std::size_t gelesen = 0;
-    if (int f = eingabe.Lies(puffer.data(), puffer.size(), gelesen)) Scheitere(f);
+    if (int f = eingabe.Lies(puffer, kPuffergroesse, gelesen)) Scheitere(f);
     if (gelesen == 0) break;
-    const char* pos = puffer.data();
+    const char* pos = puffer;
     const char* const ende = pos + gelesen;
     while (pos < ende) {
       switch (zustand) {
         case Zustand::Text: {
-          const auto* lt = static_cast<const char*>(std::memchr(pos, '<', ende - pos));
-          if (lt == nullptr) {
-            ausgabe.Schreibe(pos, ende - pos);
+          const char* lt = FindeZeichen(pos, ende, '<');
+          ausgabe.Schreibe(pos, lt - pos);
+          if (lt == ende) {
             pos = ende;
             break;
           }
-          ausgabe.Schreibe(pos, lt - pos);
           tag.assign(1, '<');
           zustand = Zustand::Tag;
           pos = lt + 1;
@@ -85,10 +149,15 @@ void KopiereMitTags(Kontext& kontext, const std::string& pfad, Datei& eingabe,
             zustand = Zustand::FremderTag;
             break;
           }
-          const auto* gt = static_cast<const char*>(std::memchr(pos, '>', ende - pos));
-          if (gt == nullptr) {
+          const char* gt = FindeZeichen(pos, ende, '>');
+          if (gt == ende) {
             tag.append(pos, ende);
             pos = ende;
+            if (tag.size() > kGroessterTag) {
+              ausgabe.Schreibe(tag);
+              tag.clear();
+              zustand = Zustand::FremderTag;
+            }
             break;
           }
           tag.append(pos, gt + 1);
@@ -105,11 +174,11 @@ void KopiereMitTags(Kontext& kontext, const std::string& pfad, Datei& eingabe,
           break;
         }
         case Zustand::FremderTag: {
-          const auto* gt = static_cast<const char*>(std::memchr(pos, '>', ende - pos));
-          const char* bis = gt == nullptr ? ende : gt + 1;
+          const char* gt = FindeZeichen(pos, ende, '>');
+          const char* bis = gt == ende ? ende : gt + 1;
           ausgabe.Schreibe(pos, bis - pos);
           pos = bis;
-          if (gt != nullptr) zustand = Zustand::Text;
+          if (gt != ende) zustand = Zustand::Text;
           break;
         }
       }
@@ -136,7 +205,8 @@ void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad) {
     eingabe.reset();
   }
   if (!eingabe) {
-    kontext.rueckmeldung.ZeigeMeldung("Komisch... ich kann " + pfad + " nicht öffnen...?");
+    kontext.rueckmeldung.ZeigeMeldung("Komisch... ich kann " + pfad +
+                                      " nicht öffnen...?");
   }
 
   // The replaced file must never be readable by more users than the old one.
@@ -148,13 +218,16 @@ void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad) {
 
   const std::string arbeitsdatei = pfad + kArbeitsendung;
   std::unique_ptr<Datei> ausgabe;
-  if (int f = fs.ErzeugeZumSchreiben(arbeitsdatei, modus, ausgabe)) Scheitere(f);
+  if (int f = fs.ErzeugeZumSchreiben(arbeitsdatei, modus, ausgabe))
+    Scheitere(f);
   if (!eingabe) throw EInOutError(kDateiNichtOffen);
 
   {
-    Ausgabepuffer puffer(*ausgabe);
-    KopiereMitTags(kontext, pfad, *eingabe, puffer, geaendert);
-    puffer.Leere();
+    Puffer& puffer = PufferDesFadens();
+    Ausgabepuffer ausgabepuffer(*ausgabe, puffer.ausgabe.get());
+    KopiereMitTags(kontext, pfad, *eingabe, ausgabepuffer, puffer.eingabe.get(),
+                   geaendert);
+    ausgabepuffer.Leere();
   }
   if (int f = eingabe->Schliesse()) Scheitere(f);
   if (int f = ausgabe->Schliesse()) Scheitere(f);

@@ -11,8 +11,10 @@ inline constexpr const char* kArbeitsendung = ".lfg.tmp";
 inline constexpr const char* kSicherungsendung = ".lfg.bak";
 
 /// Copies `pfad` byte for byte into `pfad` + ".lfg.tmp", every tag through
-/// PasseTagAn. When a link has changed, the old `pfad` + ".lfg.bak" is
-/// deleted, `pfad` becomes the backup and the work file takes its place
+/// PasseTagAn; a tag longer than 1 MiB is copied as it stands, so memory
+/// stays bounded whatever the file holds. When a link has changed, the old
+/// `pfad` + ".lfg.bak" is deleted, `pfad` becomes the backup and the work
+/// file takes its place
 /// (neither rename is checked); otherwise the work file is deleted.
 /// Throws EInOutError on a failed file operation (104 when `pfad` could not
 /// be opened in ten attempts, after a message through the Rueckmeldung).

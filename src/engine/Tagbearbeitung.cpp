@@ -9,29 +9,79 @@ namespace linkfeger {
 namespace {
 
 constexpr std::string_view kSchluesselwoerter[] = {"href", "src", "name"};
-constexpr std::string_view kTagnamen[] = {"img ", "a ", "frame ", "link ", "v:"};
-constexpr std::string_view kAbsoluteAdressen[] = {"http://", "https://", "ftp://"};
+constexpr std::string_view kTagnamen[] = {"img ", "a ", "frame ", "link ",
+                                          "v:"};
+constexpr std::string_view kAbsoluteAdressen[] = {"http://", "https://",
+                                                  "ftp://"};
 
-bool IstBuchstabe(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IstBuchstabe(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 bool IstZiffer(char c) { return c >= '0' && c <= '9'; }
 bool IstAttributzeichen(char c) {
-  return IstBuchstabe(c) || IstZiffer(c) || c == '-' || c == '_' || c == ':' || c == '.';
+  return IstBuchstabe(c) || IstZiffer(c) || c == '-' || c == '_' || c == ':' ||
+         c == '.';
 }
 
-// The lowered copy in which every control character is a blank. A UTF-8 tag
-// lowers A-Z only: lowering its bytes as Windows-1252 would break its other
-// characters.
-std::string Arbeitskopie(const std::string& tag, bool utf8) {
-  std::string w(tag);
-  for (char& c : w) {
-    if (utf8) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    } else {
-      c = KleinCp1252(c);
+// Byte maps for the working copy: lowered, every control character a blank.
+// A UTF-8 tag lowers A-Z only: lowering its bytes as Windows-1252 would break
+// its other characters.
+struct Arbeitstabellen {
+  unsigned char cp1252[256];
+  unsigned char utf8[256];
+};
+
+const Arbeitstabellen& Tabellen() {
+  static const Arbeitstabellen tabellen = [] {
+    Arbeitstabellen t{};
+    for (int b = 0; b < 256; ++b) {
+      const char c = static_cast<char>(b);
+      t.cp1252[b] = static_cast<unsigned char>(KleinCp1252(c));
+      t.utf8[b] = static_cast<unsigned char>(
+          (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
+      if (b < 0x20) t.cp1252[b] = t.utf8[b] = ' ';
     }
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return t;
+  }();
+  return tabellen;
+}
+
+// Fills `w` with the working copy of `tag`. `w` is a buffer reused from call
+// to call, so that a tag costs no allocation.
+void BaueArbeitskopie(const std::string& tag, bool utf8, std::string& w) {
+  const unsigned char* tabelle = utf8 ? Tabellen().utf8 : Tabellen().cp1252;
+  w.resize(tag.size());
+  // Plain pointers: through the strings every byte stored could alias their
+  // length and data, which would be reloaded for each byte.
+  const auto* von = reinterpret_cast<const unsigned char*>(tag.data());
+  char* nach = w.data();
+  const std::size_t laenge = tag.size();
+  for (std::size_t i = 0; i < laenge; ++i)
+    nach[i] = static_cast<char>(tabelle[von[i]]);
+}
+
+// The tag-name test on the tag as read. The prefixes are ASCII, and both
+// lowerings map a byte to an ASCII letter only from an ASCII letter, so this
+// gives the same answer as the test on the working copy, before it is made.
+bool TagnamePasst(const std::string& tag) {
+  const unsigned char* tabelle = Tabellen().utf8;
+  for (std::string_view name : kTagnamen) {
+    if (tag.size() < 1 + name.size()) continue;
+    std::size_t j = 0;
+    while (j < name.size() && tabelle[static_cast<unsigned char>(tag[1 + j])] ==
+                                  static_cast<unsigned char>(name[j])) {
+      ++j;
+    }
+    if (j == name.size()) return true;
   }
-  return w;
+  return false;
+}
+
+// Buffers kept from one tag to the next; none of their contents survives a
+// call. One whose tag was unusually long is given back.
+constexpr std::size_t kBehalteBis = 64 * 1024;
+void GibZurueckWennGross(std::string& puffer) {
+  if (puffer.capacity() > kBehalteBis) std::string().swap(puffer);
 }
 
 // The position of the first occurrence of `wort` in `w` that stands outside
@@ -62,6 +112,19 @@ bool GehoertZumSchluesselwort(std::string_view zwischen) {
   return i == zwischen.size();
 }
 
+// True when `w` holds one of the absolute-address markers anywhere. All of
+// them end in "://", so one search for it replaces one search per marker.
+bool HatAbsoluteAdresse(std::string_view w) {
+  for (std::size_t pos = w.find("://"); pos != std::string_view::npos;
+       pos = w.find("://", pos + 1)) {
+    const std::string_view davor = w.substr(0, pos);
+    for (std::string_view marke : kAbsoluteAdressen) {
+      if (davor.ends_with(marke.substr(0, marke.size() - 3))) return true;
+    }
+  }
+  return false;
+}
+
 // Links with a URI scheme or starting with "//" point outside the site.
 bool IstFremdeAdresse(std::string_view link) {
   std::size_t i = 0;
@@ -72,7 +135,8 @@ bool IstFremdeAdresse(std::string_view link) {
   for (std::size_t j = 1; j < link.size(); ++j) {
     const char c = link[j];
     if (c == ':') return true;
-    if (!(IstBuchstabe(c) || IstZiffer(c) || c == '+' || c == '-' || c == '.')) {
+    if (!(IstBuchstabe(c) || IstZiffer(c) || c == '+' || c == '-' ||
+          c == '.')) {
       return false;
     }
   }
@@ -84,18 +148,21 @@ bool IstFremdeAdresse(std::string_view link) {
 void PasseTagAn(std::string& tag, bool& geaendert, std::int32_t& anzahlLinks) {
   if (tag.size() < 2 || !KannLinkTagSein(tag[1])) return;
 
-  const bool utf8 = HatMehrbyteZeichen(tag) && IstGueltigesUtf8(tag);
-  const std::string w = Arbeitskopie(tag, utf8);
-  const std::string_view wv(w);
+  if (!TagnamePasst(tag)) return;
 
-  bool tagnamePasst = false;
-  for (std::string_view name : kTagnamen) {
-    if (wv.substr(1).starts_with(name)) {
-      tagnamePasst = true;
-      break;
+  const bool utf8 = HatMehrbyteZeichen(tag) && IstGueltigesUtf8(tag);
+  thread_local std::string w;
+  thread_local std::string normalisiert;
+  thread_local std::string neu;
+  BaueArbeitskopie(tag, utf8, w);
+  struct Rueckgabe {
+    ~Rueckgabe() {
+      GibZurueckWennGross(w);
+      GibZurueckWennGross(normalisiert);
+      GibZurueckWennGross(neu);
     }
-  }
-  if (!tagnamePasst) return;
+  } rueckgabe;
+  const std::string_view wv(w);
 
   std::size_t p = std::string_view::npos;
   std::size_t wortlaenge = 0;
@@ -108,16 +175,14 @@ void PasseTagAn(std::string& tag, bool& geaendert, std::int32_t& anzahlLinks) {
   }
   if (p == std::string_view::npos) return;
 
-  for (std::string_view marke : kAbsoluteAdressen) {
-    if (wv.find(marke) != std::string_view::npos) return;
-  }
+  if (HatAbsoluteAdresse(wv)) return;
 
   const std::size_t l = w.size();
   std::size_t q1 = p + 1;
   while (q1 + 1 < l && w[q1] != '"') ++q1;
   if (w[q1] != '"') return;  // no quoted value at all: the link is empty
-  if (q1 < p + wortlaenge ||
-      !GehoertZumSchluesselwort(wv.substr(p + wortlaenge, q1 - (p + wortlaenge)))) {
+  if (q1 < p + wortlaenge || !GehoertZumSchluesselwort(wv.substr(
+                                 p + wortlaenge, q1 - (p + wortlaenge)))) {
     return;
   }
   std::size_t q2 = q1 + 1;
@@ -130,13 +195,16 @@ void PasseTagAn(std::string& tag, bool& geaendert, std::int32_t& anzahlLinks) {
   // A query is no path: it is kept byte for byte behind the normalized part.
   std::string_view pfadteil = ganzerLink;
   std::string_view abfrage;
-  const std::size_t frage = ganzerLink.find_first_of("?#");
-  if (frage != std::string_view::npos && ganzerLink[frage] == '?') {
+  std::size_t frage = 0;
+  while (frage < ganzerLink.size() && ganzerLink[frage] != '?' &&
+         ganzerLink[frage] != '#') {
+    ++frage;
+  }
+  if (frage < ganzerLink.size() && ganzerLink[frage] == '?') {
     pfadteil = ganzerLink.substr(0, frage);
     abfrage = ganzerLink.substr(frage);
   }
 
-  std::string normalisiert;
   bool anders;
   if (utf8) {
     BereinigeName(Utf8AlsCp1252(pfadteil), normalisiert);
@@ -146,13 +214,13 @@ void PasseTagAn(std::string& tag, bool& geaendert, std::int32_t& anzahlLinks) {
   }
   if (!anders) return;
 
-  std::string neu;
+  neu.clear();
   neu.reserve(l + normalisiert.size());
   neu.append(wv.substr(0, q1 + 1));
   neu.append(normalisiert);
   neu.append(abfrage);
   neu.append(wv.substr(q2));
-  tag = std::move(neu);
+  tag.swap(neu);
   ++anzahlLinks;
   geaendert = true;
 }

@@ -1,0 +1,256 @@
+#!/usr/bin/env bash
+# Misst linkfeger-cli nebeneinander gegen detox, das Bodenprogramm und cp:
+# baut ein Release in ein eigenes Bauverzeichnis, erzeugt die Bäume mit
+# bench/erzeuge_baum.py und gibt Einträge/s, MB/s, die Verhältnisse und den
+# größten Speicherbedarf (RSS, über /usr/bin/time -v) aus. Umbenannt wird
+# immer auf einer Kopie aus harten Links (cp -al), der erzeugte Baum bleibt.
+#
+# Aufruf: bench/messe.sh [Optionen]
+#   --bau DIR         Bauverzeichnis (build/messung im Quellbaum)
+#   --arbeit DIR      Verzeichnis für die Bäume (neu unter /var/tmp); es sollte
+#                     auf der Platte liegen, die gemessen werden soll
+#   --eintraege N     Einträge des Baums ohne HTML (100000)
+#   --html-mb M       Größe der HTML-Seiten des HTML-Baums in MB (500)
+#   --runden R        Läufe je Werkzeug; ausgegeben wird der Median (3)
+#   --seed S          Startwert der Bäume (1)
+#   --speicher        zusätzlich die langen Speicherproben: eine HTML-Datei
+#                     von 2 GiB und ein Baum von 1.000.000 Einträgen
+#   --behalten        das Arbeitsverzeichnis nicht löschen
+#
+# Ein Werkzeug, das fehlt, wird übersprungen, und die Ausgabe sagt es. detox
+# wird als root mit apt-get nachinstalliert. Keine Messung ist ein Test:
+# die Ziele stehen zum Vergleich daneben, nichts bricht an ihnen ab.
+set -euo pipefail
+export LC_ALL=C
+
+wurzel=$(cd "$(dirname "$0")/.." && pwd)
+bau=$wurzel/build/messung
+arbeit=
+eintraege=100000
+html_mb=500
+runden=3
+seed=1
+speicher=0
+behalten=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --bau) bau=$2; shift 2 ;;
+    --arbeit) arbeit=$2; shift 2 ;;
+    --eintraege) eintraege=$2; shift 2 ;;
+    --html-mb) html_mb=$2; shift 2 ;;
+    --runden) runden=$2; shift 2 ;;
+    --seed) seed=$2; shift 2 ;;
+    --speicher) speicher=1; shift ;;
+    --behalten) behalten=1; shift ;;
+    -h|--help) sed -n '2,/^set -euo/{/^set/d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
+    *) echo "messe.sh: unbekannte Option: $1" >&2; exit 2 ;;
+  esac
+done
+
+meldung() { echo "messe.sh: $*" >&2; }
+
+# --- Bauen ------------------------------------------------------------------
+meldung "baue Release in $bau"
+mkdir -p "$bau"
+cmake -S "$wurzel" -B "$bau" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINKFEGER_GUI=OFF \
+  -DLINKFEGER_TESTS=ON -DLINKFEGER_BENCH=ON >"$bau/messe-cmake.log" 2>&1 ||
+  { cat "$bau/messe-cmake.log" >&2; exit 1; }
+cmake --build "$bau" -j "$(nproc)" >"$bau/messe-bau.log" 2>&1 ||
+  { tail -40 "$bau/messe-bau.log" >&2; exit 1; }
+cli=$bau/src/cli/linkfeger-cli
+boden=$bau/bench/linkfeger-boden
+htmlbench=$bau/bench/linkfeger-bench-html
+erzeuge="python3 $wurzel/bench/erzeuge_baum.py"
+
+if ! command -v detox >/dev/null; then
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+    meldung "installiere detox"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends detox \
+      >/dev/null 2>&1 || meldung "detox ließ sich nicht installieren"
+  fi
+fi
+if [ ! -x /usr/bin/time ]; then
+  meldung "/usr/bin/time fehlt (Paket time): ohne RSS gemessen"
+fi
+
+if [ -z "$arbeit" ]; then
+  arbeit=$(mktemp -d /var/tmp/linkfeger-messung.XXXXXX)
+else
+  mkdir -p "$arbeit"
+fi
+aufraeumen() {
+  if [ "$behalten" -eq 0 ]; then rm -rf "$arbeit"; else meldung "Bäume bleiben in $arbeit"; fi
+}
+trap aufraeumen EXIT
+
+# --- Messen -----------------------------------------------------------------
+# miss BEFEHL...: setzt DAUER (Sekunden, Wanduhr) und RSS (KiB, 0 ohne time).
+miss() {
+  local t0 t1
+  t0=$EPOCHREALTIME
+  if [ -x /usr/bin/time ]; then
+    /usr/bin/time -v -o "$arbeit/time.txt" "$@" >"$arbeit/ausgabe.txt" 2>&1 </dev/null ||
+      { meldung "fehlgeschlagen: $*"; tail -5 "$arbeit/ausgabe.txt" >&2; return 1; }
+  else
+    "$@" >"$arbeit/ausgabe.txt" 2>&1 </dev/null ||
+      { meldung "fehlgeschlagen: $*"; tail -5 "$arbeit/ausgabe.txt" >&2; return 1; }
+  fi
+  t1=$EPOCHREALTIME
+  DAUER=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
+  RSS=0
+  [ -x /usr/bin/time ] && RSS=$(awk -F': ' '/Maximum resident/ { print $2 }' "$arbeit/time.txt")
+  return 0
+}
+
+median() { sort -g | awk '{ w[NR] = $1 } END { print w[int((NR + 1) / 2)] }'; }
+
+# Misst einen Befehl `runden` Mal, jedes Mal auf einer frischen Kopie aus
+# harten Links (bei cp auf einem neuen Ziel), und setzt ZEIT und RSS_MAX.
+# laeufe NAME QUELLE (harte_kopie|cp_ziel) BEFEHL... (das Ziel steht als @ZIEL)
+laeufe() {
+  local name=$1 quelle=$2 art=$3; shift 3
+  local ziel=$arbeit/lauf r zeiten=() rss=0 befehl a
+  for ((r = 1; r <= runden; r++)); do
+    rm -rf "$ziel"
+    [ "$art" = harte_kopie ] && cp -al "$quelle" "$ziel"
+    sync
+    befehl=()
+    for a in "$@"; do befehl+=("${a//@ZIEL/$ziel}"); done
+    miss "${befehl[@]}" || return 1
+    zeiten+=("$DAUER")
+    [ "$RSS" -gt "$rss" ] && rss=$RSS
+    rm -rf "$ziel"
+    sync
+  done
+  ZEIT=$(printf '%s\n' "${zeiten[@]}" | median)
+  RSS_MAX=$rss
+  meldung "$name: ${zeiten[*]} s"
+}
+
+zeile() { # Werkzeug Zeit Einträge MB RSS-KiB Bemerkung
+  awk -v w="$1" -v t="$2" -v n="$3" -v mb="$4" -v rss="$5" -v b="$6" 'BEGIN {
+    es = (t > 0) ? sprintf("%.0f", n / t) : "-"
+    ms = (mb > 0 && t > 0) ? sprintf("%.0f", mb / t) : "-"
+    printf "%-24s %9.3f %12s %8s %10.1f   %s\n", w, t, es, ms, rss / 1024, b }'
+}
+kopf() { printf '%-24s %9s %12s %8s %10s   %s\n' Werkzeug "Zeit [s]" "Einträge/s" "MB/s" "RSS [MiB]" Verhältnis; }
+verhaeltnis() { # Name Zeit Bezugszeit Ziel Vergleich(le|ge)
+  awk -v n="$1" -v a="$2" -v b="$3" -v z="$4" 'BEGIN { printf "%s = %.2f (Ziel <= %s)", n, a / b, z }'
+}
+
+hat_cli=1
+[ -x "$cli" ] || { hat_cli=0; meldung "linkfeger-cli fehlt ($cli): alle Vergleiche mit ihm übersprungen"; }
+
+# linkfeger-cli wandelt VERZEICHNIS ohne Rückfrage um und meldet nur am Ende.
+cli_befehl=("$cli" --ja --still)
+
+maschine() {
+  local modell fs
+  modell=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+  fs=$(stat -f -c %T "$arbeit")
+  echo "Maschine: $(nproc) Kerne, ${modell:-unbekannte CPU}, $(free -g | awk '/^Mem:/ { print $2 }') GiB RAM," \
+    "Dateisystem $fs ($(df --output=source "$arbeit" | tail -1)), Linux $(uname -r)"
+}
+
+echo
+maschine
+echo "Aufruf: bench/messe.sh --eintraege $eintraege --html-mb $html_mb --runden $runden --seed $seed$([ "$speicher" -eq 1 ] && echo ' --speicher')"
+
+# --- 1. Lauf und Umbenennungen ----------------------------------------------
+baum=$arbeit/ohne-html
+meldung "erzeuge $baum"
+$erzeuge --seed "$seed" --eintraege "$eintraege" --ohne-html "$baum" >"$arbeit/erzeugt.txt"
+echo
+echo "1. Baum ohne HTML: $(cat "$arbeit/erzeugt.txt")"
+echo "   Median aus $runden Läufen, jeder auf einer frischen Kopie (cp -al)"
+kopf
+cli_zeit=
+if [ "$hat_cli" -eq 1 ]; then
+  laeufe linkfeger-cli "$baum" harte_kopie "${cli_befehl[@]}" @ZIEL
+  cli_zeit=$ZEIT
+  zeile linkfeger-cli "$ZEIT" "$eintraege" 0 "$RSS_MAX" ""
+fi
+if [ -x "$boden" ]; then
+  laeufe Boden "$baum" harte_kopie "$boden" @ZIEL
+  zeile "Boden (linkfeger-boden)" "$ZEIT" "$eintraege" 0 "$RSS_MAX" \
+    "$([ -n "$cli_zeit" ] && verhaeltnis cli/Boden "$cli_zeit" "$ZEIT" 1.25)"
+else
+  echo "Boden: $boden fehlt, übersprungen"
+fi
+if command -v detox >/dev/null; then
+  # The sequence "lower" does what linkfeger does to a name's letters and
+  # takes any bytes; the default one stops at the first name that is no UTF-8.
+  laeufe detox "$baum" harte_kopie detox -r -s lower @ZIEL
+  zeile "detox -r -s lower" "$ZEIT" "$eintraege" 0 "$RSS_MAX" \
+    "$([ -n "$cli_zeit" ] && verhaeltnis cli/detox "$cli_zeit" "$ZEIT" 1.00)"
+else
+  echo "detox: nicht installiert, übersprungen"
+fi
+
+# --- 2. HTML ----------------------------------------------------------------
+html=$arbeit/html
+html_eintraege=$(awk -v m="$html_mb" 'BEGIN { n = int(m * 40); print (n < 100 ? 100 : n) }')
+meldung "erzeuge $html"
+$erzeuge --seed "$seed" --eintraege "$html_eintraege" --html-anteil 0.5 --html-mb "$html_mb" \
+  "$html" >"$arbeit/erzeugt.txt"
+html_bytes=$(find "$html" -type f \( -iname '*.htm' -o -iname '*.html' \) -printf '%s\n' |
+  awk '{ s += $1 } END { print s + 0 }')
+html_mbytes=$(awk -v b="$html_bytes" 'BEGIN { printf "%.1f", b / 1e6 }')
+echo
+echo "2. HTML-Baum: $(cat "$arbeit/erzeugt.txt")"
+echo "   MB/s bezogen auf $html_mbytes MB HTML; Median aus $runden Läufen"
+kopf
+cli_zeit=
+if [ "$hat_cli" -eq 1 ]; then
+  laeufe linkfeger-cli "$html" harte_kopie "${cli_befehl[@]}" @ZIEL
+  cli_zeit=$ZEIT
+  zeile linkfeger-cli "$ZEIT" "$html_eintraege" "$html_mbytes" "$RSS_MAX" ""
+fi
+laeufe "cp -r" "$html" cp_ziel cp -r "$html" @ZIEL
+zeile "cp -r" "$ZEIT" "$html_eintraege" "$html_mbytes" "$RSS_MAX" \
+  "$([ -n "$cli_zeit" ] && verhaeltnis cli/cp "$cli_zeit" "$ZEIT" 1.5)"
+
+if [ -x "$htmlbench" ]; then
+  "$htmlbench" --benchmark_filter='BM_KonvertiereHtmlDatei/Bytes:1048576/' \
+    --benchmark_format=csv 2>/dev/null >"$arbeit/bench.csv"
+  echo
+  echo "   Im Speicher (Google Benchmark, KonvertiereHtmlDatei auf SpeicherDateisystem, 1 MiB je Datei):"
+  awk -F, 'NR > 1 && $1 ~ /Bytes/ {
+      gsub(/"/, "", $1); art = ($1 ~ /Windows:1/) ? "Links werden umgeschrieben" : "schon umgewandelt"
+      printf "   %-28s %8.0f MB/s (Ziel >= 500)\n", art, $7 / 1e6 }' "$arbeit/bench.csv"
+else
+  echo "   Im Speicher: $htmlbench fehlt (braucht linkfeger_testsupport), übersprungen"
+fi
+
+# --- 3. Speicher ------------------------------------------------------------
+if [ "$speicher" -eq 1 ] && [ "$hat_cli" -eq 1 ]; then
+  echo
+  echo "3. Speicher"
+  kopf
+  # One page of ordinary tags, repeated to 2 GiB.
+  einzel=$arbeit/seite
+  $erzeuge --seed "$seed" --eintraege 1 --tiefe 0 --html-anteil 1 --html-mb 1 "$einzel" >/dev/null
+  seite=$(find "$einzel" -type f | head -1)
+  gross=$arbeit/gross
+  mkdir -p "$gross"
+  groesse=$(stat -c %s "$seite")
+  n=$(((2 * 1024 * 1024 * 1024 + groesse - 1) / groesse))
+  for ((i = 0; i < n; i++)); do cat "$seite"; done >"$gross/Grosse Seite.HTM"
+  gross_mb=$(awk -v b="$(stat -c %s "$gross/Grosse Seite.HTM")" 'BEGIN { printf "%.0f", b / 1e6 }')
+  runden_alt=$runden; runden=1
+  laeufe "2 GiB" "$gross" harte_kopie "${cli_befehl[@]}" @ZIEL
+  zeile "cli, 1 Datei 2 GiB" "$ZEIT" 1 "$gross_mb" "$RSS_MAX" \
+    "$(awk -v r="$RSS_MAX" 'BEGIN { printf "RSS %.1f MiB (Ziel < 20)", r / 1024 }')"
+  rm -rf "$gross" "$einzel"
+
+  million=$arbeit/million
+  meldung "erzeuge $million"
+  $erzeuge --seed "$seed" --eintraege 1000000 --ohne-html "$million" >/dev/null
+  laeufe "1.000.000" "$million" harte_kopie "${cli_befehl[@]}" @ZIEL
+  zeile "cli, 1.000.000 Einträge" "$ZEIT" 1000000 0 "$RSS_MAX" \
+    "$(awk -v r="$RSS_MAX" 'BEGIN { printf "RSS %.1f MiB (Ziel < 20)", r / 1024 }')"
+  runden=$runden_alt
+  rm -rf "$million"
+elif [ "$speicher" -eq 1 ]; then
+  echo "3. Speicher: linkfeger-cli fehlt, übersprungen"
+fi

@@ -1,0 +1,38 @@
+#include "cli/Pruefsumme.h"
+
+#include <openssl/evp.h>
+
+#include "cli/Darstellung.h"
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+namespace linkfeger {
+
+int BerechneSha256(Dateisystem& fs, const std::string& pfad, std::string& hex,
+                   std::uint64_t& laenge) {
+  hex.clear();
+  laenge = 0;
+  std::unique_ptr<Datei> datei;
+  if (int f = fs.OeffneZumLesen(pfad, datei)) return f;
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> kontext(EVP_MD_CTX_new(),
+                                                                  &EVP_MD_CTX_free);
+  if (!kontext || EVP_DigestInit_ex(kontext.get(), EVP_sha256(), nullptr) != 1) return ENOMEM;
+  std::vector<char> puffer(64 * 1024);
+  for (;;) {
+    std::size_t gelesen = 0;
+    if (int f = datei->Lies(puffer.data(), puffer.size(), gelesen)) return f;
+    if (gelesen == 0) break;
+    EVP_DigestUpdate(kontext.get(), puffer.data(), gelesen);
+    laenge += gelesen;
+  }
+  if (int f = datei->Schliesse()) return f;
+  unsigned char wert[EVP_MAX_MD_SIZE];
+  unsigned int groesse = 0;
+  if (EVP_DigestFinal_ex(kontext.get(), wert, &groesse) != 1) return ENOMEM;
+  hex = AlsHex(std::string_view(reinterpret_cast<const char*>(wert), groesse));
+  return 0;
+}
+
+}  // namespace linkfeger

@@ -1,0 +1,491 @@
+#include "dateisystem/SimulierendesDateisystem.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+namespace linkfeger {
+
+struct SimulierendesDateisystem::Speicherdatei {
+  std::string inhalt;
+  unsigned rechte = 0;
+};
+
+namespace {
+
+std::string Verbinde(const std::string& basis, const std::string& name) {
+  if (!basis.empty() && basis.back() == '/') return basis + name;
+  return basis + "/" + name;
+}
+
+std::string FalteAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+bool IstPunktname(const std::string& name) { return name == "." || name == ".."; }
+
+// Reading never changes the access time where the host lets us say so (it
+// does for the owner and for root).
+int OeffneOhneZugriffszeit(const std::string& pfad, int flags) {
+  int fd = open(pfad.c_str(), flags | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = open(pfad.c_str(), flags);
+  return fd < 0 ? -errno : fd;
+}
+
+class Plattendatei : public Datei {
+ public:
+  explicit Plattendatei(int fd) : fd_(fd) {}
+  ~Plattendatei() override {
+    if (fd_ >= 0) close(fd_);
+  }
+  int Lies(char* puffer, std::size_t anzahl, std::size_t& gelesen) override {
+    gelesen = 0;
+    for (;;) {
+      const ssize_t n = read(fd_, puffer, anzahl);
+      if (n >= 0) {
+        gelesen = static_cast<std::size_t>(n);
+        return 0;
+      }
+      if (errno != EINTR) return errno;
+    }
+  }
+  int Schreibe(const char*, std::size_t) override { return EBADF; }
+  int Rechte(unsigned& modus) override {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return errno;
+    modus = st.st_mode & 07777;
+    return 0;
+  }
+  int Schliesse() override {
+    if (fd_ < 0) return 0;
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0 && errno != EINTR) return errno;
+    return 0;
+  }
+
+ private:
+  int fd_;
+};
+
+class Auflistungsstand : public Auflistung {
+ public:
+  Auflistungsstand(std::unique_ptr<Auflistung> platte,
+                   std::unordered_set<std::string> verdeckt,
+                   std::vector<Eintrag> zusaetzlich)
+      : platte_(std::move(platte)),
+        verdeckt_(std::move(verdeckt)),
+        zusaetzlich_(std::move(zusaetzlich)) {}
+
+  bool Naechster(Eintrag& eintrag) override {
+    if (!platteFertig_) {
+      while (platte_->Naechster(eintrag)) {
+        if (verdeckt_.count(eintrag.name) == 0) return true;
+      }
+      platteFertig_ = true;
+      if (platte_->Fehler() != 0) return false;
+    }
+    if (platte_->Fehler() != 0 || naechster_ >= zusaetzlich_.size()) return false;
+    eintrag = zusaetzlich_[naechster_++];
+    return true;
+  }
+  int Fehler() const override { return platte_->Fehler(); }
+
+ private:
+  std::unique_ptr<Auflistung> platte_;
+  std::unordered_set<std::string> verdeckt_;
+  std::vector<Eintrag> zusaetzlich_;
+  bool platteFertig_ = false;
+  std::size_t naechster_ = 0;
+};
+
+// An open file of the overlay, for reading or for writing.
+class Speicherzugriff : public Datei {
+ public:
+  using Inhalt = std::string;
+  Speicherzugriff(std::shared_ptr<void> halter, Inhalt& inhalt, unsigned rechte,
+                  bool schreibend)
+      : halter_(std::move(halter)),
+        inhalt_(inhalt),
+        rechte_(rechte),
+        schreibend_(schreibend) {}
+
+  int Lies(char* puffer, std::size_t anzahl, std::size_t& gelesen) override {
+    gelesen = 0;
+    if (!halter_) return EBADF;
+    if (schreibend_) return EBADF;
+    gelesen = std::min(anzahl, inhalt_.size() - std::min(pos_, inhalt_.size()));
+    std::memcpy(puffer, inhalt_.data() + pos_, gelesen);
+    pos_ += gelesen;
+    return 0;
+  }
+  int Schreibe(const char* daten, std::size_t anzahl) override {
+    if (!halter_ || !schreibend_) return EBADF;
+    inhalt_.append(daten, anzahl);
+    return 0;
+  }
+  int Rechte(unsigned& modus) override {
+    if (!halter_) return EBADF;
+    modus = rechte_;
+    return 0;
+  }
+  int Schliesse() override {
+    halter_.reset();
+    return 0;
+  }
+
+ private:
+  std::shared_ptr<void> halter_;
+  Inhalt& inhalt_;
+  unsigned rechte_;
+  bool schreibend_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+SimulierendesDateisystem::SimulierendesDateisystem() = default;
+SimulierendesDateisystem::~SimulierendesDateisystem() = default;
+
+SimulierendesDateisystem::Belegung SimulierendesDateisystem::WegVon(
+    const Belegung& vorher) {
+  Belegung weg;
+  if (vorher.art == Belegung::Art::kBasis) weg.st = vorher.st;
+  return weg;
+}
+
+int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad, Ort& ort) {
+  if (pfad.size() >= PATH_MAX) return ENAMETOOLONG;
+  if (pfad.empty()) return ENOENT;
+  if (auto it = verzeichnisse_.find(pfad); it != verzeichnisse_.end()) {
+    ort = it->second;
+    return 0;
+  }
+  Ort aktuell;
+  aktuell.basis = pfad.front() == '/' ? "/" : ".";
+  if (stat(aktuell.basis.c_str(), &aktuell.st) != 0) return errno;
+
+  std::size_t anfang = 0;
+  while (anfang <= pfad.size()) {
+    std::size_t ende = pfad.find('/', anfang);
+    if (ende == std::string::npos) ende = pfad.size();
+    const std::string teil = pfad.substr(anfang, ende - anfang);
+    anfang = ende + 1;
+    if (teil.empty() || teil == ".") continue;
+    if (teil == "..") {
+      aktuell.basis = Verbinde(aktuell.basis, teil);
+      if (stat(aktuell.basis.c_str(), &aktuell.st) != 0) return errno;
+      continue;
+    }
+    Belegung treffer;
+    if (int f = SchlageNach(aktuell, teil, treffer)) return f;
+    if (treffer.art == Belegung::Art::kWeg) return ENOENT;
+    if (treffer.art == Belegung::Art::kSpeicher) return ENOTDIR;
+    struct stat st = treffer.st;
+    // A link on the way is followed, as every path lookup does.
+    if (S_ISLNK(st.st_mode) && stat(treffer.basisPfad.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    aktuell.basis = treffer.basisPfad;
+    aktuell.st = st;
+  }
+  verzeichnisse_.emplace(pfad, aktuell);
+  ort = aktuell;
+  return 0;
+}
+
+int SimulierendesDateisystem::SchlageNach(const Ort& ort, const std::string& name,
+                                          Belegung& treffer) {
+  treffer = Belegung{};
+  const auto knoten = knoten_.find(Kennung{ort.st.st_dev, ort.st.st_ino});
+  if (knoten != knoten_.end()) {
+    if (auto it = knoten->second.namen.find(name); it != knoten->second.namen.end()) {
+      treffer = it->second;
+      if (treffer.art == Belegung::Art::kWeg) treffer = Belegung{};
+      return 0;
+    }
+  }
+  const std::string basisPfad = Verbinde(ort.basis, name);
+  struct stat st;
+  if (lstat(basisPfad.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+  if (knoten != knoten_.end()) {
+    // Where letter case does not count, the disk finds an entry the overlay
+    // took away under another spelling of its name.
+    const auto [von, bis] = knoten->second.weg.equal_range(st.st_ino);
+    for (auto it = von; it != bis; ++it) {
+      const Belegung& weg = knoten->second.namen.at(it->second);
+      if (weg.st.st_dev != st.st_dev) continue;
+      if (S_ISDIR(st.st_mode) || st.st_nlink == 1 ||
+          FalteAscii(name) == FalteAscii(it->second)) {
+        return 0;
+      }
+    }
+  }
+  treffer.art = Belegung::Art::kBasis;
+  treffer.basisPfad = basisPfad;
+  treffer.st = st;
+  return 0;
+}
+
+int SimulierendesDateisystem::FindeEltern(const std::string& pfad, Ort& ort,
+                                          std::string& name) {
+  if (pfad.size() >= PATH_MAX) return ENAMETOOLONG;
+  std::string rest = pfad;
+  while (rest.size() > 1 && rest.back() == '/') rest.pop_back();
+  if (rest.empty()) return ENOENT;
+  if (rest == "/") return EBUSY;
+  const std::size_t strich = rest.rfind('/');
+  std::string eltern;
+  if (strich == std::string::npos) {
+    eltern = ".";
+    name = rest;
+  } else {
+    eltern = strich == 0 ? "/" : rest.substr(0, strich);
+    name = rest.substr(strich + 1);
+  }
+  return FindeVerzeichnis(eltern, ort);
+}
+
+void SimulierendesDateisystem::Setze(const Ort& ort, const std::string& name,
+                                     Belegung belegung) {
+  Knoten& knoten = knoten_[Kennung{ort.st.st_dev, ort.st.st_ino}];
+  if (auto it = knoten.namen.find(name); it != knoten.namen.end() &&
+                                        it->second.art == Belegung::Art::kWeg &&
+                                        it->second.st.st_ino != 0) {
+    const auto [von, bis] = knoten.weg.equal_range(it->second.st.st_ino);
+    for (auto w = von; w != bis; ++w) {
+      if (w->second == name) {
+        knoten.weg.erase(w);
+        break;
+      }
+    }
+  }
+  if (belegung.art == Belegung::Art::kWeg && belegung.st.st_ino != 0) {
+    knoten.weg.emplace(belegung.st.st_ino, name);
+  }
+  knoten.namen[name] = std::move(belegung);
+}
+
+const SimulierendesDateisystem::Einhaengung& SimulierendesDateisystem::EinhaengungVon(
+    const Ort& ort) {
+  auto it = einhaengungen_.find(ort.st.st_dev);
+  if (it == einhaengungen_.end()) {
+    Einhaengung e;
+    struct statvfs sv;
+    if (statvfs(ort.basis.c_str(), &sv) == 0) {
+      e.nurLesbar = (sv.f_flag & ST_RDONLY) != 0;
+      if (sv.f_namemax > 0) e.namensMax = sv.f_namemax;
+    }
+    it = einhaengungen_.emplace(ort.st.st_dev, e).first;
+  }
+  return it->second;
+}
+
+int SimulierendesDateisystem::PruefeNurLesbar(const Ort& ort) {
+  return EinhaengungVon(ort).nurLesbar ? EROFS : 0;
+}
+
+int SimulierendesDateisystem::PruefeNamenslaenge(const Ort& ort, const std::string& name) {
+  return name.size() > EinhaengungVon(ort).namensMax ? ENAMETOOLONG : 0;
+}
+
+unsigned SimulierendesDateisystem::Attribute(const std::string& pfad, const struct stat& st) {
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return 0;
+  const Kennung kennung{st.st_dev, st.st_ino};
+  if (auto it = attribute_.find(kennung); it != attribute_.end()) return it->second;
+  unsigned attribute = 0;
+  // Opening without reading changes nothing; O_NONBLOCK keeps a file that
+  // turned into a FIFO meanwhile from blocking.
+  const int fd = OeffneOhneZugriffszeit(pfad, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    int flags = 0;
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) attribute = static_cast<unsigned>(flags);
+    close(fd);
+  }
+  attribute_.emplace(kennung, attribute);
+  return attribute;
+}
+
+int SimulierendesDateisystem::PruefeAnlegen(const Ort& ort) {
+  // Write and search permission on the directory; the host also answers
+  // EPERM here for an immutable directory.
+  if (faccessat(AT_FDCWD, ort.basis.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
+  return 0;
+}
+
+int SimulierendesDateisystem::PruefeEntfernen(const Ort& ort, const Belegung& eintrag) {
+  if (int f = PruefeAnlegen(ort)) return f;
+  if (Attribute(ort.basis, ort.st) & FS_APPEND_FL) return EPERM;
+  if (eintrag.art != Belegung::Art::kBasis) return 0;
+  const uid_t ich = geteuid();
+  if ((ort.st.st_mode & S_ISVTX) && ich != 0 && ich != ort.st.st_uid &&
+      ich != eintrag.st.st_uid) {
+    return EPERM;
+  }
+  if (Attribute(eintrag.basisPfad, eintrag.st) & (FS_APPEND_FL | FS_IMMUTABLE_FL)) return EPERM;
+  return 0;
+}
+
+int SimulierendesDateisystem::ListeAuf(const std::string& pfad,
+                                       std::unique_ptr<Auflistung>& auflistung) {
+  auflistung.reset();
+  Ort ort;
+  if (int f = FindeVerzeichnis(pfad, ort)) return f;
+  std::unique_ptr<Auflistung> platte;
+  if (int f = platte_.ListeAuf(ort.basis, platte)) return f;
+
+  std::unordered_set<std::string> verdeckt;
+  std::vector<Eintrag> zusaetzlich;
+  if (auto it = knoten_.find(Kennung{ort.st.st_dev, ort.st.st_ino}); it != knoten_.end()) {
+    for (const auto& [name, belegung] : it->second.namen) {
+      verdeckt.insert(name);
+      if (belegung.art == Belegung::Art::kWeg) continue;
+      Eintrag e;
+      e.name = name;
+      if (belegung.art == Belegung::Art::kBasis) {
+        e.verzeichnis = S_ISDIR(belegung.st.st_mode);
+        e.symbolischerLink = S_ISLNK(belegung.st.st_mode);
+      }
+      zusaetzlich.push_back(std::move(e));
+    }
+  }
+  auflistung = std::make_unique<Auflistungsstand>(std::move(platte), std::move(verdeckt),
+                                                  std::move(zusaetzlich));
+  return 0;
+}
+
+int SimulierendesDateisystem::BenenneUm(const std::string& alt, const std::string& neu) {
+  if (alt.size() >= PATH_MAX || neu.size() >= PATH_MAX) return ENAMETOOLONG;
+  Ort altOrt, neuOrt;
+  std::string altName, neuName;
+  if (int f = FindeEltern(alt, altOrt, altName)) return f;
+  if (int f = FindeEltern(neu, neuOrt, neuName)) return f;
+  if (altOrt.st.st_dev != neuOrt.st.st_dev) return EXDEV;
+  if (IstPunktname(altName)) return EBUSY;
+  if (IstPunktname(neuName)) return EEXIST;
+  if (int f = PruefeNurLesbar(altOrt)) return f;
+
+  Belegung quelle;
+  if (int f = SchlageNach(altOrt, altName, quelle)) return f;
+  if (quelle.art == Belegung::Art::kWeg) return ENOENT;
+  if (int f = PruefeNamenslaenge(neuOrt, neuName)) return f;
+  Belegung ziel;
+  if (int f = SchlageNach(neuOrt, neuName, ziel)) return f;
+  if (ziel.art != Belegung::Art::kWeg) return EEXIST;
+  if (int f = PruefeEntfernen(altOrt, quelle)) return f;
+  if (int f = PruefeAnlegen(neuOrt)) return f;
+  const bool istBasis = quelle.art == Belegung::Art::kBasis;
+  if (istBasis && S_ISDIR(quelle.st.st_mode) && quelle.st.st_dev != altOrt.st.st_dev) {
+    return EBUSY;  // a mount point
+  }
+
+  const bool aendertPfade =
+      istBasis && (S_ISDIR(quelle.st.st_mode) || S_ISLNK(quelle.st.st_mode));
+  Belegung weg = WegVon(quelle);
+  Setze(neuOrt, neuName, std::move(quelle));
+  Setze(altOrt, altName, std::move(weg));
+  if (aendertPfade) verzeichnisse_.clear();
+  return 0;
+}
+
+int SimulierendesDateisystem::OeffneZumLesen(const std::string& pfad,
+                                             std::unique_ptr<Datei>& datei) {
+  datei.reset();
+  Ort ort;
+  std::string name;
+  if (int f = FindeEltern(pfad, ort, name)) return f;
+  Belegung treffer;
+  if (int f = SchlageNach(ort, name, treffer)) return f;
+  switch (treffer.art) {
+    case Belegung::Art::kWeg:
+      return ENOENT;
+    case Belegung::Art::kSpeicher:
+      datei = std::make_unique<Speicherzugriff>(treffer.datei, treffer.datei->inhalt,
+                                                treffer.datei->rechte, false);
+      return 0;
+    case Belegung::Art::kBasis:
+      break;
+  }
+  // The same checks as PosixDateisystem, so both answer alike.
+  const int fd = OeffneOhneZugriffszeit(treffer.basisPfad,
+                                        O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -fd;
+  struct stat st;
+  int fehler = 0;
+  if (fstat(fd, &st) != 0) {
+    fehler = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    fehler = EISDIR;
+  } else if (!S_ISREG(st.st_mode)) {
+    fehler = EINVAL;
+  } else if (fcntl(fd, F_SETFL, O_RDONLY) != 0) {
+    fehler = errno;
+  }
+  if (fehler != 0) {
+    close(fd);
+    return fehler;
+  }
+  datei = std::make_unique<Plattendatei>(fd);
+  return 0;
+}
+
+int SimulierendesDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
+                                                  std::unique_ptr<Datei>& datei) {
+  datei.reset();
+  Ort ort;
+  std::string name;
+  if (int f = FindeEltern(pfad, ort, name)) return f;
+  if (IstPunktname(name)) return EISDIR;
+  // First what PosixDateisystem's unlink of the old entry would answer.
+  if (int f = PruefeNurLesbar(ort)) return f;
+  if (int f = PruefeNamenslaenge(ort, name)) return f;
+  Belegung alt;
+  if (int f = SchlageNach(ort, name, alt)) return f;
+  if (alt.art != Belegung::Art::kWeg) {
+    if (int f = PruefeEntfernen(ort, alt)) return f;
+    const bool istBasis = alt.art == Belegung::Art::kBasis;
+    if (istBasis && S_ISDIR(alt.st.st_mode)) return EEXIST;  // O_EXCL meets the directory
+    if (istBasis && S_ISLNK(alt.st.st_mode)) verzeichnisse_.clear();
+    Setze(ort, name, WegVon(alt));
+  }
+  if (int f = PruefeAnlegen(ort)) return f;
+
+  auto neu = std::make_shared<Speicherdatei>();
+  neu->rechte = modus & 0777;
+  Belegung belegung;
+  belegung.art = Belegung::Art::kSpeicher;
+  belegung.datei = neu;
+  Setze(ort, name, std::move(belegung));
+  datei = std::make_unique<Speicherzugriff>(neu, neu->inhalt, neu->rechte, true);
+  return 0;
+}
+
+int SimulierendesDateisystem::Loesche(const std::string& pfad) {
+  Ort ort;
+  std::string name;
+  if (int f = FindeEltern(pfad, ort, name)) return f;
+  if (IstPunktname(name)) return EISDIR;
+  if (int f = PruefeNurLesbar(ort)) return f;
+  Belegung alt;
+  if (int f = SchlageNach(ort, name, alt)) return f;
+  if (alt.art == Belegung::Art::kWeg) return ENOENT;
+  if (int f = PruefeEntfernen(ort, alt)) return f;
+  const bool istBasis = alt.art == Belegung::Art::kBasis;
+  if (istBasis && S_ISDIR(alt.st.st_mode)) return EISDIR;
+  if (istBasis && S_ISLNK(alt.st.st_mode)) verzeichnisse_.clear();
+  Setze(ort, name, WegVon(alt));
+  return 0;
+}
+
+}  // namespace linkfeger

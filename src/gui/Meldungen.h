@@ -1,0 +1,37 @@
+// The program's message boxes, and the error box that shows a failure that
+// escapes an event handler.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <string>
+
+class QMessageBox;
+class QWidget;
+
+namespace linkfeger {
+
+/// Shows `text` in a box with the title "Linkfeger", one OK button and no
+/// icon, modal to all windows of the program, and returns once the user has
+/// closed it. The text is shown as plain text.
+void ZeigeMeldungsbox(QWidget* besitzer, const QString& text);
+
+/// Shows the error box: `meldung` (UTF-8) with the full-stop rule applied,
+/// the title "Linkfeger", a stop icon and an OK button. Returns once closed.
+void ZeigeFehlerbox(QWidget* besitzer, const std::string& meldung);
+
+/// Runs an event handler. A failure that escapes it is shown in the error
+/// box, so that no exception ever reaches the Qt event loop: an exception's
+/// what() as its message, "Zu wenig Arbeitsspeicher" for exhausted memory,
+/// "Unbekannter Fehler" for anything that is no std::exception.
+void FuehreGeschuetztAus(QWidget* besitzer,
+                         const std::function<void()>& handler) noexcept;
+
+/// For tests: while set, it is called with every box right before the box is
+/// shown, on the UI thread. The box then runs modally as usual, so the
+/// observer must arrange for it to be closed (for example by clicking its OK
+/// button from a zero timer). An empty function removes the observer.
+using Meldungsbeobachter = std::function<void(QMessageBox&)>;
+void SetzeMeldungsbeobachter(Meldungsbeobachter beobachter);
+
+}  // namespace linkfeger

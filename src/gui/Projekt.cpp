@@ -1,0 +1,47 @@
+// The program's entry: the application, its one window, the message loop.
+
+#include <QApplication>
+#include <QScreen>
+#include <algorithm>
+
+#include "dateisystem/PosixDateisystem.h"
+#include "gui/Laufwerke.h"
+#include "gui/Programmsymbol.h"
+#include "gui/Unit1.h"
+
+namespace {
+
+// The window's outer frame in the centre of the screen; a position that would
+// be negative becomes the screen's edge.
+void ZentriereAufBildschirm(QWidget& fenster) {
+  const QScreen* bildschirm = fenster.screen();
+  if (bildschirm == nullptr) {
+    return;
+  }
+  const QRect flaeche = bildschirm->availableGeometry();
+  const int links =
+      flaeche.left() +
+      std::max(0, (flaeche.width() - linkfeger::TForm1::kAussenbreite) / 2);
+  const int oben =
+      flaeche.top() +
+      std::max(0, (flaeche.height() - linkfeger::TForm1::kAussenhoehe) / 2);
+  fenster.move(links, oben);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication anwendung(argc, argv);
+  // The application's title. No display name is set: under X11 Qt would
+  // append it to the window title.
+  QApplication::setApplicationName(QStringLiteral("Linkfeger"));
+  QApplication::setWindowIcon(linkfeger::Programmsymbol());
+
+  linkfeger::PosixDateisystem dateisystem;
+  linkfeger::Datentraeger laufwerke;
+  linkfeger::TForm1 Form1(dateisystem, laufwerke);
+  ZentriereAufBildschirm(Form1);
+  Form1.show();
+  QApplication::exec();
+  return 0;
+}

@@ -1,0 +1,227 @@
+#include "gui/TDirectoryListBox.h"
+
+#include <unistd.h>
+
+#include <QKeyEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include "dateisystem/Dateisystem.h"
+#include "engine/EAFehler.h"
+#include "gui/Hosttext.h"
+#include "gui/Laufwerke.h"
+#include "gui/Meldungen.h"
+
+namespace linkfeger {
+
+namespace {
+
+constexpr int kPfadRolle = Qt::UserRole;
+constexpr int kEbenenRolle = Qt::UserRole + 1;
+constexpr int kEintragshoehe = 16;
+constexpr int kEinrueckung = 8;
+
+// Draws each entry moved to the right by its level.
+class Einrueckung : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* maler, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyleOptionViewItem verschoben(option);
+    verschoben.rect.setLeft(verschoben.rect.left() + Versatz(index));
+    QStyledItemDelegate::paint(maler, verschoben, index);
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override {
+    const QSize groesse = QStyledItemDelegate::sizeHint(option, index);
+    return {groesse.width() + Versatz(index), kEintragshoehe};
+  }
+
+ private:
+  static int Versatz(const QModelIndex& index) {
+    return index.data(kEbenenRolle).toInt() * kEinrueckung;
+  }
+};
+
+std::string AktuellesVerzeichnis() {
+  std::vector<char> puffer(4096);
+  while (::getcwd(puffer.data(), puffer.size()) == nullptr) {
+    if (errno != ERANGE) {
+      throw EInOutError(FehlercodeAusErrno(errno));
+    }
+    puffer.resize(puffer.size() * 2);
+  }
+  return puffer.data();
+}
+
+// The directory's visible subdirectories, sorted as the user reads them.
+std::vector<std::string> Unterverzeichnisse(Dateisystem& dateisystem,
+                                            const std::string& pfad) {
+  std::vector<std::string> namen;
+  std::unique_ptr<Auflistung> auflistung;
+  if (dateisystem.ListeAuf(pfad, auflistung) != 0) {
+    return namen;
+  }
+  Eintrag eintrag;
+  while (auflistung->Naechster(eintrag)) {
+    if (eintrag.verzeichnis && !eintrag.name.empty() &&
+        eintrag.name[0] != '.') {
+      namen.push_back(eintrag.name);
+    }
+  }
+  std::sort(namen.begin(), namen.end(),
+            [](const std::string& a, const std::string& b) {
+              const int vergleich =
+                  AlsAnzeige(a).compare(AlsAnzeige(b), Qt::CaseInsensitive);
+              return vergleich != 0 ? vergleich < 0 : a < b;
+            });
+  return namen;
+}
+
+}  // namespace
+
+EStringListError::EStringListError(int index)
+    : std::runtime_error("Der Index der Liste überschreitet das Maximum (" +
+                         std::to_string(index) + ")") {}
+
+TDirectoryListBox::TDirectoryListBox(Dateisystem& dateisystem,
+                                     const Laufwerksquelle& laufwerke,
+                                     QWidget* parent)
+    : QListWidget(parent), dateisystem_(dateisystem), laufwerke_(laufwerke) {
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setItemDelegate(new Einrueckung(this));
+  setIconSize(QSize(kEintragshoehe, kEintragshoehe));
+  setUniformItemSizes(true);
+  connect(this, &QListWidget::itemDoubleClicked, this,
+          [this] { OeffneAusgewaehlten(); });
+  try {
+    verzeichnis_ = AktuellesVerzeichnis();
+  } catch (const EInOutError&) {
+    // The working directory has gone away under us; the root is always there.
+    verzeichnis_ = "/";
+  }
+  BaueAuf();
+}
+
+int TDirectoryListBox::AusgewaehlterIndex() const {
+  const QList<QListWidgetItem*> auswahl = selectedItems();
+  return auswahl.isEmpty() ? -1 : row(auswahl.first());
+}
+
+std::string TDirectoryListBox::PfadVonEintrag(int index) const {
+  if (index < 0 || index >= count()) {
+    throw EStringListError(index);
+  }
+  return item(index)->data(kPfadRolle).toByteArray().toStdString();
+}
+
+void TDirectoryListBox::OeffneVerzeichnis(const std::string& pfad) {
+  if (::chdir(pfad.c_str()) != 0) {
+    throw EInOutError(FehlercodeAusErrno(errno));
+  }
+  std::string neu;
+  try {
+    neu = AktuellesVerzeichnis();
+  } catch (const EInOutError&) {
+    // Go back, so that the list and the working directory still agree; if
+    // that fails too, the first failure is still the one to report.
+    [[maybe_unused]] const int zurueck = ::chdir(verzeichnis_.c_str());
+    throw;
+  }
+  if (neu == verzeichnis_) {
+    return;
+  }
+  verzeichnis_ = neu;
+  BaueAuf();
+}
+
+void TDirectoryListBox::SetzeLaufwerk(const QString& wurzel) {
+  if (wurzel == wurzel_) {
+    return;
+  }
+  OeffneVerzeichnis(AlsHostpfad(wurzel));
+}
+
+void TDirectoryListBox::keyPressEvent(QKeyEvent* ereignis) {
+  if (ereignis->key() == Qt::Key_Return || ereignis->key() == Qt::Key_Enter) {
+    OeffneAusgewaehlten();
+    return;
+  }
+  QListWidget::keyPressEvent(ereignis);
+}
+
+void TDirectoryListBox::OeffneAusgewaehlten() {
+  FuehreGeschuetztAus(this, [this] {
+    const int index = AusgewaehlterIndex();
+    if (index >= 0) {
+      OeffneVerzeichnis(PfadVonEintrag(index));
+    }
+  });
+}
+
+void TDirectoryListBox::BaueAuf() {
+  wurzel_ = laufwerke_.WurzelVon(AlsAnzeige(verzeichnis_));
+  // The volume's root without its trailing "/": "" for "/", "/media/stick"
+  // for a stick. The entries' paths are formed from it and the names below.
+  std::string laufwerksteil = AlsHostpfad(wurzel_);
+  while (!laufwerksteil.empty() && laufwerksteil.back() == '/') {
+    laufwerksteil.pop_back();
+  }
+  if (verzeichnis_.compare(0, laufwerksteil.size(), laufwerksteil) != 0 ||
+      (verzeichnis_.size() > laufwerksteil.size() &&
+       verzeichnis_[laufwerksteil.size()] != '/')) {
+    laufwerksteil.clear();
+    wurzel_ = QStringLiteral("/");
+  }
+  std::vector<std::string> namen;
+  for (std::size_t anfang = laufwerksteil.size();
+       anfang < verzeichnis_.size();) {
+    const std::size_t ende =
+        std::min(verzeichnis_.find('/', anfang + 1), verzeichnis_.size());
+    if (ende > anfang + 1) {
+      namen.push_back(verzeichnis_.substr(anfang + 1, ende - anfang - 1));
+    }
+    anfang = ende;
+  }
+
+  clear();
+  FuegeEintragHinzu(wurzel_, laufwerksteil + "/", 0, true);
+  std::string pfad = laufwerksteil;
+  for (std::size_t ebene = 1; ebene <= namen.size(); ++ebene) {
+    pfad += "/" + namen[ebene - 1];
+    const bool geoeffnet = ebene == namen.size();
+    // The opened directory's own entry carries its path as the system reports
+    // it, which is the same as the joined names.
+    FuegeEintragHinzu(AlsAnzeige(namen[ebene - 1]),
+                      geoeffnet ? verzeichnis_ : pfad, static_cast<int>(ebene),
+                      true);
+  }
+  const int geoeffneteZeile = count() - 1;
+  const std::string praefix =
+      verzeichnis_.back() == '/' ? verzeichnis_ : verzeichnis_ + "/";
+  for (const std::string& name :
+       Unterverzeichnisse(dateisystem_, verzeichnis_)) {
+    FuegeEintragHinzu(AlsAnzeige(name), praefix + name,
+                      static_cast<int>(namen.size()) + 1, false);
+  }
+  setCurrentRow(geoeffneteZeile);
+}
+
+void TDirectoryListBox::FuegeEintragHinzu(const QString& text,
+                                          const std::string& pfad, int ebene,
+                                          bool offen) {
+  auto* eintrag = new QListWidgetItem(
+      style()->standardIcon(offen ? QStyle::SP_DirOpenIcon
+                                  : QStyle::SP_DirClosedIcon),
+      text, this);
+  eintrag->setData(kPfadRolle, QByteArray::fromStdString(pfad));
+  eintrag->setData(kEbenenRolle, ebene);
+}
+
+}  // namespace linkfeger

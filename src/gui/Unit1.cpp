@@ -1,0 +1,229 @@
+#include "gui/Unit1.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QUrl>
+#include <algorithm>
+
+#include "gui/Hintergrundlauf.h"
+#include "gui/Hosttext.h"
+#include "gui/Meldungen.h"
+#include "gui/Programmsymbol.h"
+#include "gui/Schriftwahl.h"
+
+#ifndef LINKFEGER_HOMEPAGE
+#error "LINKFEGER_HOMEPAGE must be defined by the build"
+#endif
+
+namespace linkfeger {
+
+namespace {
+
+constexpr int kSchriftpixel = 11;
+constexpr int kLinkpixel = 12;  // 9 points at 96 dpi
+
+QLabel* NeuesLabel(QWidget* fenster, const char* name, const char* text) {
+  auto* label = new QLabel(QString::fromUtf8(text), fenster);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  return label;
+}
+
+// Puts the cursor in force back when the command ends, however it ends.
+class Wartecursor {
+ public:
+  // Qt keeps the application-wide cursor on a stack: pushing the wait cursor
+  // remembers the one in force, and popping it puts that one back.
+  Wartecursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~Wartecursor() { QGuiApplication::restoreOverrideCursor(); }
+  Wartecursor(const Wartecursor&) = delete;
+  Wartecursor& operator=(const Wartecursor&) = delete;
+};
+
+}  // namespace
+
+TForm1::TForm1(Dateisystem& dateisystem, const Laufwerksquelle& laufwerke,
+               QWidget* parent)
+    : QWidget(parent), dateisystem_(dateisystem) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Linkfeger 0.83"));
+  setWindowIcon(Programmsymbol());
+
+  Label1 = NeuesLabel(this, "Label1",
+                      "Linkfeger untersucht die in HTML-Dateien enthaltenen "
+                      "lokalen Links auf Unverträglichkeiten mit Apache "
+                      "Webservern.");
+  Label3 = new QLabel(QString::fromUtf8(LINKFEGER_HOMEPAGE), this);
+  Label3->setObjectName(QStringLiteral("Label3"));
+  Label3->setTextFormat(Qt::PlainText);
+  DirectoryListBox1 = new TDirectoryListBox(dateisystem, laufwerke, this);
+  DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
+  DriveComboBox1 = new TDriveComboBox(laufwerke, this);
+  DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
+  Label2 = NeuesLabel(
+      this, "Label2",
+      "Anleitung: wählen Sie links das Startverzeichnis für Linkfeger aus. "
+      "Alle in diesem Verzeichnis und all seinen Unterverzeichnissen "
+      "enthaltenen Dateien werden nun umbenannt und alle in HTML-Dateien "
+      "enthaltenen lokalen Links angepasst.");
+  Button1 = new QPushButton(
+      QStringLiteral("Das habe ich verstanden. Los jetzt!"), this);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Label4 = NeuesLabel(this, "Label4",
+                      "Warnung: Linkfeger legt keine Sicherungskopien der "
+                      "umbenannten Dateien an und läßt sich, einmal "
+                      "gestartet, nicht mehr abbrechen!");
+  Label5 = NeuesLabel(this, "Label5",
+                      "Dateinamen werden so angepasst, dass sie nur noch "
+                      "Kleinbuchstaben, Ziffern und ausgewählte "
+                      "Sonderzeichen enthalten.");
+  Label6 = NeuesLabel(this, "Label6",
+                      "Jeder Einsatz des Programms geschieht auf eigene "
+                      "Gefahr!");
+
+  anker_ = {
+      {DriveComboBox1, {0, 8, 177, 19}, true, true, false, false},
+      {DirectoryListBox1, {0, 33, 177, 301}, true, true, false, true},
+      {Label1, {182, 8, 250, 39}, true, true, true, false},
+      {Label5, {182, 54, 250, 39}, true, true, true, false},
+      {Label2, {182, 104, 246, 65}, true, true, true, false},
+      {Label4, {182, 183, 249, 39}, true, true, true, false},
+      {Label6, {182, 241, 243, 26}, true, true, true, false},
+      {Button1, {182, 278, 250, 34}, false, false, true, true},
+      {Label3, {194, 319, 238, 13}, false, false, true, true},
+  };
+
+  // Each label's height at its start width is a number of 13-pixel lines.
+  QList<Zeilenvorgabe> vorgaben;
+  for (const Anker& anker : anker_) {
+    if (auto* label = qobject_cast<QLabel*>(anker.control);
+        label != nullptr && label->wordWrap()) {
+      vorgaben.append(
+          {label->text(), anker.entwurf.width(), anker.entwurf.height() / 13});
+    }
+  }
+  setFont(WaehleSchrift(vorgaben, kSchriftpixel));
+  QFont linkschrift = font();
+  linkschrift.setPixelSize(kLinkpixel);
+  linkschrift.setUnderline(true);
+  Label3->setFont(linkschrift);
+  QPalette linkfarben = Label3->palette();
+  linkfarben.setColor(QPalette::WindowText, QColor(0, 0, 255));
+  Label3->setPalette(linkfarben);
+  Label3->setCursor(Qt::ArrowCursor);
+  Label3->installEventFilter(this);
+
+  setTabOrder(DirectoryListBox1, DriveComboBox1);
+  setTabOrder(DriveComboBox1, Button1);
+  DirectoryListBox1->setFocus();
+
+  connect(DriveComboBox1, &QComboBox::currentIndexChanged, this, [this] {
+    FuehreGeschuetztAus(this, [this] { WechseleLaufwerk(DriveComboBox1); });
+  });
+  connect(Button1, &QPushButton::clicked, this, [this] {
+    FuehreGeschuetztAus(this, [this] { StarteKonvertierung(Button1); });
+  });
+
+  resize(kInnenbreite, kInnenhoehe);
+  WendeAnkerAn();
+}
+
+void TForm1::StarteHomepage(QObject* /*Sender*/) {
+  QDesktopServices::openUrl(QUrl(QString::fromUtf8(LINKFEGER_HOMEPAGE)));
+}
+
+void TForm1::WechseleLaufwerk(QObject* /*Sender*/) {
+  const QString laufwerk = DriveComboBox1->Laufwerk();
+  if (!laufwerk.isEmpty()) {
+    DirectoryListBox1->SetzeLaufwerk(laufwerk);
+  }
+}
+
+void TForm1::StarteKonvertierung(QObject* /*Sender*/) {
+  const Wartecursor wartecursor;
+  const std::string start = DirectoryListBox1->PfadVonEintrag(
+      DirectoryListBox1->AusgewaehlterIndex());
+  std::string bericht;
+  SperreBedienung(true);
+  try {
+    bericht = KonvertiereImHintergrund(this, dateisystem_, zaehler_, start);
+  } catch (...) {
+    SperreBedienung(false);
+    throw;
+  }
+  SperreBedienung(false);
+  ZeigeMeldungsbox(this, AlsAnzeige(bericht));
+}
+
+void TForm1::SperreBedienung(bool gesperrt) {
+  laeuft_ = gesperrt;
+  // The controls, not the window: a disabled window would disable the
+  // progress window and the engine's message boxes that it owns as well.
+  for (const Anker& anker : anker_) {
+    anker.control->setEnabled(!gesperrt);
+  }
+}
+
+void TForm1::WendeAnkerAn() {
+  const int dx = width() - kInnenbreite;
+  const int dy = height() - kInnenhoehe;
+  for (const Anker& anker : anker_) {
+    QRect ort = anker.entwurf;
+    if (anker.rechts) {
+      if (anker.links) {
+        ort.setWidth(std::max(0, ort.width() + dx));
+      } else {
+        ort.moveLeft(ort.left() + dx);
+      }
+    }
+    if (anker.unten) {
+      if (anker.oben) {
+        ort.setHeight(std::max(0, ort.height() + dy));
+      } else {
+        ort.moveTop(ort.top() + dy);
+      }
+    }
+    // Labels size themselves to their text: a wrapping one keeps its width
+    // and takes the height of its lines, the link is one line of its text.
+    if (auto* label = qobject_cast<QLabel*>(anker.control); label != nullptr) {
+      if (label->wordWrap()) {
+        ort.setHeight(label->heightForWidth(ort.width()));
+      } else {
+        ort.setSize(label->sizeHint());
+      }
+    }
+    anker.control->setGeometry(ort);
+  }
+}
+
+void TForm1::resizeEvent(QResizeEvent* ereignis) {
+  QWidget::resizeEvent(ereignis);
+  WendeAnkerAn();
+}
+
+void TForm1::closeEvent(QCloseEvent* ereignis) {
+  // A conversion cannot be stopped; the window goes only after it.
+  if (laeuft_) {
+    ereignis->ignore();
+    return;
+  }
+  QWidget::closeEvent(ereignis);
+}
+
+bool TForm1::eventFilter(QObject* objekt, QEvent* ereignis) {
+  if (objekt == Label3 && ereignis->type() == QEvent::MouseButtonRelease) {
+    const auto* maus = static_cast<QMouseEvent*>(ereignis);
+    if (maus->button() == Qt::LeftButton &&
+        Label3->rect().contains(maus->position().toPoint())) {
+      FuehreGeschuetztAus(this, [this] { StarteHomepage(Label3); });
+      return true;
+    }
+  }
+  return QWidget::eventFilter(objekt, ereignis);
+}
+
+}  // namespace linkfeger

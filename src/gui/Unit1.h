@@ -1,0 +1,90 @@
+// The main window: the program's texts, the choice of drive and start
+// directory, the start button and the home-page link.
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRect>
+#include <QWidget>
+#include <vector>
+
+#include "engine/Konvertierung.h"
+#include "gui/TDirectoryListBox.h"
+#include "gui/TDriveComboBox.h"
+
+namespace linkfeger {
+
+class Dateisystem;
+class Laufwerksquelle;
+
+/// The one window. Its controls are public members with the same object
+/// names; their places are those of a 444 x 370 window with a classic Windows
+/// frame, whose inner area is 436 x 343 (see kInnenbreite/kInnenhoehe). The
+/// controls keep their distances to the edges they are anchored to when the
+/// window is resized; no layout manager moves them.
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kInnenbreite = 436;
+  static constexpr int kInnenhoehe = 343;
+  static constexpr int kAussenbreite = 444;
+  static constexpr int kAussenhoehe = 370;
+
+  /// Builds the window at its start size, not yet shown. The drive selector
+  /// and the directory list start on the working directory. `dateisystem`
+  /// and `laufwerke` must outlive the window.
+  TForm1(Dateisystem& dateisystem, const Laufwerksquelle& laufwerke,
+         QWidget* parent = nullptr);
+
+  QLabel* Label1;
+  QLabel* Label3;
+  TDirectoryListBox* DirectoryListBox1;
+  TDriveComboBox* DriveComboBox1;
+  QLabel* Label2;
+  QPushButton* Button1;
+  QLabel* Label4;
+  QLabel* Label5;
+  QLabel* Label6;
+
+  /// Click on Label3: opens the home-page address with the user's default
+  /// program. A failure is not reported.
+  void StarteHomepage(QObject* Sender);
+
+  /// Change of DriveComboBox1: hands its drive to DirectoryListBox1. Throws
+  /// EInOutError when the drive cannot be opened.
+  void WechseleLaufwerk(QObject* Sender);
+
+  /// Click on Button1: converts the tree of the selected entry and shows the
+  /// report, under the wait cursor until the report is closed. Throws
+  /// EStringListError when nothing is selected, and whatever escapes the run.
+  void StarteKonvertierung(QObject* Sender);
+
+  /// The counters of the last run.
+  const Laufzaehler& Zaehler() const { return zaehler_; }
+
+  /// True while a conversion runs; the window cannot be closed then.
+  bool LaeuftKonvertierung() const { return laeuft_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* ereignis) override;
+  void closeEvent(QCloseEvent* ereignis) override;
+  bool eventFilter(QObject* objekt, QEvent* ereignis) override;
+
+ private:
+  struct Anker {
+    QWidget* control;
+    QRect entwurf;
+    bool links, oben, rechts, unten;
+  };
+
+  void WendeAnkerAn();
+  void SperreBedienung(bool gesperrt);
+
+  Dateisystem& dateisystem_;
+  Laufzaehler zaehler_;
+  std::vector<Anker> anker_;
+  bool laeuft_ = false;
+};
+
+}  // namespace linkfeger

@@ -1,0 +1,208 @@
+#include "support/FehlerDateisystem.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace linkfeger {
+
+class FehlerDateisystem::Huellendatei : public Datei {
+ public:
+  Huellendatei(FehlerDateisystem& fs, std::unique_ptr<Datei> datei,
+               std::string pfad)
+      : fs_(fs), datei_(std::move(datei)), pfad_(std::move(pfad)) {}
+
+  int Lies(char* puffer, std::size_t anzahl, std::size_t& gelesen) override {
+    gelesen = 0;
+    if (int f = fs_.Pruefe(Aufruf::kLies, pfad_, {}, anzahl))
+      return fs_.Melde(f);
+    if (fs_.leseGrenze_ != 0) anzahl = std::min(anzahl, fs_.leseGrenze_);
+    return fs_.Melde(datei_->Lies(puffer, anzahl, gelesen));
+  }
+
+  int Schreibe(const char* daten, std::size_t anzahl) override {
+    if (int f = fs_.Pruefe(Aufruf::kSchreibe, pfad_, {}, anzahl)) {
+      return fs_.Melde(f);
+    }
+    return fs_.Melde(datei_->Schreibe(daten, anzahl));
+  }
+
+  int Rechte(unsigned& modus) override {
+    if (int f = fs_.Pruefe(Aufruf::kRechte, pfad_)) return fs_.Melde(f);
+    return fs_.Melde(datei_->Rechte(modus));
+  }
+
+  int Schliesse() override {
+    const int f = fs_.Pruefe(Aufruf::kSchliesse, pfad_);
+    const int ergebnis = datei_->Schliesse();
+    return fs_.Melde(f != 0 ? f : ergebnis);
+  }
+
+ private:
+  FehlerDateisystem& fs_;
+  std::unique_ptr<Datei> datei_;
+  std::string pfad_;
+};
+
+class FehlerDateisystem::Huellenauflistung : public Auflistung {
+ public:
+  Huellenauflistung(FehlerDateisystem& fs,
+                    std::unique_ptr<Auflistung> auflistung,
+                    std::size_t eintraege, int code)
+      : fs_(fs),
+        auflistung_(std::move(auflistung)),
+        rest_(eintraege),
+        code_(code) {}
+
+  bool Naechster(Eintrag& eintrag) override {
+    if (fehler_ != 0) return false;
+    if (int f = fs_.Pruefe(Aufruf::kNaechster, {})) {
+      fehler_ = f;
+      return false;
+    }
+    if (code_ != 0 && rest_ == 0) {
+      fehler_ = code_;
+      return false;
+    }
+    if (!auflistung_->Naechster(eintrag)) return false;
+    if (code_ != 0) --rest_;
+    return true;
+  }
+
+  int Fehler() const override {
+    return fehler_ != 0 ? fehler_ : auflistung_->Fehler();
+  }
+
+ private:
+  FehlerDateisystem& fs_;
+  std::unique_ptr<Auflistung> auflistung_;
+  std::size_t rest_;
+  int code_;
+  int fehler_ = 0;
+};
+
+FehlerDateisystem::FehlerDateisystem(Dateisystem& ziel)
+    : DateisystemWeiterleitung(ziel) {}
+
+void FehlerDateisystem::LasseScheitern(Aufruf aufruf, int nter, int code,
+                                       int anzahl, const std::string& pfad) {
+  regeln_.push_back(Regel{aufruf, nter, nter + anzahl - 1, code, pfad});
+}
+
+void FehlerDateisystem::LasseAuflistungAbbrechen(int nte, std::size_t eintraege,
+                                                 int code,
+                                                 const std::string& pfad) {
+  abbrueche_.push_back(Abbruch{nte, eintraege, code, pfad});
+}
+
+int FehlerDateisystem::Anzahl(Aufruf aufruf) const {
+  if (aufruf == Aufruf::kNaechster) return naechsterAufrufe_;
+  int anzahl = 0;
+  for (const auto& a : protokoll_) anzahl += a.aufruf == aufruf;
+  return anzahl;
+}
+
+int FehlerDateisystem::Anzahl(Aufruf aufruf, const std::string& pfad) const {
+  int anzahl = 0;
+  for (const auto& a : protokoll_) {
+    anzahl += a.aufruf == aufruf && (a.pfad == pfad || a.ziel == pfad);
+  }
+  return anzahl;
+}
+
+std::vector<std::string> FehlerDateisystem::Pfade(Aufruf aufruf) const {
+  std::vector<std::string> pfade;
+  for (const auto& a : protokoll_) {
+    if (a.aufruf != aufruf) continue;
+    pfade.push_back(aufruf == Aufruf::kBenenneUm ? a.pfad + " -> " + a.ziel
+                                                 : a.pfad);
+  }
+  return pfade;
+}
+
+int FehlerDateisystem::Pruefe(Aufruf aufruf, const std::string& pfad,
+                              const std::string& ziel, std::size_t groesse) {
+  if (aufruf == Aufruf::kNaechster) {
+    ++naechsterAufrufe_;
+    letzte_ = std::numeric_limits<std::size_t>::max();
+  } else {
+    letzte_ = protokoll_.size();
+    protokoll_.push_back(Aufzeichnung{aufruf, pfad, ziel, groesse, 0});
+  }
+  int code = 0;
+  for (auto& regel : regeln_) {
+    if (regel.aufruf != aufruf) continue;
+    if (!regel.pfad.empty() && regel.pfad != pfad && regel.pfad != ziel)
+      continue;
+    ++regel.gezaehlt;
+    if (code == 0 && regel.gezaehlt >= regel.von &&
+        regel.gezaehlt <= regel.bis) {
+      code = regel.code;
+    }
+  }
+  return code;
+}
+
+int FehlerDateisystem::Melde(int ergebnis) {
+  if (letzte_ < protokoll_.size()) protokoll_[letzte_].ergebnis = ergebnis;
+  return ergebnis;
+}
+
+int FehlerDateisystem::ListeAuf(const std::string& pfad,
+                                std::unique_ptr<Auflistung>& auflistung) {
+  auflistung.reset();
+  if (int f = Pruefe(Aufruf::kListeAuf, pfad)) return Melde(f);
+  std::unique_ptr<Auflistung> innen;
+  const int ergebnis = Ziel().ListeAuf(pfad, innen);
+  if (ergebnis != 0) return Melde(ergebnis);
+
+  std::size_t eintraege = 0;
+  int code = 0;
+  for (auto& abbruch : abbrueche_) {
+    if (!abbruch.pfad.empty() && abbruch.pfad != pfad) continue;
+    if (++abbruch.gezaehlt == abbruch.nte && code == 0) {
+      eintraege = abbruch.eintraege;
+      code = abbruch.code;
+    }
+  }
+  auflistung = std::make_unique<Huellenauflistung>(*this, std::move(innen),
+                                                   eintraege, code);
+  return Melde(0);
+}
+
+int FehlerDateisystem::BenenneUm(const std::string& alt,
+                                 const std::string& neu) {
+  if (int f = Pruefe(Aufruf::kBenenneUm, alt, neu)) return Melde(f);
+  return Melde(Ziel().BenenneUm(alt, neu));
+}
+
+int FehlerDateisystem::OeffneZumLesen(const std::string& pfad,
+                                      std::unique_ptr<Datei>& datei) {
+  datei.reset();
+  if (int f = Pruefe(Aufruf::kOeffneZumLesen, pfad)) return Melde(f);
+  std::unique_ptr<Datei> innen;
+  const int ergebnis = Ziel().OeffneZumLesen(pfad, innen);
+  if (ergebnis == 0) {
+    datei = std::make_unique<Huellendatei>(*this, std::move(innen), pfad);
+  }
+  return Melde(ergebnis);
+}
+
+int FehlerDateisystem::ErzeugeZumSchreiben(const std::string& pfad,
+                                           unsigned modus,
+                                           std::unique_ptr<Datei>& datei) {
+  datei.reset();
+  if (int f = Pruefe(Aufruf::kErzeugeZumSchreiben, pfad)) return Melde(f);
+  std::unique_ptr<Datei> innen;
+  const int ergebnis = Ziel().ErzeugeZumSchreiben(pfad, modus, innen);
+  if (ergebnis == 0) {
+    datei = std::make_unique<Huellendatei>(*this, std::move(innen), pfad);
+  }
+  return Melde(ergebnis);
+}
+
+int FehlerDateisystem::Loesche(const std::string& pfad) {
+  if (int f = Pruefe(Aufruf::kLoesche, pfad)) return Melde(f);
+  return Melde(Ziel().Loesche(pfad));
+}
+
+}  // namespace linkfeger

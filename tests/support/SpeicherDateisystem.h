@@ -1,0 +1,127 @@
+// A file system in memory, for tests of the engine.
+//
+// It keeps a real tree of directories, files and symbolic links. Paths are
+// "/"-separated; empty components (a doubled or trailing "/") count as none,
+// "." stays and ".." goes up, as on the host. A path always starts at the
+// root, with or without its leading "/".
+//
+// What it models of a real file system, so that tests can rely on it:
+// - Listings stream over the live directory and take no snapshot. The
+//   entries of a directory stand in a fixed order, the order in which they
+//   were made. A new entry, an entry renamed into the directory and, with
+//   Umbenennung::kAnsEnde, an entry renamed within it go to the end of that
+//   order, as a new directory slot would. A listing yields every entry that
+//   stands after the last one it yielded, so an entry renamed within the
+//   directory during its listing is yielded again under its new name once
+//   the listing gets there (kAnsEnde), or keeps its place and is not yielded
+//   again (kBehaeltPlatz). Deleted entries are simply gone. A listing keeps
+//   working on its directory even when that is renamed meanwhile.
+// - Rename never replaces (EEXIST). With Schreibweise::kIgnoriert names are
+//   compared without regard to ASCII letter case, as on vfat or Windows, and
+//   stored as given; a rename to a case variant of the same name works
+//   there, while a rename to exactly the same name is refused (EEXIST).
+// - Symbolic links are entries of their own: a listing flags them, and no
+//   call follows them. A path that runs through a link fails with ELOOP, and
+//   so does opening one. Rename and delete act on the link itself; creating a
+//   file at its name unlinks it first.
+// - Files have contents, permission bits and a modification time. The time
+//   is a counter shared by the whole file system that advances on every
+//   change, so a file that kept its time was not written. The permission
+//   bits are stored but not enforced: refusals come from FehlerDateisystem.
+// - An open file stays readable after its name has gone (POSIX semantics).
+// - Names longer than 255 bytes and paths of 4096 bytes or more fail with
+//   ENAMETOOLONG, as on Linux.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dateisystem/Dateisystem.h"
+
+namespace linkfeger {
+
+enum class Schreibweise { kUnterscheidet, kIgnoriert };
+enum class Umbenennung { kAnsEnde, kBehaeltPlatz };
+
+class SpeicherDateisystem : public Dateisystem {
+ public:
+  enum class Art { kFehlt, kDatei, kVerzeichnis, kLink };
+
+  explicit SpeicherDateisystem(
+      Schreibweise schreibweise = Schreibweise::kUnterscheidet,
+      Umbenennung umbenennung = Umbenennung::kAnsEnde);
+  ~SpeicherDateisystem() override;
+
+  int ListeAuf(const std::string& pfad,
+               std::unique_ptr<Auflistung>& auflistung) override;
+  int BenenneUm(const std::string& alt, const std::string& neu) override;
+  int OeffneZumLesen(const std::string& pfad,
+                     std::unique_ptr<Datei>& datei) override;
+  int ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
+                          std::unique_ptr<Datei>& datei) override;
+  int Loesche(const std::string& pfad) override;
+
+  // Setting up. Missing parent directories are made on the way; anything
+  // else in the way (or an existing entry of the name, for files and links)
+  // throws std::logic_error, so a broken fixture fails loudly.
+
+  /// Makes `pfad` and its missing parents; an existing directory is fine.
+  void LegeVerzeichnisAn(const std::string& pfad, unsigned modus = 0755);
+  void LegeDateiAn(const std::string& pfad, std::string_view inhalt,
+                   unsigned modus = 0644);
+  void LegeLinkAn(const std::string& pfad, const std::string& ziel);
+
+  // Looking at it. No call follows a link; every call leaves the modification
+  // times alone.
+
+  Art ArtVon(const std::string& pfad) const;
+  bool Existiert(const std::string& pfad) const {
+    return ArtVon(pfad) != Art::kFehlt;
+  }
+  /// The content of a file; nothing for anything else.
+  std::optional<std::string> Inhalt(const std::string& pfad) const;
+  /// The target text of a symbolic link; nothing for anything else.
+  std::optional<std::string> Linkziel(const std::string& pfad) const;
+  std::optional<unsigned> Rechte(const std::string& pfad) const;
+  /// The modification time of any entry (a directory's changes with its
+  /// entries).
+  std::optional<std::uint64_t> Zeit(const std::string& pfad) const;
+  /// A number that names the entry itself, as an inode number does: it stays
+  /// through renames, and a file made anew gets a new one.
+  std::optional<std::uint64_t> Kennung(const std::string& pfad) const;
+
+  /// The names of the entries of directory `pfad`, in listing order.
+  std::vector<std::string> Namen(const std::string& pfad) const;
+  /// Every entry below directory `pfad`, as paths relative to it; a
+  /// directory ends in "/", a symbolic link in "@".
+  std::set<std::string> Baum(const std::string& pfad = "/") const;
+
+  /// Files and listings handed out and not yet closed or destroyed.
+  int OffeneDateien() const;
+  int OffeneAuflistungen() const;
+
+  struct Knoten;
+  struct Zustand;
+
+ private:
+  struct Fund;
+  int Finde(const std::string& pfad, Fund& fund) const;
+  std::shared_ptr<Knoten> Suche(const std::string& pfad) const;
+  void Fuege(Knoten& verzeichnis, std::string name,
+             std::shared_ptr<Knoten> knoten);
+  std::shared_ptr<Knoten> NeuerKnoten(Art art, unsigned modus);
+
+  Schreibweise schreibweise_;
+  Umbenennung umbenennung_;
+  std::shared_ptr<Zustand> zustand_;
+  std::shared_ptr<Knoten> wurzel_;
+};
+
+}  // namespace linkfeger

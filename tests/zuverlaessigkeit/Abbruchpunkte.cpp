@@ -1,0 +1,152 @@
+// Loaded into linkfeger-cli with LD_PRELOAD: counts every call by which the
+// program changes the disk (creating, writing, renaming, linking, deleting)
+// and kills the program with SIGKILL right before the call numbered
+// LINKFEGER_ABBRUCH_VOR (counted from 1). With LINKFEGER_ABBRUCH_ZAEHLER set
+// to a file name, the number of calls made is written there at exit. So a
+// test can stop a run at each of its changes in turn, without timing.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<long> aufrufe{0};
+
+long Grenze() {
+  static const long grenze = [] {
+    const char* wert = getenv("LINKFEGER_ABBRUCH_VOR");
+    return wert ? atol(wert) : 0L;
+  }();
+  return grenze;
+}
+
+void Zaehle() {
+  const long nummer = ++aufrufe;
+  if (nummer == Grenze()) syscall(SYS_kill, getpid(), SIGKILL);
+}
+
+template <typename F>
+F Original(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+bool Schreibend(int flags) {
+  return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+}
+
+struct Bericht {
+  ~Bericht() {
+    const char* datei = getenv("LINKFEGER_ABBRUCH_ZAEHLER");
+    if (datei == nullptr) return;
+    char text[32];
+    const int laenge = snprintf(text, sizeof text, "%ld\n", aufrufe.load());
+    const int fd = static_cast<int>(
+        syscall(SYS_openat, AT_FDCWD, datei, O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    if (fd < 0) return;
+    // Not the write above: this one is no change of the program's.
+    syscall(SYS_write, fd, text, laenge);
+    syscall(SYS_close, fd);
+  }
+} bericht;
+
+}  // namespace
+
+#define LINKFEGER_OFFEN(name)                                          \
+  extern "C" int name(const char* pfad, int flags, ...) {              \
+    mode_t modus = 0;                                                  \
+    if (flags & (O_CREAT | O_TMPFILE)) {                               \
+      va_list args;                                                    \
+      va_start(args, flags);                                           \
+      modus = static_cast<mode_t>(va_arg(args, int));                  \
+      va_end(args);                                                    \
+    }                                                                  \
+    if (Schreibend(flags)) Zaehle();                                   \
+    static auto original = Original<int (*)(const char*, int, ...)>(#name); \
+    return original(pfad, flags, modus);                               \
+  }
+LINKFEGER_OFFEN(open)
+LINKFEGER_OFFEN(open64)
+
+#define LINKFEGER_OFFENAT(name)                                        \
+  extern "C" int name(int dirfd, const char* pfad, int flags, ...) {   \
+    mode_t modus = 0;                                                  \
+    if (flags & (O_CREAT | O_TMPFILE)) {                               \
+      va_list args;                                                    \
+      va_start(args, flags);                                           \
+      modus = static_cast<mode_t>(va_arg(args, int));                  \
+      va_end(args);                                                    \
+    }                                                                  \
+    if (Schreibend(flags)) Zaehle();                                   \
+    static auto original =                                             \
+        Original<int (*)(int, const char*, int, ...)>(#name);          \
+    return original(dirfd, pfad, flags, modus);                        \
+  }
+LINKFEGER_OFFENAT(openat)
+LINKFEGER_OFFENAT(openat64)
+
+extern "C" ssize_t write(int fd, const void* daten, size_t anzahl) {
+  Zaehle();
+  static auto original = Original<ssize_t (*)(int, const void*, size_t)>("write");
+  return original(fd, daten, anzahl);
+}
+
+extern "C" int rename(const char* alt, const char* neu) {
+  Zaehle();
+  static auto original = Original<int (*)(const char*, const char*)>("rename");
+  return original(alt, neu);
+}
+
+extern "C" int renameat(int altfd, const char* alt, int neufd, const char* neu) {
+  Zaehle();
+  static auto original =
+      Original<int (*)(int, const char*, int, const char*)>("renameat");
+  return original(altfd, alt, neufd, neu);
+}
+
+extern "C" int renameat2(int altfd, const char* alt, int neufd, const char* neu,
+                         unsigned flags) {
+  Zaehle();
+  static auto original =
+      Original<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+  return original(altfd, alt, neufd, neu, flags);
+}
+
+extern "C" int link(const char* alt, const char* neu) {
+  Zaehle();
+  static auto original = Original<int (*)(const char*, const char*)>("link");
+  return original(alt, neu);
+}
+
+extern "C" int linkat(int altfd, const char* alt, int neufd, const char* neu,
+                      int flags) {
+  Zaehle();
+  static auto original =
+      Original<int (*)(int, const char*, int, const char*, int)>("linkat");
+  return original(altfd, alt, neufd, neu, flags);
+}
+
+extern "C" int unlink(const char* pfad) {
+  Zaehle();
+  static auto original = Original<int (*)(const char*)>("unlink");
+  return original(pfad);
+}
+
+extern "C" int unlinkat(int dirfd, const char* pfad, int flags) {
+  Zaehle();
+  static auto original = Original<int (*)(int, const char*, int)>("unlinkat");
+  return original(dirfd, pfad, flags);
+}
+
+extern "C" int fchmod(int fd, mode_t modus) {
+  Zaehle();
+  static auto original = Original<int (*)(int, mode_t)>("fchmod");
+  return original(fd, modus);
+}
