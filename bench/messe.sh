@@ -52,11 +52,15 @@ meldung() { echo "messe.sh: $*" >&2; }
 # --- Bauen ------------------------------------------------------------------
 meldung "baue Release in $bau"
 mkdir -p "$bau"
+: >"$bau/messe-bau.log"
 cmake -S "$wurzel" -B "$bau" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINKFEGER_GUI=OFF \
   -DLINKFEGER_TESTS=ON -DLINKFEGER_BENCH=ON >"$bau/messe-cmake.log" 2>&1 ||
   { cat "$bau/messe-cmake.log" >&2; exit 1; }
-cmake --build "$bau" -j "$(nproc)" >"$bau/messe-bau.log" 2>&1 ||
-  { tail -40 "$bau/messe-bau.log" >&2; exit 1; }
+# Only what is measured: a test that does not build yet stops nothing here.
+for ziel in linkfeger-cli linkfeger-boden linkfeger-bench-engine linkfeger-bench-html; do
+  cmake --build "$bau" -j "$(nproc)" --target "$ziel" >>"$bau/messe-bau.log" 2>&1 ||
+    meldung "$ziel ließ sich nicht bauen (siehe $bau/messe-bau.log)"
+done
 cli=$bau/src/cli/linkfeger-cli
 boden=$bau/bench/linkfeger-boden
 htmlbench=$bau/bench/linkfeger-bench-html
@@ -85,17 +89,22 @@ trap aufraeumen EXIT
 
 # --- Messen -----------------------------------------------------------------
 # miss BEFEHL...: setzt DAUER (Sekunden, Wanduhr) und RSS (KiB, 0 ohne time).
+# Ein Status außer 0 und denen in ERLAUBT gilt als Fehlschlag.
+ERLAUBT=
 miss() {
-  local t0 t1
+  local t0 t1 status=0
   t0=$EPOCHREALTIME
   if [ -x /usr/bin/time ]; then
-    /usr/bin/time -v -o "$arbeit/time.txt" "$@" >"$arbeit/ausgabe.txt" 2>&1 </dev/null ||
-      { meldung "fehlgeschlagen: $*"; tail -5 "$arbeit/ausgabe.txt" >&2; return 1; }
+    /usr/bin/time -v -o "$arbeit/time.txt" "$@" >"$arbeit/ausgabe.txt" 2>&1 </dev/null || status=$?
   else
-    "$@" >"$arbeit/ausgabe.txt" 2>&1 </dev/null ||
-      { meldung "fehlgeschlagen: $*"; tail -5 "$arbeit/ausgabe.txt" >&2; return 1; }
+    "$@" >"$arbeit/ausgabe.txt" 2>&1 </dev/null || status=$?
   fi
   t1=$EPOCHREALTIME
+  if [ "$status" -ne 0 ] && [[ " $ERLAUBT " != *" $status "* ]]; then
+    meldung "fehlgeschlagen (Status $status): $*"
+    tail -5 "$arbeit/ausgabe.txt" >&2
+    return 1
+  fi
   DAUER=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
   RSS=0
   [ -x /usr/bin/time ] && RSS=$(awk -F': ' '/Maximum resident/ { print $2 }' "$arbeit/time.txt")
@@ -141,13 +150,15 @@ verhaeltnis() { # Name Zeit Bezugszeit Ziel Vergleich(le|ge)
 hat_cli=1
 [ -x "$cli" ] || { hat_cli=0; meldung "linkfeger-cli fehlt ($cli): alle Vergleiche mit ihm übersprungen"; }
 
-# linkfeger-cli wandelt VERZEICHNIS ohne Rückfrage um und meldet nur am Ende.
-cli_befehl=("$cli" --ja --still)
+# Without a progress line; status 3 (problems left, such as two names that
+# normalize alike) is a finished run too.
+cli_befehl=("$cli" -q)
+ERLAUBT=3
 
 maschine() {
   local modell fs
   modell=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
-  fs=$(stat -f -c %T "$arbeit")
+  fs=$(df --output=fstype "$arbeit" | tail -1)
   echo "Maschine: $(nproc) Kerne, ${modell:-unbekannte CPU}, $(free -g | awk '/^Mem:/ { print $2 }') GiB RAM," \
     "Dateisystem $fs ($(df --output=source "$arbeit" | tail -1)), Linux $(uname -r)"
 }
@@ -217,7 +228,7 @@ if [ -x "$htmlbench" ]; then
   echo "   Im Speicher (Google Benchmark, KonvertiereHtmlDatei auf SpeicherDateisystem, 1 MiB je Datei):"
   awk -F, 'NR > 1 && $1 ~ /Bytes/ {
       gsub(/"/, "", $1); art = ($1 ~ /Windows:1/) ? "Links werden umgeschrieben" : "schon umgewandelt"
-      printf "   %-28s %8.0f MB/s (Ziel >= 500)\n", art, $7 / 1e6 }' "$arbeit/bench.csv"
+      printf "   %-28s %8.0f MB/s (Ziel >= 500)\n", art, $6 / 1e6 }' "$arbeit/bench.csv"
 else
   echo "   Im Speicher: $htmlbench fehlt (braucht linkfeger_testsupport), übersprungen"
 fi

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten,
   const bool geaendert = BereinigeName(text, ausgabe);
 
   for (char c : ausgabe) {
-    Pruefe(IstKopiertesZeichen(c), "die Ausgabe enthält ein nicht kopiertes Zeichen");
+    Pruefe(IstKopiertesZeichen(c),
+           "die Ausgabe enthält ein nicht kopiertes Zeichen");
   }
   Pruefe(ausgabe.size() <= 2 * text.size(),
          "die Ausgabe ist mehr als doppelt so lang wie die Eingabe");

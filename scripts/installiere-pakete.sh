@@ -8,6 +8,8 @@ pakete=(
   build-essential cmake ninja-build pkg-config git
   # engine, command line, tests, benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
+  # the check value in the journal of linkfeger-cli (SHA-256)
+  libssl-dev
   # window
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # window tests under a real X server

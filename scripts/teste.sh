@@ -19,6 +19,9 @@ baue sanitizer -DCMAKE_BUILD_TYPE=Debug -DLINKFEGER_SANITIZE=ON -DLINKFEGER_BENC
 (cd build/sanitizer && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
    ctest --output-on-failure -j "$jobs")
 
+# Each libFuzzer target for 60 seconds on its seed corpus (clang, ASan, UBSan).
+bash fuzz/laufe.sh 60
+
 # The Debian package: built, checked, installed and removed again (as root or
 # through sudo).
 bash packaging/pruefe-paket.sh build/paket

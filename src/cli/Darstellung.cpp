@@ -46,28 +46,51 @@ std::string Anzeigepfad(std::string_view bytes) {
 
 std::string Systemfehlertext(int fehler) {
   switch (fehler) {
-    case EEXIST: return "Name schon vergeben";
-    case ENOENT: return "nicht vorhanden";
-    case EACCES: return "Zugriff verweigert";
-    case EPERM: return "nicht erlaubt";
-    case EROFS: return "Dateisystem nur lesbar";
-    case ENAMETOOLONG: return "Name zu lang";
-    case ENOTDIR: return "kein Verzeichnis";
-    case EISDIR: return "ist ein Verzeichnis";
-    case ENOTEMPTY: return "Verzeichnis nicht leer";
-    case ENOSPC: return "kein Platz mehr auf dem Datenträger";
-    case EDQUOT: return "Kontingent erschöpft";
-    case EXDEV: return "anderes Dateisystem";
-    case EBUSY: return "wird gerade benutzt";
-    case ELOOP: return "symbolischer Link";
-    case EINVAL: return "ungültiges Argument";
-    case EIO: return "Ein-/Ausgabefehler";
+    case EEXIST:
+      return "Name schon vergeben";
+    case ENOENT:
+      return "nicht vorhanden";
+    case EACCES:
+      return "Zugriff verweigert";
+    case EPERM:
+      return "nicht erlaubt";
+    case EROFS:
+      return "Dateisystem nur lesbar";
+    case ENAMETOOLONG:
+      return "Name zu lang";
+    case ENOTDIR:
+      return "kein Verzeichnis";
+    case EISDIR:
+      return "ist ein Verzeichnis";
+    case ENOTEMPTY:
+      return "Verzeichnis nicht leer";
+    case ENOSPC:
+      return "kein Platz mehr auf dem Datenträger";
+    case EDQUOT:
+      return "Kontingent erschöpft";
+    case EXDEV:
+      return "anderes Dateisystem";
+    case EBUSY:
+      return "wird gerade benutzt";
+    case ELOOP:
+      return "symbolischer Link";
+    case EINVAL:
+      return "ungültiges Argument";
+    case EIO:
+      return "Ein-/Ausgabefehler";
     case EMFILE:
-    case ENFILE: return "zu viele offene Dateien";
-    case ENOMEM: return "zu wenig Arbeitsspeicher";
-    case EMLINK: return "zu viele Verweise";
-    case ETXTBSY: return "Programmdatei in Gebrauch";
-    default: return "Systemfehler " + std::to_string(fehler);
+    case ENFILE:
+      return "zu viele offene Dateien";
+    case ENOMEM:
+      return "zu wenig Arbeitsspeicher";
+    case EMLINK:
+      return "zu viele Verweise";
+    case ETXTBSY:
+      return "Programmdatei in Gebrauch";
+    case EFBIG:
+      return "Datei zu groß";
+    default:
+      return "Systemfehler " + std::to_string(fehler);
   }
 }
 
@@ -89,7 +112,8 @@ bool PfadAusJson(const nlohmann::json& wert, std::string& bytes) {
     bytes = wert.get<std::string>();
     return true;
   }
-  if (!wert.is_object() || !wert.contains("hex") || !wert["hex"].is_string()) return false;
+  if (!wert.is_object() || !wert.contains("hex") || !wert["hex"].is_string())
+    return false;
   const std::string& hex = wert["hex"].get_ref<const std::string&>();
   if (hex.size() % 2 != 0) return false;
   for (std::size_t i = 0; i < hex.size(); i += 2) {

@@ -11,12 +11,16 @@
 
 namespace linkfeger {
 
-std::unique_ptr<Journal> Journal::Oeffne(const std::string& pfad, std::string& grund) {
+std::unique_ptr<Journal> Journal::Oeffne(const std::string& pfad,
+                                         std::string& grund) {
   // O_NONBLOCK: a FIFO without a reader must not hang the start.
   const int fd =
-      open(pfad.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+      open(pfad.c_str(),
+           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
+           0600);
   if (fd < 0) {
-    grund = errno == ELOOP ? "ist ein symbolischer Link; durch einen Link wird nicht geschrieben"
+    grund = errno == ELOOP ? "ist ein symbolischer Link; durch einen Link wird "
+                             "nicht geschrieben"
                            : Systemfehlertext(errno);
     return nullptr;
   }
@@ -26,7 +30,9 @@ std::unique_ptr<Journal> Journal::Oeffne(const std::string& pfad, std::string& g
   } else if (!S_ISREG(st.st_mode)) {
     grund = "ist keine gewöhnliche Datei";
   } else if (st.st_size != 0) {
-    grund = "enthält schon etwas; ein Journal gehört zu einem Lauf, bitte eine neue Datei angeben";
+    grund =
+        "enthält schon etwas; ein Journal gehört zu einem Lauf, bitte eine "
+        "neue Datei angeben";
   } else if (fcntl(fd, F_SETFL, O_WRONLY | O_APPEND) != 0) {
     grund = Systemfehlertext(errno);
   } else {
@@ -41,8 +47,9 @@ Journal::~Journal() {
 }
 
 void Journal::Scheitere(int fehler) {
-  throw JournalFehler("Journal " + Anzeigepfad(pfad_) +
-                      " lässt sich nicht schreiben: " + Systemfehlertext(fehler));
+  throw JournalFehler(
+      "Journal " + Anzeigepfad(pfad_) +
+      " lässt sich nicht schreiben: " + Systemfehlertext(fehler));
 }
 
 std::int64_t Journal::Schreibe(nlohmann::json zeile) {
@@ -74,42 +81,55 @@ void Journal::Schliesse() {
   if (!gesichert) Scheitere(fehler);
 }
 
-int ProtokollierendesDateisystem::BenenneUm(const std::string& alt, const std::string& neu) {
-  const auto nr = journal_.Schreibe(
-      {{"art", "schritt"}, {"tat", "umbenennen"}, {"von", PfadAlsJson(alt)}, {"nach", PfadAlsJson(neu)}});
+namespace {
+
+// Opening tells whether an entry of that name exists; it changes nothing.
+bool Vorhanden(Dateisystem& fs, const std::string& pfad) {
+  std::unique_ptr<Datei> datei;
+  return fs.OeffneZumLesen(pfad, datei) != ENOENT;
+}
+
+}  // namespace
+
+int ProtokollierendesDateisystem::BenenneUm(const std::string& alt,
+                                            const std::string& neu) {
+  const auto nr = journal_.Schreibe({{"art", "schritt"},
+                                     {"tat", "umbenennen"},
+                                     {"von", PfadAlsJson(alt)},
+                                     {"nach", PfadAlsJson(neu)}});
   const int fehler = Ziel().BenenneUm(alt, neu);
   journal_.Schreibe({{"art", "ergebnis"}, {"zu", nr}, {"fehler", fehler}});
   return fehler;
 }
 
-int ProtokollierendesDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
-                                                      std::unique_ptr<Datei>& datei) {
+int ProtokollierendesDateisystem::ErzeugeZumSchreiben(
+    const std::string& pfad, unsigned modus, std::unique_ptr<Datei>& datei) {
   // Whether something stood there before tells an undo that the run
   // replaced an older file (a work file left by an earlier failure).
-  std::unique_ptr<Datei> vorher;
-  const bool vorhanden = Ziel().OeffneZumLesen(pfad, vorher) != ENOENT;
-  vorher.reset();
   const auto nr = journal_.Schreibe({{"art", "schritt"},
                                      {"tat", "erzeugen"},
                                      {"pfad", PfadAlsJson(pfad)},
-                                     {"vorhanden", vorhanden}});
+                                     {"vorhanden", Vorhanden(Ziel(), pfad)}});
   const int fehler = Ziel().ErzeugeZumSchreiben(pfad, modus, datei);
   journal_.Schreibe({{"art", "ergebnis"}, {"zu", nr}, {"fehler", fehler}});
   return fehler;
 }
 
 int ProtokollierendesDateisystem::Loesche(const std::string& pfad) {
-  const auto nr =
-      journal_.Schreibe({{"art", "schritt"}, {"tat", "loeschen"}, {"pfad", PfadAlsJson(pfad)}});
+  // Most deletions find nothing (there is no older backup); an undo must
+  // tell those from a file that a killed run may have taken away.
+  const auto nr = journal_.Schreibe({{"art", "schritt"},
+                                     {"tat", "loeschen"},
+                                     {"pfad", PfadAlsJson(pfad)},
+                                     {"vorhanden", Vorhanden(Ziel(), pfad)}});
   const int fehler = Ziel().Loesche(pfad);
   journal_.Schreibe({{"art", "ergebnis"}, {"zu", nr}, {"fehler", fehler}});
   return fehler;
 }
 
-void ProtokollierendeRueckmeldung::VorUmbenennung(const std::string& verzeichnis,
-                                                  const std::string& alt,
-                                                  const std::string& temporaer,
-                                                  const std::string& neu) {
+void ProtokollierendeRueckmeldung::VorUmbenennung(
+    const std::string& verzeichnis, const std::string& alt,
+    const std::string& temporaer, const std::string& neu) {
   journal_.Schreibe({{"art", "umbenennung"},
                      {"verzeichnis", PfadAlsJson(verzeichnis)},
                      {"alt", PfadAlsJson(alt)},
@@ -118,12 +138,13 @@ void ProtokollierendeRueckmeldung::VorUmbenennung(const std::string& verzeichnis
   weiter_.VorUmbenennung(verzeichnis, alt, temporaer, neu);
 }
 
-void ProtokollierendeRueckmeldung::NachUmbenennung(const std::string& verzeichnis,
-                                                   const std::string& alt,
-                                                   const std::string& temporaer,
-                                                   const std::string& neu, int fehler1,
-                                                   int fehler2) {
-  journal_.Schreibe({{"art", "umbenennung_fertig"}, {"fehler1", fehler1}, {"fehler2", fehler2}});
+void ProtokollierendeRueckmeldung::NachUmbenennung(
+    const std::string& verzeichnis, const std::string& alt,
+    const std::string& temporaer, const std::string& neu, int fehler1,
+    int fehler2) {
+  journal_.Schreibe({{"art", "umbenennung_fertig"},
+                     {"fehler1", fehler1},
+                     {"fehler2", fehler2}});
   weiter_.NachUmbenennung(verzeichnis, alt, temporaer, neu, fehler1, fehler2);
 }
 
@@ -133,26 +154,30 @@ void ProtokollierendeRueckmeldung::VorErsetzen(const std::string& datei,
                                                std::int32_t links) {
   std::string sha256;
   std::uint64_t laenge = 0;
-  const bool gelesen = BerechneSha256(lesen_, arbeitsdatei, sha256, laenge) == 0;
-  journal_.Schreibe({{"art", "ersetzen"},
-                     {"datei", PfadAlsJson(datei)},
-                     {"arbeitsdatei", PfadAlsJson(arbeitsdatei)},
-                     {"sicherung", PfadAlsJson(sicherung)},
-                     {"links", links},
-                     {"sha256", gelesen ? nlohmann::json(sha256) : nlohmann::json()},
-                     {"laenge", laenge}});
+  const bool gelesen =
+      BerechneSha256(lesen_, arbeitsdatei, sha256, laenge) == 0;
+  journal_.Schreibe(
+      {{"art", "ersetzen"},
+       {"datei", PfadAlsJson(datei)},
+       {"arbeitsdatei", PfadAlsJson(arbeitsdatei)},
+       {"sicherung", PfadAlsJson(sicherung)},
+       {"links", links},
+       {"sha256", gelesen ? nlohmann::json(sha256) : nlohmann::json()},
+       {"laenge", laenge}});
   weiter_.VorErsetzen(datei, arbeitsdatei, sicherung, links);
 }
 
 void ProtokollierendeRueckmeldung::NachErsetzen(const std::string& datei,
                                                 const std::string& arbeitsdatei,
                                                 const std::string& sicherung,
-                                                std::int32_t links, int fehlerSicherung,
+                                                std::int32_t links,
+                                                int fehlerSicherung,
                                                 int fehlerErsetzen) {
   journal_.Schreibe({{"art", "ersetzen_fertig"},
                      {"fehler_sicherung", fehlerSicherung},
                      {"fehler_ersetzen", fehlerErsetzen}});
-  weiter_.NachErsetzen(datei, arbeitsdatei, sicherung, links, fehlerSicherung, fehlerErsetzen);
+  weiter_.NachErsetzen(datei, arbeitsdatei, sicherung, links, fehlerSicherung,
+                       fehlerErsetzen);
 }
 
 }  // namespace linkfeger

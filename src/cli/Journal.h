@@ -12,9 +12,10 @@
 //                file; sha256 and laenge describe its content (sha256 null
 //                when it could not be read)
 //   ersetzen_fertig {fehler_sicherung, fehler_ersetzen}
-//   schritt      {tat: "umbenennen", von, nach} | {tat: "loeschen", pfad} |
-//                {tat: "erzeugen", pfad, vorhanden}: written before the
-//                file system is asked
+//   schritt      {tat: "umbenennen", von, nach} |
+//                {tat: "loeschen" | "erzeugen", pfad, vorhanden}: written
+//                before the file system is asked; vorhanden tells whether an
+//                entry of that name existed then
 //   ergebnis     {zu, fehler}: the outcome of step number zu (errno, 0 for
 //                success), written right after it
 //   ende         {umbenannt, links, fehler}: the run has ended
@@ -47,7 +48,8 @@ class Journal {
   /// symbolic link (never written through), anything but a regular file,
   /// and a file that holds anything already (a journal belongs to one run).
   /// On failure returns null and a German reason in `grund`.
-  static std::unique_ptr<Journal> Oeffne(const std::string& pfad, std::string& grund);
+  static std::unique_ptr<Journal> Oeffne(const std::string& pfad,
+                                         std::string& grund);
   ~Journal();
 
   /// Gives `zeile` the next number as "nr" and appends it as one line with a
@@ -89,10 +91,13 @@ class ProtokollierendesDateisystem : public DateisystemWeiterleitung {
 /// read through `lesen`.
 class ProtokollierendeRueckmeldung : public Rueckmeldung {
  public:
-  ProtokollierendeRueckmeldung(Rueckmeldung& weiter, Journal& journal, Dateisystem& lesen)
+  ProtokollierendeRueckmeldung(Rueckmeldung& weiter, Journal& journal,
+                               Dateisystem& lesen)
       : weiter_(weiter), journal_(journal), lesen_(lesen) {}
 
-  void ZeigeMeldung(const std::string& text) override { weiter_.ZeigeMeldung(text); }
+  void ZeigeMeldung(const std::string& text) override {
+    weiter_.ZeigeMeldung(text);
+  }
   void VerzeichnisBegonnen(const std::string& pfad) override {
     weiter_.VerzeichnisBegonnen(pfad);
   }
@@ -100,14 +105,18 @@ class ProtokollierendeRueckmeldung : public Rueckmeldung {
     weiter_.EintragBetrachtet(zaehler);
   }
   void VorUmbenennung(const std::string& verzeichnis, const std::string& alt,
-                      const std::string& temporaer, const std::string& neu) override;
+                      const std::string& temporaer,
+                      const std::string& neu) override;
   void NachUmbenennung(const std::string& verzeichnis, const std::string& alt,
                        const std::string& temporaer, const std::string& neu,
                        int fehler1, int fehler2) override;
-  void NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) override {
+  void NameOhneErgebnis(const std::string& verzeichnis,
+                        const std::string& name) override {
     weiter_.NameOhneErgebnis(verzeichnis, name);
   }
-  bool WillGeaenderteTags() const override { return weiter_.WillGeaenderteTags(); }
+  bool WillGeaenderteTags() const override {
+    return weiter_.WillGeaenderteTags();
+  }
   void TagGeaendert(const std::string& datei, const std::string& vorher,
                     const std::string& nachher) override {
     weiter_.TagGeaendert(datei, vorher, nachher);

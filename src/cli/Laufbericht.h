@@ -29,7 +29,8 @@ struct Ersetzungsbericht {
 /// every rewritten file is listed on `liste` as it happens, in a dry run also
 /// every tag that changes. Problems (entries left under a temporary name,
 /// failed renames, names that normalize to nothing, rewritten content left
-/// in the work file) are collected for the end. With `sammeln`, every rename
+/// in the work file, directories that could not be listed) are collected for
+/// the end. With `sammeln`, every rename
 /// and rewritten file is kept as well. The progress line, if given, is kept
 /// up to date and erased before anything else is written.
 class Laufbericht : public Rueckmeldung {
@@ -40,8 +41,8 @@ class Laufbericht : public Rueckmeldung {
     bool sammeln = false;
   };
 
-  Laufbericht(std::ostream& liste, std::ostream& fehler, Fortschritt* fortschritt,
-              Einstellungen einstellungen);
+  Laufbericht(std::ostream& liste, std::ostream& fehler,
+              Fortschritt* fortschritt, Einstellungen einstellungen);
 
   void ZeigeMeldung(const std::string& text) override;
   void VerzeichnisBegonnen(const std::string& pfad) override;
@@ -58,12 +59,22 @@ class Laufbericht : public Rueckmeldung {
                     const std::string& sicherung, std::int32_t links,
                     int fehlerSicherung, int fehlerErsetzen) override;
 
+  /// The walk could not list directory `pfad` (`teilweise`: not to its end)
+  /// because of `fehler`; its entries keep their names. Not an engine event:
+  /// the command learns it from the file system.
+  void VerzeichnisNichtGelesen(const std::string& pfad, int fehler,
+                               bool teilweise);
+
   /// Erases the progress line for good.
   void BeendeFortschritt();
 
   const std::vector<Problem>& Probleme() const { return probleme_; }
-  const std::vector<Umbenennungsbericht>& Umbenennungen() const { return umbenennungen_; }
-  const std::vector<Ersetzungsbericht>& Ersetzungen() const { return ersetzungen_; }
+  const std::vector<Umbenennungsbericht>& Umbenennungen() const {
+    return umbenennungen_;
+  }
+  const std::vector<Ersetzungsbericht>& Ersetzungen() const {
+    return ersetzungen_;
+  }
   const std::vector<std::string>& Meldungen() const { return meldungen_; }
   /// The directory the walk began last.
   const std::string& Verzeichnis() const { return verzeichnis_; }
@@ -80,7 +91,8 @@ class Laufbericht : public Rueckmeldung {
   std::vector<Umbenennungsbericht> umbenennungen_;
   std::vector<Ersetzungsbericht> ersetzungen_;
   std::vector<std::string> meldungen_;
-  std::vector<std::pair<std::string, std::string>> tags_;  ///< of the current file
+  std::vector<std::pair<std::string, std::string>>
+      tags_;  ///< of the current file
 };
 
 }  // namespace linkfeger

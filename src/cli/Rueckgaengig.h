@@ -45,7 +45,8 @@ struct Rueckgaengigbericht {
 /// A step whose outcome the journal lacks (the run was killed) is taken
 /// back if it had happened, which the disk tells. Returns false, changing
 /// nothing, when the journal is damaged (`grund` says where).
-bool MacheRueckgaengig(const std::vector<nlohmann::json>& zeilen, Dateisystem& fs,
-                       Rueckgaengigbericht& bericht, std::string& grund);
+bool MacheRueckgaengig(const std::vector<nlohmann::json>& zeilen,
+                       Dateisystem& fs, Rueckgaengigbericht& bericht,
+                       std::string& grund);
 
 }  // namespace linkfeger

@@ -8,14 +8,48 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace linkfeger {
 namespace {
 
+class PosixAuflistung;
+
+// The listings open on this thread, the innermost first (see OrtVon).
+thread_local PosixAuflistung* innersteAuflistung = nullptr;
+
 class PosixAuflistung : public Auflistung {
  public:
-  explicit PosixAuflistung(DIR* dir) : dir_(dir) {}
-  ~PosixAuflistung() override { closedir(dir_); }
+  PosixAuflistung(DIR* dir, std::string pfad)
+      : dir_(dir), pfad_(std::move(pfad)), aeussere_(innersteAuflistung) {
+    innersteAuflistung = this;
+  }
+  ~PosixAuflistung() override {
+    // Listings end innermost first; one that does not is taken out of the
+    // chain wherever it stands.
+    for (PosixAuflistung** glied = &innersteAuflistung; *glied != nullptr;
+         glied = &(*glied)->aeussere_) {
+      if (*glied == this) {
+        *glied = aeussere_;
+        break;
+      }
+    }
+    closedir(dir_);
+  }
+
+  /// The descriptor of the listed directory when `pfad` names an entry of
+  /// it (the listed path, "/", a name without "/"), and -1 otherwise. `name`
+  /// then points at that name.
+  int VerzeichnisVon(const std::string& pfad, const char*& name) const {
+    const std::size_t n = pfad_.size();
+    if (pfad.size() <= n + 1 || pfad[n] != '/' || pfad.compare(0, n, pfad_) != 0 ||
+        pfad.find('/', n + 1) != std::string::npos) {
+      return -1;
+    }
+    name = pfad.c_str() + n + 1;
+    return dirfd(dir_);
+  }
 
   bool Naechster(Eintrag& eintrag) override {
     for (;;) {
@@ -45,6 +79,8 @@ class PosixAuflistung : public Auflistung {
 
  private:
   DIR* dir_;
+  std::string pfad_;
+  PosixAuflistung* aeussere_;
   int fehler_ = 0;
 };
 
@@ -124,18 +160,46 @@ int BenenneUmOhneFlag(const std::string& alt, const std::string& neu) {
   return 0;
 }
 
+// Where a call on `pfad` is directed: at the innermost listing's descriptor
+// and the entry's name when `pfad` names an entry of the directory it lists,
+// otherwise at the path itself. So the walk's calls resolve no path, and they
+// work below a path too long for the kernel to take whole.
+struct Ort {
+  int fd;
+  const char* name;
+};
+
+Ort OrtVon(const std::string& pfad) {
+  const char* name = nullptr;
+  if (innersteAuflistung != nullptr) {
+    const int fd = innersteAuflistung->VerzeichnisVon(pfad, name);
+    if (fd >= 0) return {fd, name};
+  }
+  return {AT_FDCWD, pfad.c_str()};
+}
+
 }  // namespace
 
 int PosixDateisystem::ListeAuf(const std::string& pfad, std::unique_ptr<Auflistung>& auflistung) {
   auflistung.reset();
-  DIR* dir = opendir(pfad.c_str());
-  if (dir == nullptr) return errno;
-  auflistung = std::make_unique<PosixAuflistung>(dir);
+  // The flags of opendir, which follows a symbolic link as this does.
+  const Ort ort = OrtVon(pfad);
+  const int fd = openat(ort.fd, ort.name, O_RDONLY | O_NDELAY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    const int fehler = errno;
+    close(fd);
+    return fehler;
+  }
+  auflistung = std::make_unique<PosixAuflistung>(dir, pfad);
   return 0;
 }
 
 int PosixDateisystem::BenenneUm(const std::string& alt, const std::string& neu) {
-  if (renameat2(AT_FDCWD, alt.c_str(), AT_FDCWD, neu.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  const Ort von = OrtVon(alt);
+  const Ort nach = OrtVon(neu);
+  if (renameat2(von.fd, von.name, nach.fd, nach.name, RENAME_NOREPLACE) == 0) return 0;
   if (errno == EINVAL || errno == ENOSYS) return BenenneUmOhneFlag(alt, neu);
   return errno;
 }
@@ -143,7 +207,8 @@ int PosixDateisystem::BenenneUm(const std::string& alt, const std::string& neu) 
 int PosixDateisystem::OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) {
   datei.reset();
   // O_NONBLOCK keeps a FIFO from blocking the open; only regular files pass.
-  const int fd = open(pfad.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  const Ort ort = OrtVon(pfad);
+  const int fd = openat(ort.fd, ort.name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno;
   struct stat st;
   int fehler = 0;
@@ -169,15 +234,17 @@ int PosixDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned modu
   datei.reset();
   // Whatever holds the name, a file or a symbolic link, goes first: the new
   // file is created exclusively, so nothing is written through a link.
-  if (unlink(pfad.c_str()) != 0 && errno != ENOENT && errno != EISDIR) return errno;
+  const Ort ort = OrtVon(pfad);
+  if (unlinkat(ort.fd, ort.name, 0) != 0 && errno != ENOENT && errno != EISDIR) return errno;
   const mode_t rechte = static_cast<mode_t>(modus & 0777);
-  const int fd = open(pfad.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, rechte);
+  const int fd =
+      openat(ort.fd, ort.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, rechte);
   if (fd < 0) return errno;
   // The umask must not change the bits the caller asked for.
   if (fchmod(fd, rechte) != 0) {
     const int fehler = errno;
     close(fd);
-    unlink(pfad.c_str());
+    unlinkat(ort.fd, ort.name, 0);
     return fehler;
   }
   datei = std::make_unique<PosixDatei>(fd);
@@ -185,7 +252,8 @@ int PosixDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned modu
 }
 
 int PosixDateisystem::Loesche(const std::string& pfad) {
-  if (unlink(pfad.c_str()) != 0) return errno;
+  const Ort ort = OrtVon(pfad);
+  if (unlinkat(ort.fd, ort.name, 0) != 0) return errno;
   return 0;
 }
 

@@ -34,13 +34,58 @@ std::string FalteAscii(std::string text) {
   return text;
 }
 
-bool IstPunktname(const std::string& name) { return name == "." || name == ".."; }
+bool IstPunktname(const std::string& name) {
+  return name == "." || name == "..";
+}
+
+// A path on the disk as a directory descriptor and a name, so that calls
+// work on paths longer than the kernel takes whole (the walk's own calls go
+// through the descriptor of the listing, and reach any depth).
+class Plattenort {
+ public:
+  explicit Plattenort(const std::string& pfad) : rest_(pfad) {
+    while (rest_.size() >= PATH_MAX) {
+      const std::size_t schnitt = rest_.rfind('/', PATH_MAX - 2);
+      if (schnitt == std::string::npos || schnitt == 0) break;
+      const int neu = openat(fd_, rest_.substr(0, schnitt).c_str(),
+                             O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (fd_ >= 0) close(fd_);
+      fd_ = neu;
+      if (neu < 0) break;  // the calls then fail with EBADF
+      rest_.erase(0, schnitt + 1);
+    }
+  }
+  ~Plattenort() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Plattenort(const Plattenort&) = delete;
+  Plattenort& operator=(const Plattenort&) = delete;
+
+  int Fd() const { return fd_; }
+  const char* Name() const { return rest_.c_str(); }
+
+ private:
+  int fd_ = AT_FDCWD;
+  std::string rest_;
+};
+
+int Lstat(const std::string& pfad, struct stat& st) {
+  Plattenort ort(pfad);
+  return fstatat(ort.Fd(), ort.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0
+                                                                      : errno;
+}
+
+int Stat(const std::string& pfad, struct stat& st) {
+  Plattenort ort(pfad);
+  return fstatat(ort.Fd(), ort.Name(), &st, 0) == 0 ? 0 : errno;
+}
 
 // Reading never changes the access time where the host lets us say so (it
 // does for the owner and for root).
 int OeffneOhneZugriffszeit(const std::string& pfad, int flags) {
-  int fd = open(pfad.c_str(), flags | O_NOATIME);
-  if (fd < 0 && errno == EPERM) fd = open(pfad.c_str(), flags);
+  Plattenort ort(pfad);
+  int fd = openat(ort.Fd(), ort.Name(), flags | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = openat(ort.Fd(), ort.Name(), flags);
   return fd < 0 ? -errno : fd;
 }
 
@@ -97,7 +142,8 @@ class Auflistungsstand : public Auflistung {
       platteFertig_ = true;
       if (platte_->Fehler() != 0) return false;
     }
-    if (platte_->Fehler() != 0 || naechster_ >= zusaetzlich_.size()) return false;
+    if (platte_->Fehler() != 0 || naechster_ >= zusaetzlich_.size())
+      return false;
     eintrag = zusaetzlich_[naechster_++];
     return true;
   }
@@ -166,16 +212,26 @@ SimulierendesDateisystem::Belegung SimulierendesDateisystem::WegVon(
   return weg;
 }
 
-int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad, Ort& ort) {
-  if (pfad.size() >= PATH_MAX) return ENAMETOOLONG;
-  if (pfad.empty()) return ENOENT;
+int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad,
+                                               Ort& ort) {
   if (auto it = verzeichnisse_.find(pfad); it != verzeichnisse_.end()) {
     ort = it->second;
     return 0;
   }
+  int links = 0;
+  if (int f = FindeVerzeichnis(pfad, ort, links)) return f;
+  verzeichnisse_.emplace(pfad, ort);
+  return 0;
+}
+
+int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad,
+                                               Ort& ort, int& links) {
+  if (pfad.empty()) return ENOENT;
   Ort aktuell;
   aktuell.basis = pfad.front() == '/' ? "/" : ".";
-  if (stat(aktuell.basis.c_str(), &aktuell.st) != 0) return errno;
+  if (int f = Stat(aktuell.basis, aktuell.st)) return f;
+  // The path of the current directory in the view, for link targets.
+  std::string gesehen = aktuell.basis;
 
   std::size_t anfang = 0;
   while (anfang <= pfad.size()) {
@@ -186,31 +242,45 @@ int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad, Ort& ort
     if (teil.empty() || teil == ".") continue;
     if (teil == "..") {
       aktuell.basis = Verbinde(aktuell.basis, teil);
-      if (stat(aktuell.basis.c_str(), &aktuell.st) != 0) return errno;
+      if (int f = Stat(aktuell.basis, aktuell.st)) return f;
+      gesehen = Verbinde(gesehen, teil);
       continue;
     }
     Belegung treffer;
     if (int f = SchlageNach(aktuell, teil, treffer)) return f;
     if (treffer.art == Belegung::Art::kWeg) return ENOENT;
     if (treffer.art == Belegung::Art::kSpeicher) return ENOTDIR;
-    struct stat st = treffer.st;
-    // A link on the way is followed, as every path lookup does.
-    if (S_ISLNK(st.st_mode) && stat(treffer.basisPfad.c_str(), &st) != 0) return errno;
-    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    if (S_ISLNK(treffer.st.st_mode)) {
+      // A link on the way is followed as the host does, but through the
+      // view: its target may name entries the overlay has renamed.
+      if (++links > 40) return ELOOP;
+      char ziel[PATH_MAX];
+      Plattenort link(treffer.basisPfad);
+      const ssize_t n = readlinkat(link.Fd(), link.Name(), ziel, sizeof ziel);
+      if (n < 0) return errno;
+      std::string weiter(ziel, static_cast<std::size_t>(n));
+      if (weiter.empty()) return ENOENT;
+      if (weiter.front() != '/') weiter = Verbinde(gesehen, weiter);
+      if (anfang < pfad.size()) weiter = Verbinde(weiter, pfad.substr(anfang));
+      return FindeVerzeichnis(weiter, ort, links);
+    }
+    if (!S_ISDIR(treffer.st.st_mode)) return ENOTDIR;
     aktuell.basis = treffer.basisPfad;
-    aktuell.st = st;
+    aktuell.st = treffer.st;
+    gesehen = Verbinde(gesehen, teil);
   }
-  verzeichnisse_.emplace(pfad, aktuell);
   ort = aktuell;
   return 0;
 }
 
-int SimulierendesDateisystem::SchlageNach(const Ort& ort, const std::string& name,
+int SimulierendesDateisystem::SchlageNach(const Ort& ort,
+                                          const std::string& name,
                                           Belegung& treffer) {
   treffer = Belegung{};
   const auto knoten = knoten_.find(Kennung{ort.st.st_dev, ort.st.st_ino});
   if (knoten != knoten_.end()) {
-    if (auto it = knoten->second.namen.find(name); it != knoten->second.namen.end()) {
+    if (auto it = knoten->second.namen.find(name);
+        it != knoten->second.namen.end()) {
       treffer = it->second;
       if (treffer.art == Belegung::Art::kWeg) treffer = Belegung{};
       return 0;
@@ -218,7 +288,7 @@ int SimulierendesDateisystem::SchlageNach(const Ort& ort, const std::string& nam
   }
   const std::string basisPfad = Verbinde(ort.basis, name);
   struct stat st;
-  if (lstat(basisPfad.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+  if (int f = Lstat(basisPfad, st)) return f == ENOENT ? 0 : f;
   if (knoten != knoten_.end()) {
     // Where letter case does not count, the disk finds an entry the overlay
     // took away under another spelling of its name.
@@ -240,7 +310,6 @@ int SimulierendesDateisystem::SchlageNach(const Ort& ort, const std::string& nam
 
 int SimulierendesDateisystem::FindeEltern(const std::string& pfad, Ort& ort,
                                           std::string& name) {
-  if (pfad.size() >= PATH_MAX) return ENAMETOOLONG;
   std::string rest = pfad;
   while (rest.size() > 1 && rest.back() == '/') rest.pop_back();
   if (rest.empty()) return ENOENT;
@@ -260,9 +329,9 @@ int SimulierendesDateisystem::FindeEltern(const std::string& pfad, Ort& ort,
 void SimulierendesDateisystem::Setze(const Ort& ort, const std::string& name,
                                      Belegung belegung) {
   Knoten& knoten = knoten_[Kennung{ort.st.st_dev, ort.st.st_ino}];
-  if (auto it = knoten.namen.find(name); it != knoten.namen.end() &&
-                                        it->second.art == Belegung::Art::kWeg &&
-                                        it->second.st.st_ino != 0) {
+  if (auto it = knoten.namen.find(name);
+      it != knoten.namen.end() && it->second.art == Belegung::Art::kWeg &&
+      it->second.st.st_ino != 0) {
     const auto [von, bis] = knoten.weg.equal_range(it->second.st.st_ino);
     for (auto w = von; w != bis; ++w) {
       if (w->second == name) {
@@ -277,13 +346,18 @@ void SimulierendesDateisystem::Setze(const Ort& ort, const std::string& name,
   knoten.namen[name] = std::move(belegung);
 }
 
-const SimulierendesDateisystem::Einhaengung& SimulierendesDateisystem::EinhaengungVon(
-    const Ort& ort) {
+const SimulierendesDateisystem::Einhaengung&
+SimulierendesDateisystem::EinhaengungVon(const Ort& ort) {
   auto it = einhaengungen_.find(ort.st.st_dev);
   if (it == einhaengungen_.end()) {
     Einhaengung e;
     struct statvfs sv;
-    if (statvfs(ort.basis.c_str(), &sv) == 0) {
+    Plattenort platte(ort.basis);
+    const int fd =
+        openat(platte.Fd(), platte.Name(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const bool gelesen = fd >= 0 && fstatvfs(fd, &sv) == 0;
+    if (fd >= 0) close(fd);
+    if (gelesen) {
       e.nurLesbar = (sv.f_flag & ST_RDONLY) != 0;
       if (sv.f_namemax > 0) e.namensMax = sv.f_namemax;
     }
@@ -296,21 +370,26 @@ int SimulierendesDateisystem::PruefeNurLesbar(const Ort& ort) {
   return EinhaengungVon(ort).nurLesbar ? EROFS : 0;
 }
 
-int SimulierendesDateisystem::PruefeNamenslaenge(const Ort& ort, const std::string& name) {
+int SimulierendesDateisystem::PruefeNamenslaenge(const Ort& ort,
+                                                 const std::string& name) {
   return name.size() > EinhaengungVon(ort).namensMax ? ENAMETOOLONG : 0;
 }
 
-unsigned SimulierendesDateisystem::Attribute(const std::string& pfad, const struct stat& st) {
+unsigned SimulierendesDateisystem::Attribute(const std::string& pfad,
+                                             const struct stat& st) {
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return 0;
   const Kennung kennung{st.st_dev, st.st_ino};
-  if (auto it = attribute_.find(kennung); it != attribute_.end()) return it->second;
+  if (auto it = attribute_.find(kennung); it != attribute_.end())
+    return it->second;
   unsigned attribute = 0;
   // Opening without reading changes nothing; O_NONBLOCK keeps a file that
   // turned into a FIFO meanwhile from blocking.
-  const int fd = OeffneOhneZugriffszeit(pfad, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = OeffneOhneZugriffszeit(
+      pfad, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
     int flags = 0;
-    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) attribute = static_cast<unsigned>(flags);
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0)
+      attribute = static_cast<unsigned>(flags);
     close(fd);
   }
   attribute_.emplace(kennung, attribute);
@@ -320,11 +399,14 @@ unsigned SimulierendesDateisystem::Attribute(const std::string& pfad, const stru
 int SimulierendesDateisystem::PruefeAnlegen(const Ort& ort) {
   // Write and search permission on the directory; the host also answers
   // EPERM here for an immutable directory.
-  if (faccessat(AT_FDCWD, ort.basis.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
+  Plattenort platte(ort.basis);
+  if (faccessat(platte.Fd(), platte.Name(), W_OK | X_OK, AT_EACCESS) != 0)
+    return errno;
   return 0;
 }
 
-int SimulierendesDateisystem::PruefeEntfernen(const Ort& ort, const Belegung& eintrag) {
+int SimulierendesDateisystem::PruefeEntfernen(const Ort& ort,
+                                              const Belegung& eintrag) {
   if (int f = PruefeAnlegen(ort)) return f;
   if (Attribute(ort.basis, ort.st) & FS_APPEND_FL) return EPERM;
   if (eintrag.art != Belegung::Art::kBasis) return 0;
@@ -333,12 +415,14 @@ int SimulierendesDateisystem::PruefeEntfernen(const Ort& ort, const Belegung& ei
       ich != eintrag.st.st_uid) {
     return EPERM;
   }
-  if (Attribute(eintrag.basisPfad, eintrag.st) & (FS_APPEND_FL | FS_IMMUTABLE_FL)) return EPERM;
+  if (Attribute(eintrag.basisPfad, eintrag.st) &
+      (FS_APPEND_FL | FS_IMMUTABLE_FL))
+    return EPERM;
   return 0;
 }
 
-int SimulierendesDateisystem::ListeAuf(const std::string& pfad,
-                                       std::unique_ptr<Auflistung>& auflistung) {
+int SimulierendesDateisystem::ListeAuf(
+    const std::string& pfad, std::unique_ptr<Auflistung>& auflistung) {
   auflistung.reset();
   Ort ort;
   if (int f = FindeVerzeichnis(pfad, ort)) return f;
@@ -347,7 +431,8 @@ int SimulierendesDateisystem::ListeAuf(const std::string& pfad,
 
   std::unordered_set<std::string> verdeckt;
   std::vector<Eintrag> zusaetzlich;
-  if (auto it = knoten_.find(Kennung{ort.st.st_dev, ort.st.st_ino}); it != knoten_.end()) {
+  if (auto it = knoten_.find(Kennung{ort.st.st_dev, ort.st.st_ino});
+      it != knoten_.end()) {
     for (const auto& [name, belegung] : it->second.namen) {
       verdeckt.insert(name);
       if (belegung.art == Belegung::Art::kWeg) continue;
@@ -360,13 +445,13 @@ int SimulierendesDateisystem::ListeAuf(const std::string& pfad,
       zusaetzlich.push_back(std::move(e));
     }
   }
-  auflistung = std::make_unique<Auflistungsstand>(std::move(platte), std::move(verdeckt),
-                                                  std::move(zusaetzlich));
+  auflistung = std::make_unique<Auflistungsstand>(
+      std::move(platte), std::move(verdeckt), std::move(zusaetzlich));
   return 0;
 }
 
-int SimulierendesDateisystem::BenenneUm(const std::string& alt, const std::string& neu) {
-  if (alt.size() >= PATH_MAX || neu.size() >= PATH_MAX) return ENAMETOOLONG;
+int SimulierendesDateisystem::BenenneUm(const std::string& alt,
+                                        const std::string& neu) {
   Ort altOrt, neuOrt;
   std::string altName, neuName;
   if (int f = FindeEltern(alt, altOrt, altName)) return f;
@@ -386,7 +471,8 @@ int SimulierendesDateisystem::BenenneUm(const std::string& alt, const std::strin
   if (int f = PruefeEntfernen(altOrt, quelle)) return f;
   if (int f = PruefeAnlegen(neuOrt)) return f;
   const bool istBasis = quelle.art == Belegung::Art::kBasis;
-  if (istBasis && S_ISDIR(quelle.st.st_mode) && quelle.st.st_dev != altOrt.st.st_dev) {
+  if (istBasis && S_ISDIR(quelle.st.st_mode) &&
+      quelle.st.st_dev != altOrt.st.st_dev) {
     return EBUSY;  // a mount point
   }
 
@@ -411,15 +497,15 @@ int SimulierendesDateisystem::OeffneZumLesen(const std::string& pfad,
     case Belegung::Art::kWeg:
       return ENOENT;
     case Belegung::Art::kSpeicher:
-      datei = std::make_unique<Speicherzugriff>(treffer.datei, treffer.datei->inhalt,
-                                                treffer.datei->rechte, false);
+      datei = std::make_unique<Speicherzugriff>(
+          treffer.datei, treffer.datei->inhalt, treffer.datei->rechte, false);
       return 0;
     case Belegung::Art::kBasis:
       break;
   }
   // The same checks as PosixDateisystem, so both answer alike.
-  const int fd = OeffneOhneZugriffszeit(treffer.basisPfad,
-                                        O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  const int fd = OeffneOhneZugriffszeit(
+      treffer.basisPfad, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -fd;
   struct stat st;
   int fehler = 0;
@@ -440,8 +526,8 @@ int SimulierendesDateisystem::OeffneZumLesen(const std::string& pfad,
   return 0;
 }
 
-int SimulierendesDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
-                                                  std::unique_ptr<Datei>& datei) {
+int SimulierendesDateisystem::ErzeugeZumSchreiben(
+    const std::string& pfad, unsigned modus, std::unique_ptr<Datei>& datei) {
   datei.reset();
   Ort ort;
   std::string name;
@@ -455,7 +541,8 @@ int SimulierendesDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsig
   if (alt.art != Belegung::Art::kWeg) {
     if (int f = PruefeEntfernen(ort, alt)) return f;
     const bool istBasis = alt.art == Belegung::Art::kBasis;
-    if (istBasis && S_ISDIR(alt.st.st_mode)) return EEXIST;  // O_EXCL meets the directory
+    if (istBasis && S_ISDIR(alt.st.st_mode))
+      return EEXIST;  // O_EXCL meets the directory
     if (istBasis && S_ISLNK(alt.st.st_mode)) verzeichnisse_.clear();
     Setze(ort, name, WegVon(alt));
   }
@@ -467,7 +554,8 @@ int SimulierendesDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsig
   belegung.art = Belegung::Art::kSpeicher;
   belegung.datei = neu;
   Setze(ort, name, std::move(belegung));
-  datei = std::make_unique<Speicherzugriff>(neu, neu->inhalt, neu->rechte, true);
+  datei =
+      std::make_unique<Speicherzugriff>(neu, neu->inhalt, neu->rechte, true);
   return 0;
 }
 

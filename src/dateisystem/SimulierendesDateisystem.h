@@ -23,12 +23,15 @@ namespace linkfeger {
 /// file system would answer after the same calls:
 /// - Renames refuse an existing target (EEXIST), also one that exists only
 ///   in the overlay, and a directory moves with everything in it.
-/// - Errors come in the order Linux checks them: ENAMETOOLONG, EROFS for a
-///   read-only mount, ENOENT, EEXIST, then EACCES and EPERM from the
-///   permission bits, the sticky bit and the immutable and append-only
+/// - Paths may be longer than PATH_MAX, as the walk's may.
+/// - Errors come in the order Linux checks them: EROFS for a read-only
+///   mount, ENOENT, ENAMETOOLONG for a new name, EEXIST, then EACCES and EPERM
+///   from the permission bits, the sticky bit and the immutable and append-only
 ///   flags of directory and entry, EBUSY for a mount point. Only failures
 ///   that the disk cannot tell beforehand (ENOSPC, EIO) never happen here.
 /// - Creating a file and deleting one behave as PosixDateisystem does.
+/// - Symbolic links on the way of a path are followed through the overlay,
+///   so a link whose target the overlay has renamed dangles, as it would.
 /// - On a file system that ignores letter case, a name that the overlay has
 ///   moved away or deleted is recognized under any spelling (by its inode).
 /// - A listing yields the directory as it stood when the listing was
@@ -94,6 +97,7 @@ class SimulierendesDateisystem : public Dateisystem {
   };
 
   int FindeVerzeichnis(const std::string& pfad, Ort& ort);
+  int FindeVerzeichnis(const std::string& pfad, Ort& ort, int& links);
   int SchlageNach(const Ort& ort, const std::string& name, Belegung& treffer);
   int FindeEltern(const std::string& pfad, Ort& ort, std::string& name);
   void Setze(const Ort& ort, const std::string& name, Belegung belegung);

@@ -101,6 +101,11 @@ void HaengeUtf8An(std::string& aus, char32_t zeichen) {
 
 bool IstGueltigesUtf8(std::string_view bytes) {
   for (std::size_t pos = 0; pos < bytes.size();) {
+    // Tags and names are mostly ASCII; only the rest needs decoding.
+    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     char32_t zeichen;
     const std::size_t laenge = DekodiereZeichen(bytes, pos, zeichen);
     if (laenge == 0) return false;

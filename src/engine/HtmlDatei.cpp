@@ -3,12 +3,9 @@
 #include <cstring>
 #include <memory>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "engine/EAFehler.h"
 #include "engine/Tagbearbeitung.h"
+#include "engine/Zeichensuche.h"
 
 namespace linkfeger {
 namespace {
@@ -21,9 +18,7 @@ constexpr std::size_t kGroessterTag = 1024 * 1024;
 // A work file made without an input to take the permissions from.
 constexpr unsigned kRechteOhneVorlage = 0600;
 
-[[noreturn]] void Scheitere(int fehler) {
-  throw EInOutError(FehlercodeAusErrno(fehler));
-}
+[[noreturn]] void Scheitere(int fehler) { throw EInOutError(FehlercodeAusErrno(fehler)); }
 
 // The blocks of one call. The thread's own are kept for its next call, so a
 // file costs no allocation and no zeroing of its buffers; a call made while
@@ -57,28 +52,6 @@ class PufferDesAufrufs {
   std::unique_ptr<Puffer> fremde_;
   Puffer* puffer_;
 };
-
-// The first `zeichen` in [von, bis), or bis. Most stretches between "<" and
-// ">" are a few dozen bytes, too short for memchr to pay for its set-up.
-inline const char* FindeZeichen(const char* von, const char* bis,
-                                char zeichen) {
-#if defined(__SSE2__)
-  const __m128i gesucht = _mm_set1_epi8(zeichen);
-  while (bis - von >= 16) {
-    const __m128i block =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(von));
-    const int maske = _mm_movemask_epi8(_mm_cmpeq_epi8(block, gesucht));
-    if (maske != 0) return von + __builtin_ctz(static_cast<unsigned>(maske));
-    von += 16;
-  }
-  while (von < bis && *von != zeichen) ++von;
-  return von;
-#else
-  const auto* fund =
-      static_cast<const char*>(std::memchr(von, zeichen, bis - von));
-  return fund == nullptr ? bis : fund;
-#endif
-}
 
 // Collects output and writes it out in large blocks.
 class Ausgabepuffer {
@@ -190,9 +163,7 @@ void KopiereMitTags(Kontext& kontext, const std::string& pfad, Datei& eingabe,
 
 }  // namespace
 
-void LoescheDatei(Kontext& kontext, const std::string& pfad) {
-  kontext.dateisystem.Loesche(pfad);
-}
+void LoescheDatei(Kontext& kontext, const std::string& pfad) { kontext.dateisystem.Loesche(pfad); }
 
 void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad) {
   Dateisystem& fs = kontext.dateisystem;
@@ -205,8 +176,7 @@ void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad) {
     eingabe.reset();
   }
   if (!eingabe) {
-    kontext.rueckmeldung.ZeigeMeldung("Komisch... ich kann " + pfad +
-                                      " nicht öffnen...?");
+    kontext.rueckmeldung.ZeigeMeldung("Komisch... ich kann " + pfad + " nicht öffnen...?");
   }
 
   // The replaced file must never be readable by more users than the old one.
@@ -218,15 +188,13 @@ void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad) {
 
   const std::string arbeitsdatei = pfad + kArbeitsendung;
   std::unique_ptr<Datei> ausgabe;
-  if (int f = fs.ErzeugeZumSchreiben(arbeitsdatei, modus, ausgabe))
-    Scheitere(f);
+  if (int f = fs.ErzeugeZumSchreiben(arbeitsdatei, modus, ausgabe)) Scheitere(f);
   if (!eingabe) throw EInOutError(kDateiNichtOffen);
 
   {
-    Puffer& puffer = PufferDesFadens();
-    Ausgabepuffer ausgabepuffer(*ausgabe, puffer.ausgabe.get());
-    KopiereMitTags(kontext, pfad, *eingabe, ausgabepuffer, puffer.eingabe.get(),
-                   geaendert);
+    PufferDesAufrufs puffer;
+    Ausgabepuffer ausgabepuffer(*ausgabe, puffer.Ausgabe());
+    KopiereMitTags(kontext, pfad, *eingabe, ausgabepuffer, puffer.Eingabe(), geaendert);
     ausgabepuffer.Leere();
   }
   if (int f = eingabe->Schliesse()) Scheitere(f);
@@ -239,8 +207,8 @@ void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad) {
     LoescheDatei(kontext, sicherung);
     const int fehlerSicherung = fs.BenenneUm(pfad, sicherung);
     const int fehlerErsetzen = fs.BenenneUm(arbeitsdatei, pfad);
-    kontext.rueckmeldung.NachErsetzen(pfad, arbeitsdatei, sicherung, links,
-                                      fehlerSicherung, fehlerErsetzen);
+    kontext.rueckmeldung.NachErsetzen(pfad, arbeitsdatei, sicherung, links, fehlerSicherung,
+                                      fehlerErsetzen);
   } else if (int f = fs.Loesche(arbeitsdatei)) {
     Scheitere(f);
   }

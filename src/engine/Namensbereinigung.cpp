@@ -1,7 +1,12 @@
 #include "engine/Namensbereinigung.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace linkfeger {
 namespace {
@@ -13,6 +18,8 @@ struct Tabelle {
   std::array<Klasse, 256> klasse{};
   std::array<const char*, 256> ersatz{};
   std::array<bool, 256> hexziffer{};
+  /// The lowered byte where it is copied, 0 where it is not.
+  std::array<char, 256> kopiert{};
 };
 
 constexpr Tabelle BaueTabelle() {
@@ -42,12 +49,44 @@ constexpr Tabelle BaueTabelle() {
   }
   for (int c = '0'; c <= '9'; ++c) t.hexziffer[c] = true;
   for (int c = 'a'; c <= 'f'; ++c) t.hexziffer[c] = true;
+  for (int b = 0; b < 256; ++b) {
+    const char k = t.klein[b];
+    t.kopiert[b] = t.klasse[static_cast<unsigned char>(k)] == Klasse::Kopiert ? k : '\0';
+  }
   return t;
 }
 
 constexpr Tabelle kTabelle = BaueTabelle();
 
 inline unsigned char U(char c) { return static_cast<unsigned char>(c); }
+
+// Sixteen bytes at a time while every one of them is copied: A-Z (lowered),
+// a-z, "_" and "-" to ":". True when it did the block; `geaendert` is raised
+// when the block held a capital.
+inline bool KopiereBlock(const unsigned char* ein, char* aus, bool& geaendert) {
+#if defined(__SSE2__)
+  // Bytes from 0x80 up compare as negative and fall outside every range.
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ein));
+  const __m128i gross = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8('A' - 1)),
+                                      _mm_cmplt_epi8(block, _mm_set1_epi8('Z' + 1)));
+  const __m128i klein = _mm_add_epi8(block, _mm_and_si128(gross, _mm_set1_epi8(0x20)));
+  const __m128i buchstabe = _mm_and_si128(_mm_cmpgt_epi8(klein, _mm_set1_epi8('a' - 1)),
+                                          _mm_cmplt_epi8(klein, _mm_set1_epi8('z' + 1)));
+  const __m128i zeichen = _mm_and_si128(_mm_cmpgt_epi8(klein, _mm_set1_epi8('-' - 1)),
+                                        _mm_cmplt_epi8(klein, _mm_set1_epi8(':' + 1)));
+  const __m128i unterstrich = _mm_cmpeq_epi8(klein, _mm_set1_epi8('_'));
+  const __m128i kopiert = _mm_or_si128(_mm_or_si128(buchstabe, zeichen), unterstrich);
+  if (_mm_movemask_epi8(kopiert) != 0xFFFF) return false;
+  if (_mm_movemask_epi8(gross) != 0) geaendert = true;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(aus), klein);
+  return true;
+#else
+  (void)ein;
+  (void)aus;
+  (void)geaendert;
+  return false;
+#endif
+}
 
 }  // namespace
 
@@ -56,37 +95,50 @@ char KleinCp1252(char zeichen) { return kTabelle.klein[U(zeichen)]; }
 bool BereinigeName(std::string_view text, std::string& normalisiert) {
   // The scan looks at the lowered byte only, so lowering happens on the fly
   // instead of in a copy; "changed" collects both the lowering and every
-  // byte that is not copied.
-  normalisiert.clear();
-  normalisiert.reserve(text.size());
-  bool geaendert = false;
+  // byte that is not copied. Each byte yields at most two, so the output is
+  // written through a pointer into room made beforehand.
   const std::size_t laenge = text.size();
-  for (std::size_t i = 0; i < laenge; ++i) {
-    const unsigned char original = U(text[i]);
-    const unsigned char c = U(kTabelle.klein[original]);
-    switch (kTabelle.klasse[c]) {
-      case Klasse::Kopiert:
+  normalisiert.resize(2 * laenge);
+  char* const anfang = normalisiert.data();
+  char* aus = anfang;
+  const auto* ein = reinterpret_cast<const unsigned char*>(text.data());
+  bool geaendert = false;
+  std::size_t i = 0;
+  while (i < laenge) {
+    if (i + 16 <= laenge && KopiereBlock(ein + i, aus, geaendert)) {
+      i += 16;
+      aus += 16;
+      continue;
+    }
+    // Byte by byte up to the end of this block; an escape may reach past it.
+    for (const std::size_t blockende = std::min(laenge, i + 16); i < blockende; ++i) {
+      const unsigned char original = ein[i];
+      if (const char k = kTabelle.kopiert[original]; k != '\0') {
         // Copied characters are never touched by lowering, but a capital
         // lowered into one of them is.
-        if (c != original) geaendert = true;
-        normalisiert.push_back(static_cast<char>(c));
-        break;
-      case Klasse::Ersetzt:
-        normalisiert.append(kTabelle.ersatz[c]);
-        geaendert = true;
-        break;
-      case Klasse::Prozent:
-        geaendert = true;
-        if (i + 2 < laenge && kTabelle.hexziffer[U(kTabelle.klein[U(text[i + 1])])] &&
-            kTabelle.hexziffer[U(kTabelle.klein[U(text[i + 2])])]) {
-          i += 2;
-        }
-        break;
-      case Klasse::Entfernt:
-        geaendert = true;
-        break;
+        geaendert |= U(k) != original;
+        *aus++ = k;
+        continue;
+      }
+      const unsigned char c = U(kTabelle.klein[original]);
+      geaendert = true;
+      switch (kTabelle.klasse[c]) {
+        case Klasse::Ersetzt:
+          for (const char* e = kTabelle.ersatz[c]; *e != '\0'; ++e) *aus++ = *e;
+          break;
+        case Klasse::Prozent:
+          if (i + 2 < laenge && kTabelle.hexziffer[U(kTabelle.klein[ein[i + 1]])] &&
+              kTabelle.hexziffer[U(kTabelle.klein[ein[i + 2]])]) {
+            i += 2;
+          }
+          break;
+        case Klasse::Kopiert:
+        case Klasse::Entfernt:
+          break;
+      }
     }
   }
+  normalisiert.resize(static_cast<std::size_t>(aus - anfang));
   return geaendert;
 }
 

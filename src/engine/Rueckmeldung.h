@@ -44,6 +44,15 @@ class Rueckmeldung {
   virtual void NameOhneErgebnis(const std::string& /*verzeichnis*/,
                                 const std::string& /*name*/) {}
 
+  /// The listing of directory `pfad` could not be started, or failed after
+  /// some of its entries, with error code `fehler` (an errno value). The walk
+  /// leaves the rest of that directory as it is and goes on. Too many open
+  /// files (EMFILE), a path too long for the host (ENAMETOOLONG) or no read
+  /// permission end up here; so does ENOENT for a directory whose rename has
+  /// failed, as its new path then names no entry.
+  virtual void AuflistungGescheitert(const std::string& /*pfad*/,
+                                     int /*fehler*/) {}
+
   /// True when the front end wants TagGeaendert; the engine then keeps a
   /// copy of each tag it hands to the rewriting.
   virtual bool WillGeaenderteTags() const { return false; }

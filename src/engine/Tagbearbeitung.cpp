@@ -4,23 +4,19 @@
 
 #include "engine/Hostnamen.h"
 #include "engine/Namensbereinigung.h"
+#include "engine/Zeichensuche.h"
 
 namespace linkfeger {
 namespace {
 
 constexpr std::string_view kSchluesselwoerter[] = {"href", "src", "name"};
-constexpr std::string_view kTagnamen[] = {"img ", "a ", "frame ", "link ",
-                                          "v:"};
-constexpr std::string_view kAbsoluteAdressen[] = {"http://", "https://",
-                                                  "ftp://"};
+constexpr std::string_view kTagnamen[] = {"img ", "a ", "frame ", "link ", "v:"};
+constexpr std::string_view kAbsoluteAdressen[] = {"http://", "https://", "ftp://"};
 
-bool IstBuchstabe(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool IstBuchstabe(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IstZiffer(char c) { return c >= '0' && c <= '9'; }
 bool IstAttributzeichen(char c) {
-  return IstBuchstabe(c) || IstZiffer(c) || c == '-' || c == '_' || c == ':' ||
-         c == '.';
+  return IstBuchstabe(c) || IstZiffer(c) || c == '-' || c == '_' || c == ':' || c == '.';
 }
 
 // Byte maps for the working copy: lowered, every control character a blank.
@@ -37,8 +33,7 @@ const Arbeitstabellen& Tabellen() {
     for (int b = 0; b < 256; ++b) {
       const char c = static_cast<char>(b);
       t.cp1252[b] = static_cast<unsigned char>(KleinCp1252(c));
-      t.utf8[b] = static_cast<unsigned char>(
-          (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
+      t.utf8[b] = static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
       if (b < 0x20) t.cp1252[b] = t.utf8[b] = ' ';
     }
     return t;
@@ -56,8 +51,27 @@ void BaueArbeitskopie(const std::string& tag, bool utf8, std::string& w) {
   const auto* von = reinterpret_cast<const unsigned char*>(tag.data());
   char* nach = w.data();
   const std::size_t laenge = tag.size();
-  for (std::size_t i = 0; i < laenge; ++i)
-    nach[i] = static_cast<char>(tabelle[von[i]]);
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while they are ASCII, where both maps agree:
+  // A-Z lowered, control characters made blanks.
+  const __m128i vorA = _mm_set1_epi8('A' - 1);
+  const __m128i nachZ = _mm_set1_epi8('Z' + 1);
+  const __m128i abstand = _mm_set1_epi8(0x20);
+  for (; i + 16 <= laenge; i += 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(von + i));
+    if (_mm_movemask_epi8(block) != 0) {
+      for (std::size_t j = i; j < i + 16; ++j) nach[j] = static_cast<char>(tabelle[von[j]]);
+      continue;
+    }
+    const __m128i gross = _mm_and_si128(_mm_cmpgt_epi8(block, vorA), _mm_cmplt_epi8(block, nachZ));
+    block = _mm_add_epi8(block, _mm_and_si128(gross, abstand));
+    const __m128i steuer = _mm_cmplt_epi8(block, abstand);
+    block = _mm_or_si128(_mm_andnot_si128(steuer, block), _mm_and_si128(steuer, abstand));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(nach + i), block);
+  }
+#endif
+  for (; i < laenge; ++i) nach[i] = static_cast<char>(tabelle[von[i]]);
 }
 
 // The tag-name test on the tag as read. The prefixes are ASCII, and both
@@ -68,8 +82,8 @@ bool TagnamePasst(const std::string& tag) {
   for (std::string_view name : kTagnamen) {
     if (tag.size() < 1 + name.size()) continue;
     std::size_t j = 0;
-    while (j < name.size() && tabelle[static_cast<unsigned char>(tag[1 + j])] ==
-                                  static_cast<unsigned char>(name[j])) {
+    while (j < name.size() &&
+           tabelle[static_cast<unsigned char>(tag[1 + j])] == static_cast<unsigned char>(name[j])) {
       ++j;
     }
     if (j == name.size()) return true;
@@ -89,8 +103,7 @@ void GibZurueckWennGross(std::string& puffer) {
 std::size_t FindeAusserhalbWert(std::string_view w, std::string_view wort) {
   std::size_t gezaehltBis = 0;
   bool inWert = false;
-  for (std::size_t pos = w.find(wort); pos != std::string_view::npos;
-       pos = w.find(wort, pos + 1)) {
+  for (std::size_t pos = w.find(wort); pos != std::string_view::npos; pos = w.find(wort, pos + 1)) {
     for (; gezaehltBis < pos; ++gezaehltBis) {
       if (w[gezaehltBis] == '"') inWert = !inWert;
     }
@@ -135,8 +148,7 @@ bool IstFremdeAdresse(std::string_view link) {
   for (std::size_t j = 1; j < link.size(); ++j) {
     const char c = link[j];
     if (c == ':') return true;
-    if (!(IstBuchstabe(c) || IstZiffer(c) || c == '+' || c == '-' ||
-          c == '.')) {
+    if (!(IstBuchstabe(c) || IstZiffer(c) || c == '+' || c == '-' || c == '.')) {
       return false;
     }
   }
@@ -181,12 +193,16 @@ void PasseTagAn(std::string& tag, bool& geaendert, std::int32_t& anzahlLinks) {
   std::size_t q1 = p + 1;
   while (q1 + 1 < l && w[q1] != '"') ++q1;
   if (w[q1] != '"') return;  // no quoted value at all: the link is empty
-  if (q1 < p + wortlaenge || !GehoertZumSchluesselwort(wv.substr(
-                                 p + wortlaenge, q1 - (p + wortlaenge)))) {
+  if (q1 < p + wortlaenge ||
+      !GehoertZumSchluesselwort(wv.substr(p + wortlaenge, q1 - (p + wortlaenge)))) {
     return;
   }
-  std::size_t q2 = q1 + 1;
-  while (q2 + 1 < l && w[q2] != '"') ++q2;
+  // The first quote among the positions up to the one before the last, or
+  // that last position.
+  const std::size_t q2 =
+      q1 + 1 >= l - 1 ? q1 + 1
+                      : static_cast<std::size_t>(
+                            FindeZeichen(w.data() + q1 + 1, w.data() + l - 1, '"') - w.data());
 
   const std::string_view ganzerLink =
       std::string_view(tag).substr(q1 + 1, q2 > q1 + 1 ? q2 - q1 - 1 : 0);
@@ -195,11 +211,9 @@ void PasseTagAn(std::string& tag, bool& geaendert, std::int32_t& anzahlLinks) {
   // A query is no path: it is kept byte for byte behind the normalized part.
   std::string_view pfadteil = ganzerLink;
   std::string_view abfrage;
-  std::size_t frage = 0;
-  while (frage < ganzerLink.size() && ganzerLink[frage] != '?' &&
-         ganzerLink[frage] != '#') {
-    ++frage;
-  }
+  const std::size_t frage = static_cast<std::size_t>(
+      FindeEinesVon(ganzerLink.data(), ganzerLink.data() + ganzerLink.size(), '?', '#') -
+      ganzerLink.data());
   if (frage < ganzerLink.size() && ganzerLink[frage] == '?') {
     pfadteil = ganzerLink.substr(0, frage);
     abfrage = ganzerLink.substr(frage);

@@ -1,6 +1,7 @@
 #include "engine/Verzeichnislauf.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "engine/Hostnamen.h"
 #include "engine/HtmlDatei.h"
@@ -38,7 +39,10 @@ void DurchsucheVerzeichnis(Kontext& kontext, const std::string& pfad) {
   Dateisystem& fs = kontext.dateisystem;
   Rueckmeldung& rueckmeldung = kontext.rueckmeldung;
   std::unique_ptr<Auflistung> auflistung;
-  if (fs.ListeAuf(pfad, auflistung) != 0 || !auflistung) return;
+  if (const int fehler = fs.ListeAuf(pfad, auflistung); fehler != 0 || !auflistung) {
+    rueckmeldung.AuflistungGescheitert(pfad, fehler != 0 ? fehler : EIO);
+    return;
+  }
   rueckmeldung.VerzeichnisBegonnen(pfad);
 
   Eintrag eintrag;
@@ -71,6 +75,7 @@ void DurchsucheVerzeichnis(Kontext& kontext, const std::string& pfad) {
       KonvertiereHtmlDatei(kontext, VerbindePfad(pfad, neu));
     }
   }
+  if (const int fehler = auflistung->Fehler()) rueckmeldung.AuflistungGescheitert(pfad, fehler);
 }
 
 }  // namespace linkfeger

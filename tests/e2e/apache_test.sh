@@ -47,8 +47,13 @@ Group nogroup"
   chmod -R a+rX "$site"
 fi
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-cat >"$laufzeit/httpd.conf" <<KONF
+# Apache on a free port with its own configuration. Another program may take
+# the port between the choice and the start; then the next port is tried. The
+# server answers only when our own access log has the request.
+starte_apache() {
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  rm -f "$laufzeit/access.log"
+  cat >"$laufzeit/httpd.conf" <<KONF
 ServerRoot "$laufzeit"
 ServerName 127.0.0.1
 Listen 127.0.0.1:$port
@@ -78,14 +83,23 @@ DocumentRoot "$site"
   Options None
 </Directory>
 KONF
+  "$apache" -f "$laufzeit/httpd.conf" -DFOREGROUND &
+  apache_pid=$!
+  for _ in $(seq 100); do
+    kill -0 "$apache_pid" 2>/dev/null || return 1
+    if curl -s -o /dev/null "http://127.0.0.1:$port/" && [ -s "$laufzeit/access.log" ]; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
 
-"$apache" -f "$laufzeit/httpd.conf" -DFOREGROUND &
-apache_pid=$!
 bereit=
-for _ in $(seq 100); do
-  if curl -s -o /dev/null "http://127.0.0.1:$port/"; then bereit=1; break; fi
-  kill -0 "$apache_pid" 2>/dev/null || break
-  sleep 0.1
+for _ in 1 2 3; do
+  if starte_apache; then bereit=1; break; fi
+  kill -TERM "$apache_pid" 2>/dev/null || true
+  wait "$apache_pid" 2>/dev/null || true
 done
 if [ -z "$bereit" ]; then
   echo "apache_test: apache2 ist nicht angelaufen" >&2

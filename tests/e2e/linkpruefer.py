@@ -109,9 +109,11 @@ def main():
 
     fehlend = sorted(a for a, s in ergebnis.items() if s == 404)
     andere = sorted((a, s) for a, s in ergebnis.items() if s not in (200, 404))
-    for a in fehlend[:10]:
+    if fehlend or andere:
+        print("linkpruefer: zum Beispiel", file=sys.stderr)
+    for a in fehlend[:5]:
         print("  404 " + a, file=sys.stderr)
-    for a, s in andere[:10]:
+    for a, s in andere[:5]:
         print("  %d %s" % (s, a), file=sys.stderr)
     print("anfragen=%d fehlend=%d andere=%d" % (len(ergebnis), len(fehlend), len(andere)))
 

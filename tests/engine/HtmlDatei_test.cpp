@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
-#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -15,9 +15,8 @@
 
 #include "engine/EAFehler.h"
 #include "engine/Tagbearbeitung.h"
-#include "support/AufzeichnendeRueckmeldung.h"
-#include "support/FehlerDateisystem.h"
-#include "support/SpeicherDateisystem.h"
+#include "support/Laufumgebung.h"
+#include "support/Tabellen.h"
 
 namespace linkfeger {
 namespace {
@@ -25,10 +24,7 @@ namespace {
 using namespace std::string_literals;
 using Art = SpeicherDateisystem::Art;
 
-// Every table row has a name; gtest shows it instead of the row's bytes.
-template <class Fall>
-requires requires(const Fall& fall) { fall.name; }
-void PrintTo(const Fall& fall, std::ostream* aus) { *aus << fall.name; }
+using tabellen::PrintTo;
 
 const std::string kP = "/site/seite.htm";
 const std::string kArbeit = kP + ".lfg.tmp";
@@ -78,27 +74,15 @@ struct Stand {
   bool operator==(const Stand&) const = default;
 };
 
-struct Umgebung {
+struct Umgebung : Laufumgebung {
   Stand StandVon(const std::string& pfad) const {
     return {speicher.ArtVon(pfad), speicher.Inhalt(pfad), speicher.Zeit(pfad),
             speicher.Kennung(pfad)};
   }
 
-  // The code of the EInOutError the call ends with; nothing for a normal end.
   std::optional<int> Konvertiere(const std::string& pfad = kP) {
-    try {
-      KonvertiereHtmlDatei(kontext, pfad);
-    } catch (const EInOutError& fehler) {
-      return fehler.Code();
-    }
-    return std::nullopt;
+    return EAFehlercode([&] { KonvertiereHtmlDatei(kontext, pfad); });
   }
-
-  SpeicherDateisystem speicher;
-  FehlerDateisystem fs{speicher};
-  Laufzaehler zaehler;
-  AufzeichnendeRueckmeldung rueckmeldung;
-  Kontext kontext{fs, zaehler, rueckmeldung};
 };
 
 class HtmlDatei : public ::testing::Test, public Umgebung {
@@ -261,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
         Grenzfall{"SonderbytesImUmgeschriebenenTag",
                   "<A\0HREF=\"X.html\"\x1aTITLE=\"\xdc\0\">"s,
                   "<a href=\"x.html\" title=\"\xfc \">"s}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tabellen::NachName());
 
 // ---------------------------------------------------------------------------
 // Large files: tags across the boundaries of the read buffers
@@ -445,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "/site/\xC3\xBC"
                       "ber.htm",
                       Oeffnungsfall::kFehlt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tabellen::NachName());
 
 TEST_F(HtmlDatei, NichtZuOeffnenUndArbeitsdateiNichtZuErzeugen) {
   speicher.LegeDateiAn(kP, kMitLink);
@@ -513,7 +497,7 @@ INSTANTIATE_TEST_SUITE_P(
                      1000 + EIO, true},
         Kopierfehler{"SchliessenDerArbeitsdatei", Aufruf::kSchliesse, 1, ENOSPC,
                      &kArbeit, 101, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tabellen::NachName());
 
 TEST_F(HtmlDatei, ScheiterndesLoeschenDerUnnoetigenArbeitsdatei) {
   speicher.LegeDateiAn(kP, "<p>ohne Link</p>");
@@ -597,7 +581,7 @@ INSTANTIATE_TEST_SUITE_P(
         Ersetzungsfall{"ZweiteUmbenennungScheitert", Ersetzungsfall::kDatei,
                        Aufruf::kBenenneUm, 2, EACCES, false,
                        Ersetzungsfall::kAltesP, 0, EACCES}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tabellen::NachName());
 
 // ---------------------------------------------------------------------------
 // What the work file is made as
@@ -657,7 +641,7 @@ INSTANTIATE_TEST_SUITE_P(
         Linkfall{"ArbeitsdateiMitLinkaenderung", &kArbeit, kMitLink},
         Linkfall{"ArbeitsdateiOhneLinkaenderung", &kArbeit, "<p>x</p>"},
         Linkfall{"Sicherung", &kSicherung, kMitLink}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tabellen::NachName());
 
 // ---------------------------------------------------------------------------
 // Paths the host cannot take: a clear error, never a shortened name

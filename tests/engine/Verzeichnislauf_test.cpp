@@ -7,16 +7,14 @@
 #include <cerrno>
 #include <map>
 #include <optional>
-#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/EAFehler.h"
 #include "engine/Konvertierung.h"
-#include "support/AufzeichnendeRueckmeldung.h"
-#include "support/FehlerDateisystem.h"
-#include "support/SpeicherDateisystem.h"
+#include "support/Laufumgebung.h"
+#include "support/Tabellen.h"
 
 namespace linkfeger {
 namespace {
@@ -24,10 +22,7 @@ namespace {
 using Baum = std::set<std::string>;
 using Liste = std::vector<std::string>;
 
-// Every table row has a name; gtest shows it instead of the row's bytes.
-template <class Fall>
-requires requires(const Fall& fall) { fall.name; }
-void PrintTo(const Fall& fall, std::ostream* aus) { *aus << fall.name; }
+using tabellen::PrintTo;
 
 std::string Bericht(int umbenannt, int links) {
   return "Konvertierung beendet. " + std::to_string(umbenannt) +
@@ -35,11 +30,11 @@ std::string Bericht(int umbenannt, int links) {
          " Links wurden angepasst.";
 }
 
-// A tree in memory, the fault-injecting layer over it, and a run's context.
-struct Umgebung {
+// A run over a tree in memory, from /site unless told otherwise.
+struct Umgebung : Laufumgebung {
   explicit Umgebung(Schreibweise schreibweise = Schreibweise::kUnterscheidet,
                     Umbenennung umbenennung = Umbenennung::kAnsEnde)
-      : speicher(schreibweise, umbenennung) {
+      : Laufumgebung(schreibweise, umbenennung) {
     // A walk that descends into the directory it is walking would never end;
     // running out of listings ends it, and the test then fails on its tree.
     fs.LasseScheitern(Aufruf::kListeAuf, 1000, EMFILE, 1 << 30);
@@ -49,21 +44,9 @@ struct Umgebung {
     return KonvertiereStartverzeichnis(kontext, start);
   }
 
-  // The code of the EInOutError that ends the run; nothing for a normal end.
   std::optional<int> LaufMitFehler(const std::string& start = "/site") {
-    try {
-      Lauf(start);
-    } catch (const EInOutError& fehler) {
-      return fehler.Code();
-    }
-    return std::nullopt;
+    return EAFehlercode([&] { Lauf(start); });
   }
-
-  SpeicherDateisystem speicher;
-  FehlerDateisystem fs{speicher};
-  Laufzaehler zaehler;
-  AufzeichnendeRueckmeldung rueckmeldung;
-  Kontext kontext{fs, zaehler, rueckmeldung};
 };
 
 class Verzeichnislauf : public ::testing::Test, public Umgebung {
@@ -244,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
             "ZweiteScheitert", 2, 1, EBUSY, {"foto1.jpg.argh!"}, 0, EBUSY},
         ScheiternderSchritt{
             "BeideScheitern", 1, 2, EROFS, {"Foto 1.JPG"}, EROFS, EROFS}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tabellen::NachName());
 
 // After a failed first rename the new path of an HTML file names no entry,
 // unless only the case was to change and the file system ignores case.
@@ -327,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Foto 1.jpg",
             "FOTO1.JPG",
             {{"FOTO1.JPG", "zweiter"}, {"foto1.jpg.argh!", "erster"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tabellen::NachName());
 
 TEST_F(Verzeichnislauf, NurSchreibweiseVerschiedenNebenDemNormalenNamen) {
   speicher.LegeDateiAn("/site/seite.htm", "<p>eigene</p>");
@@ -399,12 +382,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Startpfad{"MitSchraegstrich", "/Mein Site", "/Mein Site/",
                                 "/Mein Site//"},
                       Startpfad{"Wurzel", "", "/", "//"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tabellen::NachName());
 
 struct StartOhneListe {
   const char* name;
   const char* start;
   bool auflistungScheitert;
+  int fehler;  // as the Rueckmeldung hears of it
 };
 
 class StartOhneAuflistung : public ::testing::TestWithParam<StartOhneListe> {};
@@ -418,14 +402,18 @@ TEST_P(StartOhneAuflistung, BerichtetNullUndNull) {
   EXPECT_EQ(u.Lauf(GetParam().start), Bericht(0, 0));
 
   EXPECT_EQ(u.speicher.Baum("/"), (Baum{"site/", "site/Datei.TXT"}));
+  EXPECT_EQ(u.rueckmeldung.gescheiterteAuflistungen,
+            (std::vector<std::pair<std::string, int>>{
+                {GetParam().start, GetParam().fehler}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faelle, StartOhneAuflistung,
-    ::testing::Values(StartOhneListe{"Fehlt", "/fehlt", false},
-                      StartOhneListe{"IstEineDatei", "/site/Datei.TXT", false},
-                      StartOhneListe{"NichtLesbar", "/site", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(StartOhneListe{"Fehlt", "/fehlt", false, ENOENT},
+                      StartOhneListe{"IstEineDatei", "/site/Datei.TXT", false,
+                                     ENOTDIR},
+                      StartOhneListe{"NichtLesbar", "/site", true, EACCES}),
+    tabellen::NachName());
 
 struct Abbruchfall {
   const char* name;
@@ -449,6 +437,9 @@ TEST_P(AbbrechendeAuflistung, BeendetNurDenLaufDiesesVerzeichnisses) {
   EXPECT_EQ(u.Lauf(), Bericht(fall.umbenannt, 0));
 
   EXPECT_EQ(u.speicher.Baum("/site"), fall.danach);
+  EXPECT_EQ(
+      u.rueckmeldung.gescheiterteAuflistungen,
+      (std::vector<std::pair<std::string, int>>{{fall.verzeichnis, EIO}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -471,7 +462,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"a.txt", "b.txt", "unter/", "unter/x.txt",
                                    "unter/Y.txt", "z.txt"},
                                   4}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tabellen::NachName());
 
 TEST_F(Verzeichnislauf, EinBackslashImNamenErgibtNichts) {
   speicher.LegeDateiAn("/site/..\\..\\x.txt", "x");
@@ -662,7 +653,7 @@ INSTANTIATE_TEST_SUITE_P(
                        Umbenennung::kAnsEnde},
         Dateisystemart{"IgnoriertAmPlatz", Schreibweise::kIgnoriert,
                        Umbenennung::kBehaeltPlatz}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tabellen::NachName());
 
 }  // namespace
 }  // namespace linkfeger

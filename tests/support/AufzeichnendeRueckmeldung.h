@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Rueckmeldung.h"
@@ -24,7 +25,8 @@ class AufzeichnendeRueckmeldung : public Rueckmeldung {
   /// Every event in order, one line each:
   ///   "Meldung <text>", "Verzeichnis <pfad>",
   ///   "Umbenennung <verzeichnis>: <alt> -> <temporaer> -> <neu>",
-  ///   "Ohne Ergebnis <verzeichnis>: <name>", "Tag <datei>: <vorher> ->
+  ///   "Ohne Ergebnis <verzeichnis>: <name>",
+  ///   "Auflistung gescheitert <pfad>: <fehler>", "Tag <datei>: <vorher> ->
   ///   <nachher>", "Ersetzen <datei>"
   /// (VorUmbenennung, EintragBetrachtet and VorErsetzen are not listed).
   std::vector<std::string> ereignisse;
@@ -32,6 +34,7 @@ class AufzeichnendeRueckmeldung : public Rueckmeldung {
   std::vector<std::string> verzeichnisse;
   std::vector<Umbenennung> umbenennungen;  // from NachUmbenennung
   std::vector<Ersetzung> ersetzungen;      // from NachErsetzen
+  std::vector<std::pair<std::string, int>> gescheiterteAuflistungen;
   int vorUmbenennungen = 0;
   int vorErsetzungen = 0;
   int betrachtet = 0;
@@ -61,6 +64,11 @@ class AufzeichnendeRueckmeldung : public Rueckmeldung {
   void NameOhneErgebnis(const std::string& verzeichnis,
                         const std::string& name) override {
     ereignisse.push_back("Ohne Ergebnis " + verzeichnis + ": " + name);
+  }
+  void AuflistungGescheitert(const std::string& pfad, int fehler) override {
+    gescheiterteAuflistungen.emplace_back(pfad, fehler);
+    ereignisse.push_back("Auflistung gescheitert " + pfad + ": " +
+                         std::to_string(fehler));
   }
   bool WillGeaenderteTags() const override { return tagsGewuenscht; }
   void TagGeaendert(const std::string& datei, const std::string& vorher,

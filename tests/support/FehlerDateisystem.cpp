@@ -147,6 +147,15 @@ int FehlerDateisystem::Melde(int ergebnis) {
   return ergebnis;
 }
 
+int FehlerDateisystem::Umhuelle(int ergebnis, std::unique_ptr<Datei> innen,
+                                const std::string& pfad,
+                                std::unique_ptr<Datei>& datei) {
+  if (ergebnis == 0) {
+    datei = std::make_unique<Huellendatei>(*this, std::move(innen), pfad);
+  }
+  return Melde(ergebnis);
+}
+
 int FehlerDateisystem::ListeAuf(const std::string& pfad,
                                 std::unique_ptr<Auflistung>& auflistung) {
   auflistung.reset();
@@ -181,10 +190,7 @@ int FehlerDateisystem::OeffneZumLesen(const std::string& pfad,
   if (int f = Pruefe(Aufruf::kOeffneZumLesen, pfad)) return Melde(f);
   std::unique_ptr<Datei> innen;
   const int ergebnis = Ziel().OeffneZumLesen(pfad, innen);
-  if (ergebnis == 0) {
-    datei = std::make_unique<Huellendatei>(*this, std::move(innen), pfad);
-  }
-  return Melde(ergebnis);
+  return Umhuelle(ergebnis, std::move(innen), pfad, datei);
 }
 
 int FehlerDateisystem::ErzeugeZumSchreiben(const std::string& pfad,
@@ -194,10 +200,7 @@ int FehlerDateisystem::ErzeugeZumSchreiben(const std::string& pfad,
   if (int f = Pruefe(Aufruf::kErzeugeZumSchreiben, pfad)) return Melde(f);
   std::unique_ptr<Datei> innen;
   const int ergebnis = Ziel().ErzeugeZumSchreiben(pfad, modus, innen);
-  if (ergebnis == 0) {
-    datei = std::make_unique<Huellendatei>(*this, std::move(innen), pfad);
-  }
-  return Melde(ergebnis);
+  return Umhuelle(ergebnis, std::move(innen), pfad, datei);
 }
 
 int FehlerDateisystem::Loesche(const std::string& pfad) {

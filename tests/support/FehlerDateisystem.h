@@ -86,6 +86,9 @@ class FehlerDateisystem : public DateisystemWeiterleitung {
   int Pruefe(Aufruf aufruf, const std::string& pfad,
              const std::string& ziel = {}, std::size_t groesse = 0);
   int Melde(int ergebnis);
+  // Wraps a file the call below has opened, then Melde.
+  int Umhuelle(int ergebnis, std::unique_ptr<Datei> innen,
+               const std::string& pfad, std::unique_ptr<Datei>& datei);
 
   struct Regel {
     Aufruf aufruf;

@@ -389,45 +389,47 @@ void SpeicherDateisystem::LegeLinkAn(const std::string& pfad,
   Fuege(*fund.eltern, name, knoten);
 }
 
+namespace {
+
+// One property of the entry `knoten`, if there is one (of the kind `nur`).
+template <class Wert>
+std::optional<Wert> Eigenschaft(const std::shared_ptr<Knoten>& knoten,
+                                Wert Knoten::*feld,
+                                std::optional<Art> nur = std::nullopt) {
+  if (!knoten || (nur && knoten->art != *nur)) return std::nullopt;
+  return (*knoten).*feld;
+}
+
+}  // namespace
+
 SpeicherDateisystem::Art SpeicherDateisystem::ArtVon(
     const std::string& pfad) const {
-  const auto knoten = Suche(pfad);
-  return knoten ? knoten->art : Art::kFehlt;
+  return Eigenschaft(Suche(pfad), &Knoten::art).value_or(Art::kFehlt);
 }
 
 std::optional<std::string> SpeicherDateisystem::Inhalt(
     const std::string& pfad) const {
-  const auto knoten = Suche(pfad);
-  if (!knoten || knoten->art != Art::kDatei) return std::nullopt;
-  return knoten->inhalt;
+  return Eigenschaft(Suche(pfad), &Knoten::inhalt, Art::kDatei);
 }
 
 std::optional<std::string> SpeicherDateisystem::Linkziel(
     const std::string& pfad) const {
-  const auto knoten = Suche(pfad);
-  if (!knoten || knoten->art != Art::kLink) return std::nullopt;
-  return knoten->inhalt;
+  return Eigenschaft(Suche(pfad), &Knoten::inhalt, Art::kLink);
 }
 
 std::optional<unsigned> SpeicherDateisystem::Rechte(
     const std::string& pfad) const {
-  const auto knoten = Suche(pfad);
-  if (!knoten) return std::nullopt;
-  return knoten->modus;
+  return Eigenschaft(Suche(pfad), &Knoten::modus);
 }
 
 std::optional<std::uint64_t> SpeicherDateisystem::Zeit(
     const std::string& pfad) const {
-  const auto knoten = Suche(pfad);
-  if (!knoten) return std::nullopt;
-  return knoten->zeit;
+  return Eigenschaft(Suche(pfad), &Knoten::zeit);
 }
 
 std::optional<std::uint64_t> SpeicherDateisystem::Kennung(
     const std::string& pfad) const {
-  const auto knoten = Suche(pfad);
-  if (!knoten) return std::nullopt;
-  return knoten->kennung;
+  return Eigenschaft(Suche(pfad), &Knoten::kennung);
 }
 
 std::vector<std::string> SpeicherDateisystem::Namen(

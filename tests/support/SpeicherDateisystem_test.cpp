@@ -6,12 +6,12 @@
 
 #include <cerrno>
 #include <functional>
-#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "support/FehlerDateisystem.h"
+#include "support/Tabellen.h"
 
 namespace linkfeger {
 namespace {
@@ -19,10 +19,7 @@ namespace {
 using Baum = std::set<std::string>;
 using Liste = std::vector<std::string>;
 
-// Every table row has a name; gtest shows it instead of the row's bytes.
-template <class Fall>
-requires requires(const Fall& fall) { fall.name; }
-void PrintTo(const Fall& fall, std::ostream* aus) { *aus << fall.name; }
+using tabellen::PrintTo;
 
 struct Umbenennungsfall {
   const char* name;
@@ -97,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "/d/u2/",
                          0,
                          {"Seite.HTM", "b.txt", "u2/", "u2/x", "verweis@"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    tabellen::NachName());
 
 // Lists /d (a, b, c) and, right after the first entry, applies `aenderung`.
 Liste ListeMitAenderung(

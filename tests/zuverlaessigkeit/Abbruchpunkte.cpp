@@ -48,53 +48,64 @@ struct Bericht {
     if (datei == nullptr) return;
     char text[32];
     const int laenge = snprintf(text, sizeof text, "%ld\n", aufrufe.load());
-    const int fd = static_cast<int>(
-        syscall(SYS_openat, AT_FDCWD, datei, O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    const int fd = static_cast<int>(syscall(
+        SYS_openat, AT_FDCWD, datei, O_WRONLY | O_CREAT | O_TRUNC, 0644));
     if (fd < 0) return;
-    // Not the write above: this one is no change of the program's.
+    // Straight to the system call, so that this write is not counted.
     syscall(SYS_write, fd, text, laenge);
     syscall(SYS_close, fd);
   }
 } bericht;
 
+// open(pfad, ...) is openat(AT_FDCWD, pfad, ...); all four go through here.
+int Oeffne(int dirfd, const char* pfad, int flags, va_list& args) {
+  const mode_t modus = (flags & (O_CREAT | O_TMPFILE))
+                           ? static_cast<mode_t>(va_arg(args, int))
+                           : 0;
+  if (Schreibend(flags)) Zaehle();
+  static auto original =
+      Original<int (*)(int, const char*, int, ...)>("openat");
+  return original(dirfd, pfad, flags, modus);
+}
+
 }  // namespace
 
-#define LINKFEGER_OFFEN(name)                                          \
-  extern "C" int name(const char* pfad, int flags, ...) {              \
-    mode_t modus = 0;                                                  \
-    if (flags & (O_CREAT | O_TMPFILE)) {                               \
-      va_list args;                                                    \
-      va_start(args, flags);                                           \
-      modus = static_cast<mode_t>(va_arg(args, int));                  \
-      va_end(args);                                                    \
-    }                                                                  \
-    if (Schreibend(flags)) Zaehle();                                   \
-    static auto original = Original<int (*)(const char*, int, ...)>(#name); \
-    return original(pfad, flags, modus);                               \
-  }
-LINKFEGER_OFFEN(open)
-LINKFEGER_OFFEN(open64)
+extern "C" int open(const char* pfad, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const int fd = Oeffne(AT_FDCWD, pfad, flags, args);
+  va_end(args);
+  return fd;
+}
 
-#define LINKFEGER_OFFENAT(name)                                        \
-  extern "C" int name(int dirfd, const char* pfad, int flags, ...) {   \
-    mode_t modus = 0;                                                  \
-    if (flags & (O_CREAT | O_TMPFILE)) {                               \
-      va_list args;                                                    \
-      va_start(args, flags);                                           \
-      modus = static_cast<mode_t>(va_arg(args, int));                  \
-      va_end(args);                                                    \
-    }                                                                  \
-    if (Schreibend(flags)) Zaehle();                                   \
-    static auto original =                                             \
-        Original<int (*)(int, const char*, int, ...)>(#name);          \
-    return original(dirfd, pfad, flags, modus);                        \
-  }
-LINKFEGER_OFFENAT(openat)
-LINKFEGER_OFFENAT(openat64)
+extern "C" int open64(const char* pfad, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const int fd = Oeffne(AT_FDCWD, pfad, flags, args);
+  va_end(args);
+  return fd;
+}
+
+extern "C" int openat(int dirfd, const char* pfad, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const int fd = Oeffne(dirfd, pfad, flags, args);
+  va_end(args);
+  return fd;
+}
+
+extern "C" int openat64(int dirfd, const char* pfad, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const int fd = Oeffne(dirfd, pfad, flags, args);
+  va_end(args);
+  return fd;
+}
 
 extern "C" ssize_t write(int fd, const void* daten, size_t anzahl) {
   Zaehle();
-  static auto original = Original<ssize_t (*)(int, const void*, size_t)>("write");
+  static auto original =
+      Original<ssize_t (*)(int, const void*, size_t)>("write");
   return original(fd, daten, anzahl);
 }
 
@@ -104,7 +115,8 @@ extern "C" int rename(const char* alt, const char* neu) {
   return original(alt, neu);
 }
 
-extern "C" int renameat(int altfd, const char* alt, int neufd, const char* neu) {
+extern "C" int renameat(int altfd, const char* alt, int neufd,
+                        const char* neu) {
   Zaehle();
   static auto original =
       Original<int (*)(int, const char*, int, const char*)>("renameat");
@@ -115,7 +127,8 @@ extern "C" int renameat2(int altfd, const char* alt, int neufd, const char* neu,
                          unsigned flags) {
   Zaehle();
   static auto original =
-      Original<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+      Original<int (*)(int, const char*, int, const char*, unsigned)>(
+          "renameat2");
   return original(altfd, alt, neufd, neu, flags);
 }
 

@@ -116,7 +116,7 @@ void Verschiebe(SpeicherDateisystem& fs, const std::string& pfad,
 struct Fall {
   const char* name;
   std::function<void(WandelnderBaum&)> richteEin;
-  std::optional<int> fehlercode;  ///< the I/O error the run must end with
+  std::optional<int> fehlercode;    ///< the I/O error the run must end with
   std::size_t meldungen;            ///< "Komisch..." messages on the way
   std::vector<std::string> danach;  ///< paths that must exist afterwards
 };
@@ -126,13 +126,17 @@ void PrintTo(const Fall& fall, std::ostream* os) { *os << fall.name; }
 class WandelnderBaumTest : public testing::TestWithParam<Fall> {
  protected:
   void SetUp() override {
-    fs_.LegeDateiAn("/site/\xC3\x9C" "ber uns.HTM",
-                    "<A HREF=\"Bilder/Foto 1.JPG\">Foto</A>\r\n"
-                    "<a href=\"Archiv/Alt.HTM\">alt</a>");
+    fs_.LegeDateiAn(
+        "/site/\xC3\x9C"
+        "ber uns.HTM",
+        "<A HREF=\"Bilder/Foto 1.JPG\">Foto</A>\r\n"
+        "<a href=\"Archiv/Alt.HTM\">alt</a>");
     fs_.LegeDateiAn("/site/Bilder/Foto 1.JPG", "JPEG");
     fs_.LegeDateiAn("/site/Bilder/Logo.GIF", "GIF89a");
     fs_.LegeDateiAn("/site/Bilder/Seite 2.html", "<IMG SRC=\"Logo.GIF\">");
-    fs_.LegeDateiAn("/site/Archiv/Alt.HTM", "<a href=\"../\xDC" "ber uns.htm\">");
+    fs_.LegeDateiAn("/site/Archiv/Alt.HTM",
+                    "<a href=\"../\xDC"
+                    "ber uns.htm\">");
     fs_.LegeDateiAn("/site/Archiv/Tief/Datei A.txt", "Text");
   }
 
@@ -252,7 +256,8 @@ const Fall kFaelle[] = {
      [](WandelnderBaum& b) {
        for (int i = 1; i <= 100; ++i) {
          b.NachEintrag("/site/bilder", i, [i](SpeicherDateisystem& fs) {
-           fs.LegeDateiAn("/site/bilder/Neu " + std::to_string(i) + ".GIF", "x");
+           fs.LegeDateiAn("/site/bilder/Neu " + std::to_string(i) + ".GIF",
+                          "x");
          });
        }
      },
@@ -262,7 +267,9 @@ const Fall kFaelle[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Faelle, WandelnderBaumTest, testing::ValuesIn(kFaelle),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace linkfeger

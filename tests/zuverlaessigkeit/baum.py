@@ -8,8 +8,13 @@ import shutil
 import signal
 import stat
 import subprocess
+import sys
 import tempfile
 import time
+
+# os.fwalk and shutil.rmtree recurse once per level of a tree; the hostile
+# trees are 1,000 levels deep.
+sys.setrecursionlimit(max(sys.getrecursionlimit(), 20000))
 
 HTML_ENDUNGEN = (b".htm", b".html")
 

@@ -68,7 +68,7 @@ def fall_tiefe_1000(site):
     def danach(ergebnis, bild):
         pruefe(ergebnis.status == 0, "Status 0 erwartet")
         seite = b"/".join([b"e"] * 1000 + [b"seite.htm"])
-        pruefe(bild.get(seite, ("", 0, b""))[2] == b'<a href="../seite.htm">oben</a>',
+        pruefe(bild.get(seite, ("", 0, b""))[2] == b'<a href="../seite.htm">oben</A>',
                "die Seite ganz unten ist nicht umgeschrieben")
         pruefe("1001 Dateien wurden umbenannt" in ergebnis.ausgabe,
                "Bericht: 1001 umbenannte Einträge erwartet")

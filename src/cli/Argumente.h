@@ -1,0 +1,38 @@
+// The command line of linkfeger-cli: its options, its help and its version.
+#pragma once
+
+#include <string>
+
+namespace linkfeger {
+
+inline constexpr const char* kVersionstext = "Linkfeger 0.83";
+
+struct Argumente {
+  std::string start;  ///< STARTVERZEICHNIS, as given
+  bool hatStart = false;
+  bool probelauf = false;     ///< -n, --dry-run
+  bool ausfuehrlich = false;  ///< -v, --verbose
+  bool leise = false;         ///< -q, --quiet
+  bool json = false;          ///< --json
+  bool hilfe = false;         ///< -h, --help
+  bool version = false;       ///< --version
+  std::string journal;        ///< --journal DATEI, empty when not given
+  std::string undo;           ///< --undo DATEI, empty when not given
+  bool hatJournal = false;
+  bool hatUndo = false;
+};
+
+/// Parses the command line (with CLI11). On a usage error returns false with
+/// a German sentence in `fehler`. --help and --version need nothing else;
+/// otherwise exactly one of STARTVERZEICHNIS and --undo must be given, and
+/// --journal goes with neither --undo nor --dry-run.
+bool LiesArgumente(int argc, const char* const* argv, Argumente& argumente,
+                   std::string& fehler);
+
+/// The text of --help, in German; the man page says the same.
+const char* Hilfetext();
+
+/// The two lines that follow a usage error.
+const char* Kurzhilfe();
+
+}  // namespace linkfeger

@@ -1,0 +1,93 @@
+#include "cli/JsonBericht.h"
+
+#include "cli/Argumente.h"
+#include "cli/Darstellung.h"
+
+namespace linkfeger {
+namespace {
+
+const char* Ergebnis(const Umbenennungsbericht& u) {
+  if (u.fehler1 != 0) return "fehlgeschlagen";
+  if (u.fehler2 != 0) return "vorlaeufig";
+  return "umbenannt";
+}
+
+const char* Ergebnis(const Ersetzungsbericht& e) {
+  if (e.fehlerSicherung != 0) return "ohne_sicherung";
+  if (e.fehlerErsetzen != 0) return "in_arbeitsdatei";
+  return "ersetzt";
+}
+
+}  // namespace
+
+nlohmann::json LaufAlsJson(const Laufende& ende, const Laufbericht& bericht) {
+  nlohmann::json umbenennungen = nlohmann::json::array();
+  for (const auto& u : bericht.Umbenennungen()) {
+    umbenennungen.push_back({{"verzeichnis", PfadAlsJson(u.verzeichnis)},
+                             {"alt", PfadAlsJson(u.alt)},
+                             {"temporaer", PfadAlsJson(u.temporaer)},
+                             {"neu", PfadAlsJson(u.neu)},
+                             {"fehler1", u.fehler1},
+                             {"fehler2", u.fehler2},
+                             {"ergebnis", Ergebnis(u)}});
+  }
+  nlohmann::json angepasst = nlohmann::json::array();
+  for (const auto& e : bericht.Ersetzungen()) {
+    angepasst.push_back({{"datei", PfadAlsJson(e.datei)},
+                         {"arbeitsdatei", PfadAlsJson(e.arbeitsdatei)},
+                         {"sicherung", PfadAlsJson(e.sicherung)},
+                         {"links", e.links},
+                         {"fehler_sicherung", e.fehlerSicherung},
+                         {"fehler_ersetzen", e.fehlerErsetzen},
+                         {"ergebnis", Ergebnis(e)}});
+  }
+  nlohmann::json meldungen = nlohmann::json::array();
+  for (const auto& m : bericht.Meldungen()) meldungen.push_back(PfadAlsJson(m));
+  nlohmann::json fehler;
+  if (!ende.fehlertext.empty()) {
+    fehler = {
+        {"code", ende.eaCode ? nlohmann::json(*ende.eaCode) : nlohmann::json()},
+        {"text", ende.fehlertext},
+        {"bei", ende.fehlerbei.empty() ? nlohmann::json()
+                                       : PfadAlsJson(ende.fehlerbei)}};
+  }
+  return {{"programm", kVersionstext},
+          {"art", "konvertierung"},
+          {"start", PfadAlsJson(ende.start)},
+          {"probelauf", ende.probelauf},
+          {"bericht", ende.berichtstext ? nlohmann::json(*ende.berichtstext)
+                                        : nlohmann::json()},
+          {"umbenannt", ende.zaehler.AnzahlUmbenannt},
+          {"links", ende.zaehler.AnzahlLinks},
+          {"betrachtet", ende.zaehler.AnzahlBetrachtet},
+          {"umbenennungen", std::move(umbenennungen)},
+          {"angepasst", std::move(angepasst)},
+          {"probleme", ProblemeAlsJson(bericht.Probleme())},
+          {"meldungen", std::move(meldungen)},
+          {"fehler", std::move(fehler)},
+          {"exitcode", ende.exitcode}};
+}
+
+nlohmann::json RueckgaengigAlsJson(const std::string& journal, bool probelauf,
+                                   const Rueckgaengigbericht& bericht,
+                                   int exitcode) {
+  nlohmann::json taten = nlohmann::json::array();
+  for (const auto& t : bericht.taten) {
+    taten.push_back(
+        {{"art", t.art},
+         {"von", PfadAlsJson(t.von)},
+         {"nach", t.nach.empty() ? nlohmann::json() : PfadAlsJson(t.nach)}});
+  }
+  return {{"programm", kVersionstext},
+          {"art", "rueckgaengig"},
+          {"journal", PfadAlsJson(journal)},
+          {"probelauf", probelauf},
+          {"umbenennungen", bericht.umbenennungen},
+          {"dateien", bericht.dateien},
+          {"taten", std::move(taten)},
+          {"probleme", ProblemeAlsJson(bericht.probleme)},
+          {"fehler", nullptr},
+          {"exitcode", exitcode}};
+}
+
+}  // namespace linkfeger

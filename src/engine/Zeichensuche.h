@@ -1,0 +1,50 @@
+// Searching short stretches of bytes, for the scans of HTML files and tags.
+// Internal to the engine.
+#pragma once
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace linkfeger {
+
+/// The first `zeichen` in [von, bis), or `bis`. Most stretches between "<"
+/// and ">" and most links are a few dozen bytes, too short for memchr to pay
+/// for its set-up.
+inline const char* FindeZeichen(const char* von, const char* bis, char zeichen) {
+#if defined(__SSE2__)
+  const __m128i gesucht = _mm_set1_epi8(zeichen);
+  while (bis - von >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(von));
+    const int maske = _mm_movemask_epi8(_mm_cmpeq_epi8(block, gesucht));
+    if (maske != 0) return von + __builtin_ctz(static_cast<unsigned>(maske));
+    von += 16;
+  }
+  while (von < bis && *von != zeichen) ++von;
+  return von;
+#else
+  const auto* fund = static_cast<const char*>(std::memchr(von, zeichen, bis - von));
+  return fund == nullptr ? bis : fund;
+#endif
+}
+
+/// The first byte in [von, bis) that is `a` or `b`, or `bis`.
+inline const char* FindeEinesVon(const char* von, const char* bis, char a, char b) {
+#if defined(__SSE2__)
+  const __m128i gesuchtA = _mm_set1_epi8(a);
+  const __m128i gesuchtB = _mm_set1_epi8(b);
+  while (bis - von >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(von));
+    const int maske = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(block, gesuchtA), _mm_cmpeq_epi8(block, gesuchtB)));
+    if (maske != 0) return von + __builtin_ctz(static_cast<unsigned>(maske));
+    von += 16;
+  }
+#endif
+  while (von < bis && *von != a && *von != b) ++von;
+  return von;
+}
+
+}  // namespace linkfeger

@@ -1,0 +1,362 @@
+// The journal and --undo: after a run, and after a run killed at any point,
+// an undo brings back the names and contents of the tree as they were.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "cli/Kommandozeile.h"
+#include "cli/Testbaum.h"
+
+namespace linkfeger::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct Ergebnis {
+  int code = -1;
+  std::string aus, fehler;
+};
+
+Ergebnis Rufe(std::vector<std::string> argumente) {
+  argumente.insert(argumente.begin(), "linkfeger-cli");
+  std::vector<const char*> argv;
+  for (const auto& a : argumente) argv.push_back(a.c_str());
+  std::ostringstream aus, fehler;
+  Umgebung umgebung{aus, fehler};
+  Ergebnis e;
+  e.code = FuehreKommandozeileAus(static_cast<int>(argv.size()), argv.data(),
+                                  umgebung);
+  e.aus = aus.str();
+  e.fehler = fehler.str();
+  return e;
+}
+
+std::string Unterschiede(const std::map<std::string, std::string>& soll,
+                         const std::map<std::string, std::string>& ist) {
+  std::string text;
+  for (const auto& [pfad, wert] : soll) {
+    auto it = ist.find(pfad);
+    if (it == ist.end())
+      text += "fehlt: " + pfad + " (" + wert + ")\n";
+    else if (it->second != wert)
+      text += "anders: " + pfad + ": " + wert + " / " + it->second + "\n";
+  }
+  for (const auto& [pfad, wert] : ist) {
+    if (!soll.count(pfad)) text += "zu viel: " + pfad + " (" + wert + ")\n";
+  }
+  return text;
+}
+
+class Journal : public ::testing::Test {
+ protected:
+  TemporaeresVerzeichnis tmp;
+  std::string web = tmp / "Web";
+  std::string journal = tmp / "lauf.jsonl";
+  void SetUp() override { LegeVerzeichnisAn(web); }
+};
+
+TEST_F(Journal, LaufUndUndoStellenDenBaumWiederHer) {
+  for (unsigned seed : {3u, 11u, 12u, 40u, 77u}) {
+    SCOPED_TRACE(seed);
+    TemporaeresVerzeichnis ort;
+    const std::string start = ort / "Web Seite";
+    LegeVerzeichnisAn(start);
+    Baumform form;
+    form.arbeitsnamen = false;
+    BaueBaum(start, seed, form);
+    const auto vorher = Abbild(start);
+    const Ergebnis lauf = Rufe({"--journal", ort / "j.jsonl", start});
+    ASSERT_TRUE(lauf.code == kFertig || lauf.code == kProblemeGeblieben)
+        << lauf.fehler;
+    ASSERT_NE(Abbild(start), vorher);
+
+    const Ergebnis undo = Rufe({"--undo", ort / "j.jsonl"});
+    EXPECT_EQ(undo.code, kFertig) << undo.fehler;
+    const auto nachher = Abbild(start);
+    EXPECT_EQ(nachher, vorher) << Unterschiede(vorher, nachher);
+  }
+}
+
+TEST_F(Journal, JournalHaeltJedeUmbenennungMitBeidenSchrittenFest) {
+  SchreibeDatei(web + "/Seite.HTM", "<A HREF=\"Foto.JPG\">");
+  ASSERT_EQ(Rufe({"--journal", journal, web}).code, kFertig);
+  std::vector<nlohmann::json> zeilen;
+  std::istringstream text(LiesDatei(journal));
+  for (std::string zeile; std::getline(text, zeile);)
+    zeilen.push_back(nlohmann::json::parse(zeile));
+  ASSERT_GE(zeilen.size(), 8u);
+  EXPECT_EQ(zeilen[0]["art"], "lauf");
+  EXPECT_EQ(zeilen[1]["art"], "umbenennung");
+  EXPECT_EQ(zeilen[1]["alt"], "Seite.HTM");
+  EXPECT_EQ(zeilen[1]["temporaer"], "seite.htm.argh!");
+  EXPECT_EQ(zeilen[1]["neu"], "seite.htm");
+  EXPECT_EQ(zeilen[2]["art"], "schritt");
+  EXPECT_EQ(zeilen[2]["von"], web + "/Seite.HTM");
+  EXPECT_EQ(zeilen[3]["art"], "ergebnis");
+  EXPECT_EQ(zeilen[3]["zu"], zeilen[2]["nr"]);
+  EXPECT_EQ(zeilen[3]["fehler"], 0);
+  bool ersetzen = false;
+  for (const auto& z : zeilen) {
+    if (z["art"] == "ersetzen") {
+      ersetzen = true;
+      // SHA-256 of what the run wrote: <a href="foto.jpg">
+      EXPECT_EQ(
+          z["sha256"],
+          "7e0533384f91c6a28c3dfb42ce2e715a769f9ebdb43d8d1ff15719d47fe32a87");
+      EXPECT_EQ(z["laenge"], 19);
+      EXPECT_EQ(z["links"], 1);
+    }
+  }
+  EXPECT_TRUE(ersetzen);
+  EXPECT_EQ(zeilen.back()["art"], "ende");
+  EXPECT_EQ(Rechte(journal), 0600u);
+}
+
+TEST_F(Journal, UndoNimmtEineVeraenderteDateiNichtZurueck) {
+  SchreibeDatei(web + "/Seite.HTM", "<A HREF=\"Foto.JPG\">");
+  SchreibeDatei(web + "/Foto.JPG", "x");
+  ASSERT_EQ(Rufe({"--journal", journal, web}).code, kFertig);
+  {
+    std::ofstream an(web + "/seite.htm", std::ios::app);
+    an << "<p>nachgetragen";
+  }
+  const Ergebnis undo = Rufe({"--undo", journal});
+  EXPECT_EQ(undo.code, kProblemeGeblieben);
+  EXPECT_THAT(undo.fehler,
+              HasSubstr("nicht wiederhergestellt, nach dem Lauf verändert: " +
+                        web + "/seite.htm; die alte Fassung bleibt in " + web +
+                        "/seite.htm.lfg.bak"))
+      << undo.fehler;
+  // The names go back all the same; the edited content keeps its place.
+  EXPECT_EQ(LiesDatei(web + "/Seite.HTM"),
+            "<a href=\"foto.jpg\"><p>nachgetragen");
+  EXPECT_EQ(LiesDatei(web + "/seite.htm.lfg.bak"), "<A HREF=\"Foto.JPG\">");
+  EXPECT_EQ(Art(web + "/Foto.JPG"), 'f');
+}
+
+TEST_F(Journal, UndoMeldetEineKollisionUndMachtWeiter) {
+  SchreibeDatei(web + "/Foto.JPG", "alt");
+  SchreibeDatei(web + "/Bild.GIF", "b");
+  ASSERT_EQ(Rufe({"--journal", journal, web}).code, kFertig);
+  SchreibeDatei(web + "/Foto.JPG", "neu angelegt");
+  const Ergebnis undo = Rufe({"--undo", journal});
+  EXPECT_EQ(undo.code, kProblemeGeblieben);
+  EXPECT_THAT(undo.fehler,
+              HasSubstr("nicht zurückbenannt: " + web + "/foto.jpg → " + web +
+                        "/Foto.JPG (" + web + "/Foto.JPG gibt es schon)"))
+      << undo.fehler;
+  EXPECT_EQ(LiesDatei(web + "/Foto.JPG"), "neu angelegt");
+  EXPECT_EQ(LiesDatei(web + "/foto.jpg"), "alt")
+      << "nicht unter dem vorläufigen Namen";
+  EXPECT_EQ(Art(web + "/Bild.GIF"), 'f');
+}
+
+TEST_F(Journal, UndoImProbelaufZeigtUndAendertNichts) {
+  SchreibeDatei(web + "/Seite.HTM", "<A HREF=\"Foto.JPG\">");
+  ASSERT_EQ(Rufe({"--journal", journal, web}).code, kFertig);
+  const auto nachLauf = Abbild(web);
+  const Ergebnis probe = Rufe({"--undo", journal, "-n"});
+  EXPECT_EQ(probe.code, kFertig) << probe.fehler;
+  EXPECT_EQ(Abbild(web), nachLauf);
+  EXPECT_THAT(probe.aus,
+              HasSubstr("wiederherstellen: " + web + "/seite.htm.lfg.bak → " +
+                        web + "/seite.htm\n"))
+      << probe.aus;
+  EXPECT_THAT(probe.aus, HasSubstr("zurückbenennen: " + web + "/seite.htm → " +
+                                   web + "/Seite.HTM\n"))
+      << probe.aus;
+  EXPECT_THAT(
+      probe.aus,
+      HasSubstr("Probelauf: --undo würde 1 Name zurückbenennen und 1 Datei aus "
+                "ihrer Sicherung wiederherstellen. Auf der Platte wurde nichts "
+                "verändert.\n"))
+      << probe.aus;
+}
+
+TEST_F(Journal, EineAbgeschnitteneLetzteZeileZaehltNicht) {
+  SchreibeDatei(web + "/Foto.JPG", "x");
+  const auto vorher = Abbild(web);
+  ASSERT_EQ(Rufe({"--journal", journal, web}).code, kFertig);
+  std::string text = LiesDatei(journal);
+  text.resize(text.size() -
+              5);  // "ende" loses its end, as a killed run leaves it
+  unlink(journal.c_str());
+  SchreibeDatei(journal, text);
+  EXPECT_EQ(Rufe({"--undo", journal}).code, kFertig);
+  EXPECT_EQ(Abbild(web), vorher);
+}
+
+TEST_F(Journal, UntauglicheJournaleGebenZweiUndAendernNichts) {
+  SchreibeDatei(web + "/Foto.JPG", "x");
+  ASSERT_EQ(Rufe({"--journal", journal, web}).code, kFertig);
+  const auto nachLauf = Abbild(web);
+  std::string text = LiesDatei(journal);
+  SchreibeDatei(tmp / "kaputt.jsonl", text.substr(0, 40) + "\n" + text);
+  SchreibeDatei(tmp / "fremd.jsonl", "{\"art\":\"etwas\"}\n");
+  LegeLinkAn(journal, tmp / "link.jsonl");
+  struct Fall {
+    std::string pfad, meldung;
+  };
+  const Fall faelle[] = {
+      {tmp / "kaputt.jsonl", "ist beschädigt (Zeile 1)"},
+      {tmp / "fremd.jsonl", "ist kein Journal von linkfeger-cli"},
+      {tmp / "link.jsonl", "ist ein symbolischer Link"},
+      {tmp / "fehlt.jsonl", "nicht vorhanden"},
+      {web, "ist keine gewöhnliche Datei"},
+  };
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.pfad);
+    const Ergebnis e = Rufe({"--undo", fall.pfad});
+    EXPECT_EQ(e.code, kFalscherAufruf);
+    EXPECT_EQ(e.fehler,
+              "linkfeger-cli: " + fall.pfad + ": " + fall.meldung + "\n");
+  }
+  EXPECT_EQ(Abbild(web), nachLauf);
+}
+
+TEST_F(Journal, UntauglicheJournalpfadeFuerEinenLaufGebenZwei) {
+  SchreibeDatei(web + "/Foto.JPG", "x");
+  SchreibeDatei(tmp / "voll.jsonl", "etwas\n");
+  SchreibeDatei(tmp / "ziel.txt", "");
+  LegeLinkAn(tmp / "ziel.txt", tmp / "link.jsonl");
+  const auto vorher = Abbild(tmp.Pfad());
+  struct Fall {
+    std::string pfad, meldung;
+  };
+  const Fall faelle[] = {
+      {tmp / "link.jsonl",
+       "ist ein symbolischer Link; durch einen Link wird nicht geschrieben"},
+      {tmp / "voll.jsonl",
+       "enthält schon etwas; ein Journal gehört zu einem Lauf, bitte eine neue "
+       "Datei angeben"},
+      {web + "/Lauf.JSONL",
+       "liegt im Startverzeichnis und würde selbst umbenannt; bitte außerhalb "
+       "ablegen"},
+      {tmp / "fehlt/lauf.jsonl", "nicht vorhanden"},
+  };
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.pfad);
+    const Ergebnis e = Rufe({"--journal", fall.pfad, web});
+    EXPECT_EQ(e.code, kFalscherAufruf);
+    EXPECT_EQ(e.fehler,
+              "linkfeger-cli: " + fall.pfad + ": " + fall.meldung + "\n");
+  }
+  EXPECT_EQ(Abbild(tmp.Pfad()), vorher);
+  // A journal in the tree under a name the walk keeps is fine.
+  EXPECT_EQ(Rufe({"--journal", web + "/lauf.jsonl", web}).code, kFertig);
+}
+
+TEST_F(Journal, EineGeloeschteAlteSicherungWirdGemeldet) {
+  SchreibeDatei(web + "/seite.htm", "<A HREF=\"Foto.JPG\">");
+  SchreibeDatei(web + "/seite.htm.lfg.bak", "Sicherung eines früheren Laufs");
+  ASSERT_EQ(Rufe({"--journal", journal, web}).code, kFertig);
+  const Ergebnis undo = Rufe({"--undo", journal});
+  EXPECT_EQ(undo.code, kProblemeGeblieben);
+  EXPECT_THAT(undo.fehler,
+              HasSubstr("vom Lauf gelöscht, nicht wiederherstellbar: " + web +
+                        "/seite.htm.lfg.bak (eine ältere Sicherung)"))
+      << undo.fehler;
+  EXPECT_EQ(LiesDatei(web + "/seite.htm"), "<A HREF=\"Foto.JPG\">");
+}
+
+// The complete lines of a journal.
+std::size_t Zeilen(const std::string& pfad) {
+  const std::string text = LiesDatei(pfad);
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The built program, killed with SIGKILL once its journal has grown past
+// different sizes, from right at the start to near the end; each time an
+// undo brings the tree back.
+TEST(JournalAbbruch, UndoNachSigkillAnVielenStellen) {
+  Baumform form;
+  form.eintraege = 2500;
+  form.tiefe = 4;
+  form.arbeitsnamen = false;
+  int mittendrin = 0;
+  for (const long grenze : {0L, 300L, 1000L, 4000L, 15000L, 40000L, 100000L,
+                            250000L, 500000L, 900000L, 1500000L, 2500000L}) {
+    SCOPED_TRACE(grenze);
+    TemporaeresVerzeichnis ort;
+    const std::string start = ort / "Web";
+    const std::string journal = ort / "j.jsonl";
+    LegeVerzeichnisAn(start);
+    BaueBaum(start, 5, form);
+    const auto vorher = Abbild(start);
+
+    const pid_t kind = StarteCli({"-q", "--journal", journal, start});
+    const auto bis =
+        std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    bool fertig = false;
+    for (;;) {
+      if (waitpid(kind, &status, WNOHANG) == kind) {
+        fertig = true;
+        break;
+      }
+      struct stat st;
+      if (stat(journal.c_str(), &st) == 0 && st.st_size >= grenze) break;
+      if (std::chrono::steady_clock::now() > bis) break;
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    if (!fertig) {
+      kill(kind, SIGKILL);
+      waitpid(kind, &status, 0);
+      if (WIFSIGNALED(status)) ++mittendrin;
+    }
+    if (Zeilen(journal) == 0) continue;  // killed before its first line
+    const Ergebnis undo = Rufe({"--undo", journal});
+    EXPECT_EQ(undo.code, kFertig) << undo.fehler;
+    const auto nachher = Abbild(start);
+    EXPECT_EQ(nachher, vorher) << Unterschiede(vorher, nachher);
+  }
+  EXPECT_GE(mittendrin, 6) << "zu wenige Läufe wurden mittendrin getötet";
+}
+
+// A journal that cannot be written any further stops the run at once, and
+// what it holds is enough to take the run back.
+TEST(JournalAbbruch, VollesJournalHaeltDenLaufAn) {
+  TemporaeresVerzeichnis ort;
+  const std::string start = ort / "Web";
+  const std::string journal = ort / "j.jsonl";
+  LegeVerzeichnisAn(start);
+  Baumform form;
+  form.arbeitsnamen = false;
+  BaueBaum(start, 8, form);
+  const auto vorher = Abbild(start);
+  const pid_t kind = fork();
+  if (kind == 0) {
+    // Files may grow to 3000 bytes: the journal reaches that long before
+    // the pages do.
+    rlimit grenze{3000, 3000};
+    setrlimit(RLIMIT_FSIZE, &grenze);
+    signal(SIGXFSZ, SIG_IGN);
+    execl(CliProgramm(), CliProgramm(), "-q", "--journal", journal.c_str(),
+          start.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(kind, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kEAFehler);
+  EXPECT_NE(Abbild(start), vorher);
+  const Ergebnis undo = Rufe({"--undo", journal});
+  EXPECT_EQ(undo.code, kFertig) << undo.fehler;
+  const auto nachher = Abbild(start);
+  EXPECT_EQ(nachher, vorher) << Unterschiede(vorher, nachher);
+}
+
+}  // namespace
+}  // namespace linkfeger::test

@@ -1,0 +1,407 @@
+// linkfeger-cli's command logic, in process with string streams, on small
+// trees in a temporary directory; and a few cases through the built program.
+#include "cli/Kommandozeile.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+#include "cli/Testbaum.h"
+#include "support/FehlerDateisystem.h"
+#include "support/SpeicherDateisystem.h"
+
+namespace linkfeger::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct Ergebnis {
+  int code = -1;
+  std::string aus, fehler;
+};
+
+Ergebnis Rufe(std::vector<std::string> argumente, Dateisystem* fs = nullptr,
+              bool terminal = false) {
+  argumente.insert(argumente.begin(), "linkfeger-cli");
+  std::vector<const char*> argv;
+  for (const auto& a : argumente) argv.push_back(a.c_str());
+  std::ostringstream aus, fehler;
+  Umgebung umgebung{aus, fehler};
+  umgebung.dateisystem = fs;
+  umgebung.fehlerIstTerminal = terminal;
+  Ergebnis e;
+  e.code = FuehreKommandozeileAus(static_cast<int>(argv.size()), argv.data(),
+                                  umgebung);
+  e.aus = aus.str();
+  e.fehler = fehler.str();
+  return e;
+}
+
+std::string Bericht(int umbenannt, int links) {
+  return "Konvertierung beendet. " + std::to_string(umbenannt) +
+         " Dateien wurden umbenannt und " + std::to_string(links) +
+         " Links wurden angepasst.\n";
+}
+
+class Kommandozeile : public ::testing::Test {
+ protected:
+  TemporaeresVerzeichnis tmp;
+  std::string web = tmp / "Web";
+  void SetUp() override { LegeVerzeichnisAn(web); }
+};
+
+TEST(KommandozeileOhneBaum, VersionUndHilfe) {
+  const Ergebnis v = Rufe({"--version"});
+  EXPECT_EQ(v.code, kFertig);
+  EXPECT_EQ(v.aus, "Linkfeger 0.83\n");
+  EXPECT_EQ(v.fehler, "");
+
+  const Ergebnis h = Rufe({"--help"});
+  EXPECT_EQ(h.code, kFertig);
+  EXPECT_EQ(h.fehler, "");
+  EXPECT_EQ(Rufe({"-h"}).aus, h.aus);
+  for (const char* option :
+       {"-n, --dry-run", "-v, --verbose", "-q, --quiet", "--journal DATEI",
+        "--undo DATEI", "--json", "--version", "STARTVERZEICHNIS"}) {
+    EXPECT_THAT(h.aus, HasSubstr(option)) << option;
+  }
+}
+
+// The man page lists what --help lists.
+TEST(KommandozeileOhneBaum, HandbuchNenntJedeOptionDerHilfe) {
+  std::ifstream datei(std::string(LINKFEGER_QUELLE) + "/doc/linkfeger-cli.1");
+  ASSERT_TRUE(datei) << "doc/linkfeger-cli.1 fehlt";
+  std::string handbuch((std::istreambuf_iterator<char>(datei)), {});
+  // roff writes a minus as "\-".
+  std::string klar;
+  for (std::size_t i = 0; i < handbuch.size(); ++i) {
+    if (handbuch[i] == '\\' && i + 1 < handbuch.size() &&
+        handbuch[i + 1] == '-')
+      continue;
+    klar.push_back(handbuch[i]);
+  }
+  for (const char* text :
+       {"--dry-run", "--verbose", "--quiet", "--journal", "--undo", "--json",
+        "--help", "--version", ".SH DESCRIPTION", ".SH OPTIONS",
+        ".SH EXIT STATUS", ".SH EXAMPLES"}) {
+    EXPECT_THAT(klar, HasSubstr(text)) << text;
+  }
+  for (const char* code : {"0", "1", "2", "3"}) {
+    EXPECT_THAT(klar, HasSubstr(std::string(".B ") + code))
+        << "Rückgabewert " << code;
+  }
+}
+
+struct Aufruffehler {
+  std::vector<std::string> argumente;
+  const char* meldung;
+};
+
+TEST(KommandozeileOhneBaum, AufruffehlerGebenZweiUndEineDeutscheMeldung) {
+  const Aufruffehler faelle[] = {
+      {{}, "Das Startverzeichnis fehlt."},
+      {{"--bla", "x"}, "Unbekannte Option: --bla"},
+      {{"a", "b"}, "Zu viele Argumente: b"},
+      {{"x", "--journal"}, "Die Option --journal braucht einen Dateinamen."},
+      {{"--undo"}, "Die Option --undo braucht einen Dateinamen."},
+      {{"--undo", "j", "x"}, "--undo nimmt kein Startverzeichnis"},
+      {{"--undo", "j", "--journal", "k"},
+       "--undo und --journal passen nicht zusammen."},
+      {{"-n", "--journal", "j", "x"}, "Ein Probelauf schreibt kein Journal"},
+  };
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.meldung);
+    const Ergebnis e = Rufe(fall.argumente);
+    EXPECT_EQ(e.code, kFalscherAufruf);
+    EXPECT_EQ(e.aus, "");
+    EXPECT_EQ(e.fehler.rfind(std::string("linkfeger-cli: ") + fall.meldung, 0),
+              0u)
+        << e.fehler;
+    EXPECT_THAT(e.fehler, HasSubstr("--help"));
+  }
+}
+
+TEST_F(Kommandozeile,
+       StartverzeichnisFehltOderIstKeinsGibtZweiUndRuehrtNichtsAn) {
+  SchreibeDatei(tmp / "Datei.HTM", "<A HREF=\"X.HTM\">");
+  const auto vorher = Abbild(tmp.Pfad());
+  struct Fall {
+    std::vector<std::string> argumente;
+    std::string meldung;
+  };
+  const Fall faelle[] = {
+      {{tmp / "Fehlt"},
+       "linkfeger-cli: " + (tmp / "Fehlt") +
+           ": Startverzeichnis nicht gefunden\n"},
+      {{"-n", tmp / "Fehlt"},
+       "linkfeger-cli: " + (tmp / "Fehlt") +
+           ": Startverzeichnis nicht gefunden\n"},
+      {{tmp / "Datei.HTM"},
+       "linkfeger-cli: " + (tmp / "Datei.HTM") + ": ist kein Verzeichnis\n"},
+      {{tmp / "Datei.HTM/"},
+       "linkfeger-cli: " + (tmp / "Datei.HTM/") + ": ist kein Verzeichnis\n"},
+      {{""}, "linkfeger-cli: : Startverzeichnis nicht gefunden\n"},
+  };
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.meldung);
+    const Ergebnis e = Rufe(fall.argumente);
+    EXPECT_EQ(e.code, kFalscherAufruf);
+    EXPECT_EQ(e.fehler, fall.meldung);
+    EXPECT_EQ(e.aus, "");
+  }
+  EXPECT_EQ(Abbild(tmp.Pfad()), vorher);
+}
+
+TEST_F(Kommandozeile, NormalerBaumGibtNullUndDenBericht) {
+  SchreibeDatei(web + "/index.html", "<a href=\"bild.jpg\">");
+  SchreibeDatei(web + "/bild.jpg", "x");
+  const Ergebnis e = Rufe({web});
+  EXPECT_EQ(e.code, kFertig);
+  EXPECT_EQ(e.aus, Bericht(0, 0));
+  EXPECT_EQ(e.fehler, "");
+}
+
+TEST_F(Kommandozeile, VollstaendigUmgewandeltGibtNull) {
+  LegeVerzeichnisAn(web + "/Bilder");
+  SchreibeDatei(web + "/Bilder/Foto 1.JPG", "x");
+  SchreibeDatei(web + "/Über uns.HTM", "<A HREF=\"Bilder/Foto 1.JPG\">");
+  const Ergebnis e = Rufe({web});
+  EXPECT_EQ(e.code, kFertig) << e.fehler;
+  EXPECT_EQ(e.aus, Bericht(3, 1));
+  EXPECT_EQ(e.fehler, "");
+  EXPECT_EQ(LiesDatei(web + "/ueberuns.htm"), "<a href=\"bilder/foto1.jpg\">");
+  EXPECT_EQ(Art(web + "/bilder/foto1.jpg"), 'f');
+}
+
+TEST_F(Kommandozeile, KollisionGibtDreiUndNenntDenVorlaeufigenNamen) {
+  SchreibeDatei(web + "/Foto 1.jpg", "a");
+  SchreibeDatei(web + "/Foto§1.jpg", "b");
+  const Ergebnis e = Rufe({web});
+  EXPECT_EQ(e.code, kProblemeGeblieben);
+  EXPECT_EQ(e.aus, Bericht(2, 0));
+  EXPECT_THAT(e.fehler, HasSubstr("linkfeger-cli: 1 Problem ist geblieben:\n"))
+      << e.fehler;
+  EXPECT_THAT(e.fehler, HasSubstr("unter vorläufigem Namen geblieben: " + web +
+                                  "/foto1.jpg.argh! (" + web +
+                                  "/foto1.jpg: Name schon vergeben)"))
+      << e.fehler;
+}
+
+TEST_F(Kommandozeile, NamenOhneErgebnisGebenDrei) {
+  SchreibeDatei(web + "/§§", "a");
+  const Ergebnis e = Rufe({web});
+  EXPECT_EQ(e.code, kProblemeGeblieben);
+  EXPECT_THAT(
+      e.fehler,
+      HasSubstr("Name ergibt bereinigt nichts und bleibt: " + web + "/§§"))
+      << e.fehler;
+}
+
+TEST_F(Kommandozeile, EAFehlerGibtEinsUndSeineMeldung) {
+  // A directory where the work file must go: creating it fails.
+  SchreibeDatei(web + "/Index.HTM", "<A HREF=\"X.JPG\">");
+  LegeVerzeichnisAn(web + "/index.htm.lfg.tmp");
+  for (const bool probe : {true, false}) {
+    SCOPED_TRACE(probe ? "Probelauf" : "Lauf");
+    std::vector<std::string> argumente{web};
+    if (probe) argumente.insert(argumente.begin(), "-n");
+    const Ergebnis e = Rufe(argumente);
+    EXPECT_EQ(e.code, kEAFehler);
+    EXPECT_EQ(e.aus, "");
+    EXPECT_EQ(e.fehler.rfind("linkfeger-cli: E/A-Fehler 1017\n", 0), 0u)
+        << e.fehler;
+    EXPECT_THAT(e.fehler, HasSubstr("abgebrochen bei " + web +
+                                    "/index.htm.lfg.tmp (Name schon vergeben)"))
+        << e.fehler;
+    EXPECT_THAT(e.fehler, HasSubstr(probe ? "Nichts wurde verändert."
+                                          : "bis dahin wurden 1 Dateien"))
+        << e.fehler;
+  }
+}
+
+TEST_F(Kommandozeile, KomischMeldungAufDerStandardfehlerausgabe) {
+  // The temporary name is too long, so the page keeps its name and cannot be
+  // opened under the new one; a dry run tells it before anything changes.
+  const std::string lang = std::string(251, 'A') + ".HTM";
+  SchreibeDatei(web + "/" + lang, "<A HREF=\"X.HTM\">");
+  const auto vorher = Abbild(web);
+  const std::string pfad = web + "/" + std::string(251, 'a') + ".htm";
+  const std::string komisch =
+      "linkfeger-cli: Komisch... ich kann " + pfad + " nicht öffnen...?\n";
+  const Ergebnis probe = Rufe({"-n", web});
+  EXPECT_EQ(probe.code, kEAFehler);
+  EXPECT_EQ(probe.fehler.rfind(komisch, 0), 0u) << probe.fehler;
+  EXPECT_EQ(Abbild(web), vorher);
+
+  const Ergebnis e = Rufe({web});
+  EXPECT_EQ(e.code, kEAFehler);
+  EXPECT_EQ(e.fehler.rfind(komisch, 0), 0u) << e.fehler;
+  EXPECT_THAT(e.fehler, HasSubstr("nicht umbenannt: " + web + "/" + lang))
+      << e.fehler;
+}
+
+TEST_F(Kommandozeile, StartMitSchraegstrichAmEnde) {
+  SchreibeDatei(web + "/Foto.JPG", "x");
+  const Ergebnis e = Rufe({"-v", web + "/"});
+  EXPECT_EQ(e.code, kFertig) << e.fehler;
+  EXPECT_THAT(e.aus, HasSubstr("umbenannt: " + web + "//Foto.JPG → " + web +
+                               "//foto.jpg\n"))
+      << e.aus;
+  EXPECT_EQ(Art(web + "/foto.jpg"), 'f');
+}
+
+TEST(KommandozeileOhneBaum, WurzelAlsStartverzeichnis) {
+  SpeicherDateisystem fs;
+  fs.LegeDateiAn("/Foto.JPG", "x");
+  fs.LegeVerzeichnisAn("/Bilder");
+  const Ergebnis e = Rufe({"-v", "/"}, &fs);
+  EXPECT_EQ(e.code, kFertig) << e.fehler;
+  EXPECT_THAT(e.aus, HasSubstr("umbenannt: //Foto.JPG → //foto.jpg\n"))
+      << e.aus;
+  EXPECT_EQ(fs.Baum("/"), (std::set<std::string>{"bilder/", "foto.jpg"}));
+}
+
+// The walk passes over a directory it cannot list; the command says so.
+TEST(KommandozeileOhneBaum, UnlesbaresVerzeichnisGibtDrei) {
+  SpeicherDateisystem speicher;
+  speicher.LegeDateiAn("/web/Bilder/A.JPG", "x");
+  speicher.LegeDateiAn("/web/Texte/B.TXT", "x");
+  speicher.LegeDateiAn("/web/Texte/C.TXT", "x");
+  FehlerDateisystem fs(speicher);
+  fs.LasseScheitern(Aufruf::kListeAuf, 1, EACCES, 1, "/web/bilder");
+  fs.LasseAuflistungAbbrechen(1, 1, EIO, "/web/texte");
+  const Ergebnis e = Rufe({"/web"}, &fs);
+  EXPECT_EQ(e.code, kProblemeGeblieben);
+  EXPECT_THAT(
+      e.fehler,
+      HasSubstr("Verzeichnis nicht gelesen, sein Inhalt bleibt, wie er ist: "
+                "/web/bilder (Zugriff verweigert)"))
+      << e.fehler;
+  EXPECT_THAT(
+      e.fehler,
+      HasSubstr(
+          "Verzeichnis nur zum Teil gelesen, der Rest bleibt, wie er ist: "
+          "/web/texte (Ein-/Ausgabefehler)"))
+      << e.fehler;
+}
+
+TEST_F(Kommandozeile, ProbelaufSagtDassNichtsVeraendertWurde) {
+  SchreibeDatei(web + "/Seite.HTM", "<A HREF=\"Foto.JPG\">");
+  SchreibeDatei(web + "/Foto.JPG", "x");
+  const auto vorher = Abbild(web);
+  const Ergebnis e = Rufe({"-n", "-v", web});
+  EXPECT_EQ(e.code, kFertig) << e.fehler;
+  EXPECT_EQ(Abbild(web), vorher);
+  // The order of the entries is the file system's.
+  for (const std::string& zeile :
+       {"umbenennen: " + web + "/Foto.JPG → " + web + "/foto.jpg\n",
+        "umbenennen: " + web + "/Seite.HTM → " + web + "/seite.htm\n" +
+            "anpassen: " + web + "/seite.htm (1 Link)\n" +
+            "    <A HREF=\"Foto.JPG\"> → <a href=\"foto.jpg\">\n"}) {
+    EXPECT_THAT(e.aus, HasSubstr(zeile)) << e.aus;
+  }
+  const std::string schluss =
+      "Konvertierung beendet. 2 Dateien wurden umbenannt und 1 Links wurden "
+      "angepasst.\n"
+      "Probelauf: Auf der Platte wurde nichts verändert.\n";
+  ASSERT_GE(e.aus.size(), schluss.size());
+  EXPECT_EQ(e.aus.substr(e.aus.size() - schluss.size()), schluss);
+}
+
+TEST_F(Kommandozeile, AusfuehrlichListetUmbenennungenUndDateien) {
+  SchreibeDatei(web + "/Seite.HTM", "<A HREF=\"Foto.JPG\"><img src=\"A.gif\">");
+  const Ergebnis e = Rufe({"-v", web});
+  EXPECT_EQ(e.code, kFertig) << e.fehler;
+  EXPECT_THAT(e.aus, HasSubstr("umbenannt: " + web + "/Seite.HTM → " + web +
+                               "/seite.htm\n"));
+  EXPECT_THAT(e.aus, HasSubstr("angepasst: " + web + "/seite.htm (2 Links)\n"));
+  EXPECT_EQ(e.aus.find("<A HREF"), std::string::npos)
+      << "Tags nur im Probelauf";
+}
+
+TEST_F(Kommandozeile, JsonIstEinDokumentAufDerStandardausgabe) {
+  SchreibeDatei(web + "/Foto 1.jpg", "a");
+  SchreibeDatei(web + "/Foto§1.jpg", "b");
+  SchreibeDatei(web + "/Seite.HTM", "<A HREF=\"Foto 1.jpg\">");
+  SchreibeDatei(web + std::string("/Caf\xe9.txt"), "Latin-1");
+  const Ergebnis e = Rufe({"--json", "-v", web});
+  EXPECT_EQ(e.code, kProblemeGeblieben);
+  const auto j = nlohmann::json::parse(e.aus);
+  EXPECT_EQ(j["programm"], "Linkfeger 0.83");
+  EXPECT_EQ(j["bericht"],
+            "Konvertierung beendet. 4 Dateien wurden umbenannt und 1 Links "
+            "wurden angepasst.");
+  EXPECT_EQ(j["umbenannt"], 4);
+  EXPECT_EQ(j["links"], 1);
+  EXPECT_EQ(j["umbenennungen"].size(), 4u);
+  EXPECT_EQ(j["angepasst"].size(), 1u);
+  EXPECT_EQ(j["angepasst"][0]["datei"], web + "/seite.htm");
+  ASSERT_EQ(j["probleme"].size(), 1u);
+  EXPECT_EQ(j["probleme"][0]["art"], "vorlaeufiger_name");
+  EXPECT_TRUE(j["fehler"].is_null());
+  EXPECT_EQ(j["exitcode"], 3);
+  bool latin1 = false;
+  for (const auto& u : j["umbenennungen"]) {
+    if (u["alt"].is_object()) {
+      latin1 = true;
+      EXPECT_EQ(u["alt"]["hex"], "436166e92e747874");
+      EXPECT_EQ(u["alt"]["text"], "Café.txt");
+      EXPECT_EQ(u["neu"], "caf.txt");
+    }
+  }
+  EXPECT_TRUE(latin1);
+  EXPECT_THAT(e.fehler, HasSubstr("umbenannt: "))
+      << "-v geht mit --json nach stderr";
+}
+
+TEST_F(Kommandozeile, JsonNenntDenEAFehler) {
+  SchreibeDatei(web + "/Index.HTM", "x");
+  LegeVerzeichnisAn(web + "/index.htm.lfg.tmp");
+  const Ergebnis e = Rufe({"--json", web});
+  EXPECT_EQ(e.code, kEAFehler);
+  const auto j = nlohmann::json::parse(e.aus);
+  EXPECT_TRUE(j["bericht"].is_null());
+  EXPECT_EQ(j["fehler"]["code"], 1017);
+  EXPECT_EQ(j["fehler"]["text"], "E/A-Fehler 1017");
+  EXPECT_EQ(j["fehler"]["bei"], web + "/index.htm.lfg.tmp");
+  EXPECT_EQ(j["exitcode"], 1);
+}
+
+TEST_F(Kommandozeile, FortschrittNurAufDemTerminalUndAmEndeGeloescht) {
+  for (int i = 0; i < 5; ++i)
+    SchreibeDatei(web + "/Bild " + std::to_string(i) + ".JPG", "x");
+  const Ergebnis terminal = Rufe({web}, nullptr, true);
+  EXPECT_EQ(terminal.code, kFertig);
+  EXPECT_THAT(terminal.fehler, HasSubstr(" angesehen, ")) << terminal.fehler;
+  EXPECT_EQ(terminal.fehler.substr(terminal.fehler.size() - 4), "\r\x1b[K");
+
+  for (int i = 0; i < 5; ++i)
+    SchreibeDatei(web + "/Foto " + std::to_string(i) + ".JPG", "x");
+  EXPECT_EQ(Rufe({"-q", web}, nullptr, true).fehler, "");
+  EXPECT_EQ(Rufe({web}, nullptr, false).fehler, "");
+}
+
+// Through the built program: its streams and its exit codes.
+TEST_F(Kommandozeile, ProgrammEndeZuEnde) {
+  SchreibeDatei(web + "/Foto 1.jpg", "a");
+  std::string aus, fehler;
+  EXPECT_EQ(RufeCliAuf({"--version"}, &aus, &fehler), 0);
+  EXPECT_EQ(aus, "Linkfeger 0.83\n");
+  EXPECT_EQ(RufeCliAuf({"--gibtsnicht"}, &aus, &fehler), 2);
+  EXPECT_EQ(aus, "");
+  EXPECT_EQ(fehler.rfind("linkfeger-cli: Unbekannte Option: --gibtsnicht\n", 0),
+            0u);
+  EXPECT_EQ(RufeCliAuf({"Fehlt"}, &aus, &fehler, web), 2);
+  EXPECT_EQ(RufeCliAuf({"."}, &aus, &fehler, web), 0);
+  EXPECT_EQ(aus, Bericht(1, 0));
+  EXPECT_EQ(fehler, "");
+  SchreibeDatei(web + "/Foto§1.jpg", "b");
+  EXPECT_EQ(RufeCliAuf({"."}, &aus, &fehler, web), 3);
+  EXPECT_THAT(fehler, HasSubstr("foto1.jpg.argh!"));
+}
+
+}  // namespace
+}  // namespace linkfeger::test

@@ -1,0 +1,63 @@
+// Trees on the real disk for the command line tests: a seeded builder that
+// makes names clash often, a digest of a tree, and a way to run the built
+// linkfeger-cli.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dateisystem/Dateisystem.h"
+#include "dateisystem/TemporaeresVerzeichnis.h"
+
+namespace linkfeger::test {
+
+struct Baumform {
+  int eintraege = 200;          ///< files, directories and links in all
+  int hoechstensJeOrdner = 30;  ///< keeps every directory in one listing buffer
+  int tiefe = 3;
+  double htmlAnteil = 0.35;  ///< of the files
+  int htmlGroesse = 600;     ///< about this many bytes of text per page
+  /// Names ending in ".lfg.tmp" and ".lfg.bak": a run deletes such a file
+  /// when it stands where it puts a work file or a backup.
+  bool arbeitsnamen = true;
+};
+
+/// Builds a Windows-style tree under `wurzel` (which must exist). The names
+/// come from a small pool of parts in mixed case, with blanks, umlauts (in
+/// UTF-8 and as Latin-1 bytes), "§", "%", backslashes, names that normalize
+/// to nothing, leading dots, ".argh!", ".lfg.tmp" and ".lfg.bak" endings and
+/// directories with HTML names, so that names in one directory often
+/// normalize alike. HTML pages hold links to names of the pool. Some entries
+/// are symbolic links. The same seed gives the same tree.
+void BaueBaum(const std::string& wurzel, unsigned seed,
+              const Baumform& form = {});
+
+/// Every entry below `wurzel`: relative path -> kind, permission bits, and
+/// for files their content (as a hash) and modification time, for links
+/// their target. Directory times are left out: renames inside change them.
+std::map<std::string, std::string> Abbild(const std::string& wurzel);
+
+/// The same, through a Dateisystem (names, kinds and file contents only).
+std::map<std::string, std::string> AbbildUeber(Dateisystem& fs,
+                                               const std::string& wurzel);
+
+/// The built linkfeger-cli.
+const char* CliProgramm();
+
+/// Runs linkfeger-cli with `argumente` in `arbeitsverzeichnis` (empty: the
+/// current one) and returns its exit status; -1 when it died of a signal.
+int RufeCliAuf(const std::vector<std::string>& argumente,
+               std::string* aus = nullptr, std::string* fehler = nullptr,
+               const std::string& arbeitsverzeichnis = "");
+
+/// Starts linkfeger-cli without waiting; output goes to /dev/null.
+pid_t StarteCli(const std::vector<std::string>& argumente,
+                const std::string& arbeitsverzeichnis = "");
+
+/// The digest as text, one entry a line, for failure messages.
+std::string Beschreibe(const std::map<std::string, std::string>& abbild);
+
+}  // namespace linkfeger::test

@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""Crash safety: linkfeger-cli is killed with SIGKILL at every change it
+makes to the disk while it converts a generated site, one kill point per run.
+
+  abbruch_test.py LINKFEGER_CLI ABBRUCHPUNKTE_SO ERZEUGE_BAUM_PY [HOECHSTENS]
+
+ABBRUCHPUNKTE_SO is the LD_PRELOAD library that kills the program right before
+its n-th change (creating, writing, renaming, deleting). After each kill:
+- no content is lost: every original file still exists (by its inode, so
+  under its old, temporary or new name, or as a backup) with its bytes;
+- a second run ends normally and brings the tree to the end state of an
+  uninterrupted run on a copy: the same names and the same contents;
+- --undo with the journal of the killed run brings back the tree as it was
+  (on a copy of the killed tree, apart from the second run).
+
+The engine, killed between the two renames of an entry or between making
+the backup and putting the work file in place, leaves an entry under its
+temporary ".argh!" name or the new page in its work file; a second run does
+not finish that step. Such kill points are counted and checked against
+exactly that pattern; with LINKFEGER_STRENG=1 they fail the test like any
+other difference. So does an undo that brings everything back but ends with
+status 3. HOECHSTENS (default 400) caps the kill points; above it,
+an even spread of them is used.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import baum  # noqa: E402
+
+TEMPORAER = b".argh!"
+ARBEIT = b".lfg.tmp"
+SICHERUNG = b".lfg.bak"
+
+
+def ohne_luecken(zustand):
+    """`zustand` as it would be had the interrupted step been finished: an
+    entry under its temporary name under its new name, and a work file whose
+    page is gone in the page's place."""
+    abgebildet = {}
+    for pfad, wert in zustand.items():
+        teile = [t[:-len(TEMPORAER)] if t.endswith(TEMPORAER) else t
+                 for t in pfad.split(b"/")]
+        abgebildet[b"/".join(teile)] = wert
+    for pfad in [p for p in abgebildet if p.endswith(ARBEIT)]:
+        seite = pfad[:-len(ARBEIT)]
+        if seite not in abgebildet:
+            abgebildet[seite] = abgebildet.pop(pfad)
+    return abgebildet
+
+
+def unterschiede(zustand, referenz):
+    return sorted(p for p in set(zustand) | set(referenz)
+                  if zustand.get(p) != referenz.get(p))
+
+
+def nur_luecken(zustand, referenz):
+    """True when `zustand` differs from `referenz` only by the unfinished
+    steps: once they are mapped back, every difference left is a page that a
+    second run could not find under its temporary name, so it holds its
+    original bytes and has no backup."""
+    abgebildet = ohne_luecken(zustand)
+    for pfad in unterschiede(abgebildet, referenz):
+        if pfad.endswith(SICHERUNG) and pfad not in abgebildet:
+            seite = pfad[:-len(SICHERUNG)]
+            if abgebildet.get(seite) == referenz.get(pfad):
+                continue
+        if pfad in abgebildet and abgebildet[pfad] == referenz.get(pfad + SICHERUNG):
+            continue
+        return False
+    return True
+
+
+def main():
+    if len(sys.argv) not in (4, 5):
+        sys.exit(__doc__)
+    cli, bibliothek, erzeuger = (os.path.abspath(a) for a in sys.argv[1:4])
+    hoechstens = int(sys.argv[4]) if len(sys.argv) == 5 else 400
+    streng = os.environ.get("LINKFEGER_STRENG") == "1"
+
+    arbeit = tempfile.mkdtemp(prefix="linkfeger-abbruch-")
+    try:
+        original = os.path.join(arbeit, "original")
+        subprocess.run([sys.executable, erzeuger, "--seed", "11", "--eintraege", "90",
+                        "--html-anteil", "0.3", "--tiefe", "3", "--latin1-anteil", "0.2",
+                        original], check=True, stdout=subprocess.DEVNULL)
+        # An ASan build of the program accepts the library in front of its
+        # runtime.
+        asan = os.environ.get("ASAN_OPTIONS", "")
+        vorladen = {"LD_PRELOAD": bibliothek,
+                    "ASAN_OPTIONS": (asan + ":" if asan else "") + "verify_asan_link_order=0"}
+
+        referenz_baum = os.path.join(arbeit, "referenz")
+        baum.kopiere(original, referenz_baum)
+        zaehler = os.path.join(arbeit, "anzahl")
+        r = baum.lauf([cli, "--journal", os.path.join(arbeit, "referenz.jsonl"),
+                       referenz_baum],
+                      umgebung={**vorladen, "LINKFEGER_ABBRUCH_ZAEHLER": zaehler})
+        if r.status != 0:
+            print("FEHLER: der ununterbrochene Lauf: %r" % r, file=sys.stderr)
+            return 1
+        with open(zaehler) as f:
+            anzahl = int(f.read())
+        referenz = baum.endzustand(baum.abbild(referenz_baum))
+        anfang = baum.endzustand(baum.abbild(original))
+
+        if anzahl <= hoechstens:
+            punkte = list(range(1, anzahl + 1))
+        else:
+            punkte = sorted({1 + (i * (anzahl - 1)) // (hoechstens - 1)
+                             for i in range(hoechstens)})
+        print("%d Änderungen im ununterbrochenen Lauf; %d Abbruchpunkte" %
+              (anzahl, len(punkte)))
+
+        fehler = []
+        luecken = 0
+        vorsichtig = []
+        lauf_baum = os.path.join(arbeit, "lauf")
+        journal = os.path.join(arbeit, "lauf.jsonl")
+        for punkt in punkte:
+            shutil.rmtree(lauf_baum, ignore_errors=True)
+            if os.path.exists(journal):
+                os.unlink(journal)
+            baum.kopiere(original, lauf_baum)
+            vorher = baum.abbild(lauf_baum)
+
+            r = baum.lauf([cli, "--journal", journal, lauf_baum],
+                          umgebung={**vorladen, "LINKFEGER_ABBRUCH_VOR": str(punkt)})
+            if r.status != -signal.SIGKILL:
+                fehler.append("Punkt %d: nicht abgebrochen: %r" % (punkt, r))
+                continue
+            verloren = baum.verlorene_dateien(vorher, baum.abbild(lauf_baum))
+            if verloren:
+                fehler.append("Punkt %d: verloren oder verändert: %r" % (punkt, verloren[:3]))
+                continue
+
+            # The journal of the killed run takes the tree back to what it was.
+            zweiter_baum = os.path.join(arbeit, "zweiter")
+            shutil.rmtree(zweiter_baum, ignore_errors=True)
+            baum.kopiere(lauf_baum, zweiter_baum)
+            if os.path.exists(journal):
+                r = baum.lauf([cli, "--undo", journal])
+            else:
+                # Killed before the journal was made: nothing has happened.
+                r = baum.Ergebnis(0, "", "", 0, 0)
+            zurueck = baum.endzustand(baum.abbild(lauf_baum))
+            if r.status not in (0, 3):
+                fehler.append("Punkt %d: --undo: %r" % (punkt, r))
+            elif zurueck != anfang:
+                fehler.append("Punkt %d: --undo bringt nicht den alten Baum zurück: %r" %
+                              (punkt, unterschiede(zurueck, anfang)[:4]))
+            elif r.status == 3:
+                # Everything is back, and yet the undo reports a problem: a
+                # step the kill cut off before its outcome was written.
+                if streng:
+                    fehler.append("Punkt %d: --undo meldet Probleme: %r" % (punkt, r))
+                else:
+                    vorsichtig.append(punkt)
+
+            r = baum.lauf([cli, zweiter_baum])
+            zustand = baum.endzustand(baum.abbild(zweiter_baum))
+            if r.status not in (0, 3):
+                fehler.append("Punkt %d: zweiter Lauf: %r" % (punkt, r))
+            elif zustand != referenz:
+                if not streng and nur_luecken(zustand, referenz):
+                    luecken += 1
+                else:
+                    fehler.append("Punkt %d: anderer Endzustand als ohne Abbruch: %r" %
+                                  (punkt, unterschiede(zustand, referenz)[:4]))
+
+        print("%d Abbruchpunkte: %d ohne Verlust und mit demselben Endzustand, %d mit "
+              "einem unterbrochenen Schritt, den der zweite Lauf nicht vollendet, "
+              "%d fehlerhaft" % (len(punkte), len(punkte) - luecken - len(fehler),
+                                 luecken, len(fehler)))
+        if vorsichtig:
+            print("%d Abbruchpunkte, nach denen --undo alles zurückbringt und doch mit "
+                  "Status 3 ein Problem meldet (z. B. Punkt %d)" % (len(vorsichtig), vorsichtig[0]))
+        for f in fehler[:20]:
+            print("FEHLER: " + f, file=sys.stderr)
+        return 1 if fehler else 0
+    finally:
+        shutil.rmtree(arbeit, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
