@@ -6,8 +6,8 @@
 //
 //   linkfeger-boden VERZEICHNIS
 //
-// The new names come from the engine's own rule, so the floor renames exactly
-// what linkfeger-cli renames; the names are computed, not looked up.
+// The new names come from the engine's own NeuerName, so the floor renames
+// exactly what linkfeger-cli renames; the names are computed, not looked up.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -15,15 +15,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "engine/Hostnamen.h"
-#include "engine/Namensbereinigung.h"
 #include "engine/Verzeichnislauf.h"
 
 namespace {
@@ -45,17 +42,12 @@ struct Zaehler {
   long umbenannt = 0;
 };
 
-void NeuerName(const char* gefunden, std::string& neu) {
-  std::string text = linkfeger::HostnameAlsText(gefunden);
-  text.erase(std::remove(text.begin(), text.end(), '\\'), text.end());
-  linkfeger::BereinigeName(text, neu);
-}
-
 // Walks the open directory `fd` (and closes it). `puffer` holds one listing
 // buffer per level of depth, reused across directories.
 void Durchlaufe(int fd, std::size_t tiefe,
                 std::vector<std::vector<char>>& puffer, Zaehler& zaehler) {
   if (puffer.size() <= tiefe) puffer.emplace_back(kListenpuffer);
+  std::string gefunden;
   std::string neu;
   std::string temporaer;
   for (;;) {
@@ -68,7 +60,8 @@ void Durchlaufe(int fd, std::size_t tiefe,
       const char* name = e->d_name;
       if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
       ++zaehler.betrachtet;
-      NeuerName(name, neu);
+      gefunden.assign(name);
+      linkfeger::NeuerName(gefunden, neu);
       const char* ziel = name;
       if (!(neu.empty() || neu == "." || neu == "..") && neu != name) {
         ++zaehler.umbenannt;

@@ -56,7 +56,7 @@ mkdir -p "$bau"
 cmake -S "$wurzel" -B "$bau" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINKFEGER_GUI=OFF \
   -DLINKFEGER_TESTS=ON -DLINKFEGER_BENCH=ON >"$bau/messe-cmake.log" 2>&1 ||
   { cat "$bau/messe-cmake.log" >&2; exit 1; }
-# Only what is measured: a test that does not build yet stops nothing here.
+# Nur was gemessen wird: ein Test, der (noch) nicht baut, hält hier nichts auf.
 for ziel in linkfeger-cli linkfeger-boden linkfeger-bench-engine linkfeger-bench-html; do
   cmake --build "$bau" -j "$(nproc)" --target "$ziel" >>"$bau/messe-bau.log" 2>&1 ||
     meldung "$ziel ließ sich nicht bauen (siehe $bau/messe-bau.log)"
@@ -89,10 +89,11 @@ trap aufraeumen EXIT
 
 # --- Messen -----------------------------------------------------------------
 # miss BEFEHL...: setzt DAUER (Sekunden, Wanduhr) und RSS (KiB, 0 ohne time).
-# Ein Status außer 0 und denen in ERLAUBT gilt als Fehlschlag.
-ERLAUBT=
+# Ein Status außer 0 gilt als Fehlschlag; bei linkfeger-cli auch 3 nicht
+# (fertig, aber Probleme geblieben, etwa zwei Namen, die gleich bereinigt werden).
 miss() {
-  local t0 t1 status=0
+  local t0 t1 status=0 erlaubt=
+  [ "$1" = "$cli" ] && erlaubt=3
   t0=$EPOCHREALTIME
   if [ -x /usr/bin/time ]; then
     /usr/bin/time -v -o "$arbeit/time.txt" "$@" >"$arbeit/ausgabe.txt" 2>&1 </dev/null || status=$?
@@ -100,7 +101,7 @@ miss() {
     "$@" >"$arbeit/ausgabe.txt" 2>&1 </dev/null || status=$?
   fi
   t1=$EPOCHREALTIME
-  if [ "$status" -ne 0 ] && [[ " $ERLAUBT " != *" $status "* ]]; then
+  if [ "$status" -ne 0 ] && [ "$status" != "$erlaubt" ]; then
     meldung "fehlgeschlagen (Status $status): $*"
     tail -5 "$arbeit/ausgabe.txt" >&2
     return 1
@@ -138,7 +139,7 @@ laeufe() {
 
 zeile() { # Werkzeug Zeit Einträge MB RSS-KiB Bemerkung
   awk -v w="$1" -v t="$2" -v n="$3" -v mb="$4" -v rss="$5" -v b="$6" 'BEGIN {
-    es = (t > 0) ? sprintf("%.0f", n / t) : "-"
+    es = (t > 0 && n > 1) ? sprintf("%.0f", n / t) : "-"
     ms = (mb > 0 && t > 0) ? sprintf("%.0f", mb / t) : "-"
     printf "%-24s %9.3f %12s %8s %10.1f   %s\n", w, t, es, ms, rss / 1024, b }'
 }
@@ -150,10 +151,8 @@ verhaeltnis() { # Name Zeit Bezugszeit Ziel Vergleich(le|ge)
 hat_cli=1
 [ -x "$cli" ] || { hat_cli=0; meldung "linkfeger-cli fehlt ($cli): alle Vergleiche mit ihm übersprungen"; }
 
-# Without a progress line; status 3 (problems left, such as two names that
-# normalize alike) is a finished run too.
+# Ohne Fortschrittszeile.
 cli_befehl=("$cli" -q)
-ERLAUBT=3
 
 maschine() {
   local modell fs
@@ -168,19 +167,34 @@ maschine
 echo "Aufruf: bench/messe.sh --eintraege $eintraege --html-mb $html_mb --runden $runden --seed $seed$([ "$speicher" -eq 1 ] && echo ' --speicher')"
 
 # --- 1. Lauf und Umbenennungen ----------------------------------------------
+# abschnitt TITEL BAUM EINTRÄGE (html|-) ERZEUGER-OPTIONEN...: erzeugt den
+# Baum, gibt den Kopf des Abschnitts aus und misst linkfeger-cli auf ihm
+# (CLI_ZEIT). Mit "html" zählt MB/s die HTML-Seiten des Baums (HTML_MB).
+abschnitt() {
+  local titel=$1 ziel=$2 n=$3 mb=0; shift 3
+  local mit_html=$1; shift
+  meldung "erzeuge $ziel"
+  $erzeuge --seed "$seed" "$@" "$ziel" >"$arbeit/erzeugt.txt"
+  if [ "$mit_html" = html ]; then
+    mb=$(find "$ziel" -type f \( -iname '*.htm' -o -iname '*.html' \) -printf '%s\n' |
+      awk '{ s += $1 } END { printf "%.1f", s / 1e6 }')
+  fi
+  HTML_MB=$mb
+  echo
+  echo "$titel: $(cat "$arbeit/erzeugt.txt")"
+  echo "   Median aus $runden Läufen, jeder auf einer frischen Kopie (cp -al)"
+  kopf
+  CLI_ZEIT=
+  if [ "$hat_cli" -eq 1 ]; then
+    laeufe linkfeger-cli "$ziel" harte_kopie "${cli_befehl[@]}" @ZIEL
+    CLI_ZEIT=$ZEIT
+    zeile linkfeger-cli "$ZEIT" "$n" "$mb" "$RSS_MAX" ""
+  fi
+}
+
 baum=$arbeit/ohne-html
-meldung "erzeuge $baum"
-$erzeuge --seed "$seed" --eintraege "$eintraege" --ohne-html "$baum" >"$arbeit/erzeugt.txt"
-echo
-echo "1. Baum ohne HTML: $(cat "$arbeit/erzeugt.txt")"
-echo "   Median aus $runden Läufen, jeder auf einer frischen Kopie (cp -al)"
-kopf
-cli_zeit=
-if [ "$hat_cli" -eq 1 ]; then
-  laeufe linkfeger-cli "$baum" harte_kopie "${cli_befehl[@]}" @ZIEL
-  cli_zeit=$ZEIT
-  zeile linkfeger-cli "$ZEIT" "$eintraege" 0 "$RSS_MAX" ""
-fi
+abschnitt "1. Baum ohne HTML" "$baum" "$eintraege" - --eintraege "$eintraege" --ohne-html
+cli_zeit=$CLI_ZEIT
 if [ -x "$boden" ]; then
   laeufe Boden "$baum" harte_kopie "$boden" @ZIEL
   zeile "Boden (linkfeger-boden)" "$ZEIT" "$eintraege" 0 "$RSS_MAX" \
@@ -189,8 +203,9 @@ else
   echo "Boden: $boden fehlt, übersprungen"
 fi
 if command -v detox >/dev/null; then
-  # The sequence "lower" does what linkfeger does to a name's letters and
-  # takes any bytes; the default one stops at the first name that is no UTF-8.
+  # Die Sequenz "lower" macht mit den Buchstaben eines Namens, was Linkfeger
+  # macht, und nimmt jedes Byte; die Vorgabe bricht am ersten Namen ab, der
+  # kein UTF-8 ist.
   laeufe detox "$baum" harte_kopie detox -r -s lower @ZIEL
   zeile "detox -r -s lower" "$ZEIT" "$eintraege" 0 "$RSS_MAX" \
     "$([ -n "$cli_zeit" ] && verhaeltnis cli/detox "$cli_zeit" "$ZEIT" 1.00)"
@@ -201,22 +216,10 @@ fi
 # --- 2. HTML ----------------------------------------------------------------
 html=$arbeit/html
 html_eintraege=$(awk -v m="$html_mb" 'BEGIN { n = int(m * 40); print (n < 100 ? 100 : n) }')
-meldung "erzeuge $html"
-$erzeuge --seed "$seed" --eintraege "$html_eintraege" --html-anteil 0.5 --html-mb "$html_mb" \
-  "$html" >"$arbeit/erzeugt.txt"
-html_bytes=$(find "$html" -type f \( -iname '*.htm' -o -iname '*.html' \) -printf '%s\n' |
-  awk '{ s += $1 } END { print s + 0 }')
-html_mbytes=$(awk -v b="$html_bytes" 'BEGIN { printf "%.1f", b / 1e6 }')
-echo
-echo "2. HTML-Baum: $(cat "$arbeit/erzeugt.txt")"
-echo "   MB/s bezogen auf $html_mbytes MB HTML; Median aus $runden Läufen"
-kopf
-cli_zeit=
-if [ "$hat_cli" -eq 1 ]; then
-  laeufe linkfeger-cli "$html" harte_kopie "${cli_befehl[@]}" @ZIEL
-  cli_zeit=$ZEIT
-  zeile linkfeger-cli "$ZEIT" "$html_eintraege" "$html_mbytes" "$RSS_MAX" ""
-fi
+abschnitt "2. HTML-Baum (MB/s über die HTML-Seiten)" "$html" "$html_eintraege" html \
+  --eintraege "$html_eintraege" --html-anteil 0.5 --html-mb "$html_mb"
+cli_zeit=$CLI_ZEIT
+html_mbytes=$HTML_MB
 laeufe "cp -r" "$html" cp_ziel cp -r "$html" @ZIEL
 zeile "cp -r" "$ZEIT" "$html_eintraege" "$html_mbytes" "$RSS_MAX" \
   "$([ -n "$cli_zeit" ] && verhaeltnis cli/cp "$cli_zeit" "$ZEIT" 1.5)"
@@ -238,7 +241,7 @@ if [ "$speicher" -eq 1 ] && [ "$hat_cli" -eq 1 ]; then
   echo
   echo "3. Speicher"
   kopf
-  # One page of ordinary tags, repeated to 2 GiB.
+  # Eine Seite mit gewöhnlichen Tags, wiederholt bis 2 GiB.
   einzel=$arbeit/seite
   $erzeuge --seed "$seed" --eintraege 1 --tiefe 0 --html-anteil 1 --html-mb 1 "$einzel" >/dev/null
   seite=$(find "$einzel" -type f | head -1)

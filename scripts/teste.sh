@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 wurzel=$PWD
 jobs=$(nproc)
+protokolle=$(mktemp -d)
+trap 'rm -rf "$protokolle"' EXIT
 
 baue() { # name, cmake options...
   local name=$1; shift
@@ -13,11 +15,11 @@ baue() { # name, cmake options...
 }
 
 baue normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
-(cd build/normal && ctest --output-on-failure -j "$jobs")
+(cd build/normal && ctest --output-on-failure -j "$jobs") | tee "$protokolle/normal"
 
 baue sanitizer -DCMAKE_BUILD_TYPE=Debug -DLINKFEGER_SANITIZE=ON -DLINKFEGER_BENCH=OFF
 (cd build/sanitizer && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-   ctest --output-on-failure -j "$jobs")
+   ctest --output-on-failure -j "$jobs") | tee "$protokolle/sanitizer"
 
 # Each libFuzzer target for 60 seconds on its seed corpus (clang, ASan, UBSan).
 bash fuzz/laufe.sh 60
@@ -25,3 +27,12 @@ bash fuzz/laufe.sh 60
 # The Debian package: built, checked, installed and removed again (as root or
 # through sudo).
 bash packaging/pruefe-paket.sh build/paket
+
+# One closing line over both test runs (each run has stopped the script
+# already if anything failed).
+gesamt=0
+for p in "$protokolle"/normal "$protokolle"/sanitizer; do
+  n=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$p" | tail -n 1)
+  gesamt=$((gesamt + ${n:-0}))
+done
+echo "Tests: $gesamt passed, 0 failed"

@@ -114,6 +114,9 @@ class ProtokollierendeRueckmeldung : public Rueckmeldung {
                         const std::string& name) override {
     weiter_.NameOhneErgebnis(verzeichnis, name);
   }
+  void AuflistungGescheitert(const std::string& pfad, int fehler) override {
+    weiter_.AuflistungGescheitert(pfad, fehler);
+  }
   bool WillGeaenderteTags() const override {
     return weiter_.WillGeaenderteTags();
   }

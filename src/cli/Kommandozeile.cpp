@@ -28,27 +28,12 @@
 namespace linkfeger {
 namespace {
 
-// Watches the engine's calls: remembers the file it worked on last, so that
-// an I/O error can name it, and tells the report of every directory the walk
-// could not list (or list to its end), whose entries then keep their names.
-class BeobachtendesDateisystem : public DateisystemWeiterleitung {
+// Remembers the file the engine opened or created last, so that an I/O
+// error that ends the run can name it.
+class MerkendesDateisystem : public DateisystemWeiterleitung {
  public:
-  BeobachtendesDateisystem(Dateisystem& ziel, Laufbericht& bericht)
-      : DateisystemWeiterleitung(ziel), bericht_(bericht) {}
+  using DateisystemWeiterleitung::DateisystemWeiterleitung;
 
-  int ListeAuf(const std::string& pfad,
-               std::unique_ptr<Auflistung>& auflistung) override {
-    const int f = Ziel().ListeAuf(pfad, auflistung);
-    // A missing path or a file is what a failed rename leaves where the walk
-    // looks next; that rename is reported already.
-    if (f != 0 && f != ENOENT && f != ENOTDIR)
-      bericht_.VerzeichnisNichtGelesen(pfad, f, false);
-    if (f == 0 && auflistung) {
-      auflistung = std::make_unique<BeobachteteAuflistung>(
-          std::move(auflistung), pfad, bericht_);
-    }
-    return f;
-  }
   int OeffneZumLesen(const std::string& pfad,
                      std::unique_ptr<Datei>& datei) override {
     zuletzt = pfad;
@@ -60,31 +45,6 @@ class BeobachtendesDateisystem : public DateisystemWeiterleitung {
     return Ziel().ErzeugeZumSchreiben(pfad, modus, datei);
   }
   std::string zuletzt;
-
- private:
-  class BeobachteteAuflistung : public Auflistung {
-   public:
-    BeobachteteAuflistung(std::unique_ptr<Auflistung> ziel, std::string pfad,
-                          Laufbericht& bericht)
-        : ziel_(std::move(ziel)), pfad_(std::move(pfad)), bericht_(bericht) {}
-    bool Naechster(Eintrag& eintrag) override {
-      if (ziel_->Naechster(eintrag)) return true;
-      if (ziel_->Fehler() != 0 && !gemeldet_) {
-        gemeldet_ = true;
-        bericht_.VerzeichnisNichtGelesen(pfad_, ziel_->Fehler(), true);
-      }
-      return false;
-    }
-    int Fehler() const override { return ziel_->Fehler(); }
-
-   private:
-    std::unique_ptr<Auflistung> ziel_;
-    std::string pfad_;
-    Laufbericht& bericht_;
-    bool gemeldet_ = false;
-  };
-
-  Laufbericht& bericht_;
 };
 
 std::string Anzahl(int n, const char* eins, const char* mehr) {
@@ -204,20 +164,21 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
   }
   Laufbericht bericht(a.json ? u.fehler : u.aus, u.fehler, fortschritt.get(),
                       {a.probelauf, a.ausfuehrlich, a.json});
-  BeobachtendesDateisystem gemerkt(basis, bericht);
   std::optional<ProtokollierendesDateisystem> protokolliert;
   std::optional<ProtokollierendeRueckmeldung> gemeldet;
-  Dateisystem* fs = &gemerkt;
+  Dateisystem* fs = &basis;
   Rueckmeldung* rueckmeldung = &bericht;
   if (journal) {
-    protokolliert.emplace(gemerkt, *journal);
+    protokolliert.emplace(basis, *journal);
     gemeldet.emplace(bericht, *journal, basis);
     fs = &*protokolliert;
     rueckmeldung = &*gemeldet;
   }
+  // Above the journal, so that it sees the engine's calls only.
+  MerkendesDateisystem gemerkt(*fs);
 
   Laufzaehler zaehler;
-  Kontext kontext{*fs, zaehler, *rueckmeldung};
+  Kontext kontext{gemerkt, zaehler, *rueckmeldung};
   Laufende ende;
   ende.start = a.start;
   ende.probelauf = a.probelauf;

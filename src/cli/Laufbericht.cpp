@@ -1,5 +1,7 @@
 #include "cli/Laufbericht.h"
 
+#include <cerrno>
+
 #include "cli/Darstellung.h"
 #include "engine/Verzeichnislauf.h"
 
@@ -90,8 +92,13 @@ void Laufbericht::NameOhneErgebnis(const std::string& verzeichnis,
   }
 }
 
-void Laufbericht::VerzeichnisNichtGelesen(const std::string& pfad, int fehler,
-                                          bool teilweise) {
+void Laufbericht::AuflistungGescheitert(const std::string& pfad, int fehler) {
+  // The walk begins a directory once its listing has started, and goes below
+  // it before it goes on beside it: when the directory begun last is `pfad`
+  // or lies below it, the listing broke off after some of its entries.
+  const bool teilweise =
+      verzeichnis_ == pfad || verzeichnis_.starts_with(pfad + "/");
+  if (!teilweise && (fehler == ENOENT || fehler == ENOTDIR)) return;
   const std::string text =
       std::string(
           teilweise

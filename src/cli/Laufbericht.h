@@ -52,18 +52,16 @@ class Laufbericht : public Rueckmeldung {
                        int fehler1, int fehler2) override;
   void NameOhneErgebnis(const std::string& verzeichnis,
                         const std::string& name) override;
+  /// A problem unless the listing failed at its start with ENOENT or
+  /// ENOTDIR: that is what a failed rename of the directory leaves where the
+  /// walk looks next, and the rename is listed already.
+  void AuflistungGescheitert(const std::string& pfad, int fehler) override;
   bool WillGeaenderteTags() const override;
   void TagGeaendert(const std::string& datei, const std::string& vorher,
                     const std::string& nachher) override;
   void NachErsetzen(const std::string& datei, const std::string& arbeitsdatei,
                     const std::string& sicherung, std::int32_t links,
                     int fehlerSicherung, int fehlerErsetzen) override;
-
-  /// The walk could not list directory `pfad` (`teilweise`: not to its end)
-  /// because of `fehler`; its entries keep their names. Not an engine event:
-  /// the command learns it from the file system.
-  void VerzeichnisNichtGelesen(const std::string& pfad, int fehler,
-                               bool teilweise);
 
   /// Erases the progress line for good.
   void BeendeFortschritt();

@@ -282,6 +282,12 @@ class Ausfuehrung {
   }
 
   void Erzeugen(const Schritt& s) {
+    if (!s.ergebnis && s.vorhanden) {
+      // Cut off: the older file may still stand there untouched, and it
+      // stays. What the run made in its place would still be empty.
+      if (!NichtFrischAngelegt(s.von)) AeltereArbeitsdateiVerloren(s.von);
+      return;
+    }
     // The file the run made; what stands there now is its leftover.
     const int f = fs_.Loesche(s.von);
     if (f == 0) {
@@ -291,11 +297,13 @@ class Ausfuehrung {
               "nicht entfernt: " + Anzeigepfad(s.von) + " (" +
                   Systemfehlertext(f) + ")");
     }
-    if (s.vorhanden) {
-      Problem("verloren", s.von,
-              "vom Lauf ersetzt, nicht wiederherstellbar: " +
-                  Anzeigepfad(s.von) + " (eine ältere Arbeitsdatei)");
-    }
+    if (s.vorhanden) AeltereArbeitsdateiVerloren(s.von);
+  }
+
+  void AeltereArbeitsdateiVerloren(const std::string& pfad) {
+    Problem("verloren", pfad,
+            "vom Lauf ersetzt, nicht wiederherstellbar: " + Anzeigepfad(pfad) +
+                " (eine ältere Arbeitsdatei)");
   }
 
   void Loeschen(const Schritt& s) {
@@ -304,6 +312,17 @@ class Ausfuehrung {
     Problem("verloren", s.von,
             "vom Lauf gelöscht, nicht wiederherstellbar: " +
                 Anzeigepfad(s.von) + " (eine ältere Sicherung)");
+  }
+
+  // Whether what stands at `pfad` is surely no file that was just created:
+  // a file with content, a symbolic link or a directory.
+  bool NichtFrischAngelegt(const std::string& pfad) {
+    std::unique_ptr<Datei> datei;
+    if (const int f = fs_.OeffneZumLesen(pfad, datei))
+      return f == ELOOP || f == EISDIR;
+    char byte;
+    std::size_t gelesen = 0;
+    return datei->Lies(&byte, 1, gelesen) == 0 && gelesen > 0;
   }
 
   Plan& plan_;

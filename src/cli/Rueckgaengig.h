@@ -39,7 +39,8 @@ struct Rueckgaengigbericht {
 /// - a rewritten file goes back to its backup only while it holds exactly
 ///   the content the run wrote (its SHA-256); otherwise file and backup stay
 ///   and the file is listed;
-/// - work files the run left behind are deleted;
+/// - work files the run left behind are deleted; an older work file that a
+///   cut-off step had not replaced yet stays;
 /// - a file the run deleted that it had not made itself (an older backup)
 ///   cannot come back and is listed.
 /// A step whose outcome the journal lacks (the run was killed) is taken

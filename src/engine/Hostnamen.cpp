@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "engine/Zeichensuche.h"
+
 namespace linkfeger {
 namespace {
 
@@ -100,12 +102,12 @@ void HaengeUtf8An(std::string& aus, char32_t zeichen) {
 }  // namespace
 
 bool IstGueltigesUtf8(std::string_view bytes) {
+  const char* const anfang = bytes.data();
+  const char* const ende = anfang + bytes.size();
   for (std::size_t pos = 0; pos < bytes.size();) {
     // Tags and names are mostly ASCII; only the rest needs decoding.
-    if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
-      ++pos;
-      continue;
-    }
+    pos = static_cast<std::size_t>(FindeMehrbyteZeichen(anfang + pos, ende) - anfang);
+    if (pos == bytes.size()) break;
     char32_t zeichen;
     const std::size_t laenge = DekodiereZeichen(bytes, pos, zeichen);
     if (laenge == 0) return false;
@@ -115,10 +117,8 @@ bool IstGueltigesUtf8(std::string_view bytes) {
 }
 
 bool HatMehrbyteZeichen(std::string_view bytes) {
-  for (char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
-  }
-  return false;
+  return FindeMehrbyteZeichen(bytes.data(), bytes.data() + bytes.size()) !=
+         bytes.data() + bytes.size();
 }
 
 std::string Utf8AlsCp1252(std::string_view utf8) {

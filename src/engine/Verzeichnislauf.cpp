@@ -10,18 +10,17 @@
 namespace linkfeger {
 namespace {
 
-// The new name of an entry, from its name as the host gives it. A backslash
-// yields nothing here: on this host a "/" in a name would form a path, and a
-// file named "..\..\x" would leave the tree.
+bool OhneErgebnis(const std::string& neu) { return neu.empty() || neu == "." || neu == ".."; }
+
+}  // namespace
+
 void NeuerName(const std::string& gefunden, std::string& neu) {
+  // A backslash yields nothing here: on this host a "/" in a name would form
+  // a path, and a file named "..\..\x" would leave the tree.
   std::string text = HostnameAlsText(gefunden);
   text.erase(std::remove(text.begin(), text.end(), '\\'), text.end());
   BereinigeName(text, neu);
 }
-
-bool OhneErgebnis(const std::string& neu) { return neu.empty() || neu == "." || neu == ".."; }
-
-}  // namespace
 
 bool IstHtmlName(std::string_view name) {
   return name.ends_with(".htm") || name.ends_with(".html");

@@ -16,6 +16,11 @@ inline constexpr const char* kTemporaerendung = ".argh!";
 /// walk of that directory silently; an EInOutError passes through.
 void DurchsucheVerzeichnis(Kontext& kontext, const std::string& pfad);
 
+/// The normalized name of an entry whose name the host gives as `gefunden`:
+/// the host name as Windows-1252 text, without backslashes, through
+/// BereinigeName. `neu` is overwritten.
+void NeuerName(const std::string& gefunden, std::string& neu);
+
 /// True when a new name marks an HTML file: it ends in ".htm" or ".html".
 bool IstHtmlName(std::string_view name);
 

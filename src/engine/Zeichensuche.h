@@ -47,4 +47,18 @@ inline const char* FindeEinesVon(const char* von, const char* bis, char a, char 
   return von;
 }
 
+/// The first byte in [von, bis) above 127, or `bis`.
+inline const char* FindeMehrbyteZeichen(const char* von, const char* bis) {
+#if defined(__SSE2__)
+  while (bis - von >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(von));
+    const int maske = _mm_movemask_epi8(block);
+    if (maske != 0) return von + __builtin_ctz(static_cast<unsigned>(maske));
+    von += 16;
+  }
+#endif
+  while (von < bis && static_cast<unsigned char>(*von) < 0x80) ++von;
+  return von;
+}
+
 }  // namespace linkfeger

@@ -18,6 +18,7 @@
 
 #include "cli/Kommandozeile.h"
 #include "cli/Testbaum.h"
+#include "dateisystem/PosixDateisystem.h"
 
 namespace linkfeger::test {
 namespace {
@@ -29,12 +30,13 @@ struct Ergebnis {
   std::string aus, fehler;
 };
 
-Ergebnis Rufe(std::vector<std::string> argumente) {
+Ergebnis Rufe(std::vector<std::string> argumente, Dateisystem* fs = nullptr) {
   argumente.insert(argumente.begin(), "linkfeger-cli");
   std::vector<const char*> argv;
   for (const auto& a : argumente) argv.push_back(a.c_str());
   std::ostringstream aus, fehler;
   Umgebung umgebung{aus, fehler};
+  umgebung.dateisystem = fs;
   Ergebnis e;
   e.code = FuehreKommandozeileAus(static_cast<int>(argv.size()), argv.data(),
                                   umgebung);
@@ -269,6 +271,125 @@ TEST_F(Journal, EineGeloeschteAlteSicherungWirdGemeldet) {
                         "/seite.htm.lfg.bak (eine ältere Sicherung)"))
       << undo.fehler;
   EXPECT_EQ(LiesDatei(web + "/seite.htm"), "<A HREF=\"Foto.JPG\">");
+}
+
+// Kills the process with SIGKILL right before or right after the first
+// deletion or creation of a path with the given ending: the journal then
+// holds that step, but not its outcome.
+class Abbruchstelle : public DateisystemWeiterleitung {
+ public:
+  enum class Tat { kLoeschen, kErzeugen };
+  Abbruchstelle(Dateisystem& ziel, Tat tat, std::string endung, bool danach)
+      : DateisystemWeiterleitung(ziel),
+        tat_(tat),
+        endung_(std::move(endung)),
+        danach_(danach) {}
+
+  int Loesche(const std::string& pfad) override {
+    return Bei(Tat::kLoeschen, pfad, [&] { return Ziel().Loesche(pfad); });
+  }
+  int ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
+                          std::unique_ptr<Datei>& datei) override {
+    return Bei(Tat::kErzeugen, pfad,
+               [&] { return Ziel().ErzeugeZumSchreiben(pfad, modus, datei); });
+  }
+
+ private:
+  template <typename Aufruf>
+  int Bei(Tat tat, const std::string& pfad, Aufruf aufruf) {
+    const bool hier = tat == tat_ && pfad.ends_with(endung_);
+    if (hier && !danach_) raise(SIGKILL);
+    const int fehler = aufruf();
+    if (hier) raise(SIGKILL);
+    return fehler;
+  }
+
+  Tat tat_;
+  std::string endung_;
+  bool danach_;
+};
+
+// Killed while it replaces a page, where an older backup or work file may
+// stand: the undo takes back what the run did, keeps what it had not
+// touched yet, and lists only what the run really took away.
+TEST(JournalAbbruch, UndoNachAbbruchBeimLoeschenUndAnlegen) {
+  using Tat = Abbruchstelle::Tat;
+  struct Fall {
+    const char* name;
+    Tat tat;
+    bool danach;
+    bool aeltere;        ///< an older file stands where the run acts
+    bool verloren;       ///< the undo lists it as lost: status 3
+    const char* bleibt;  ///< the older file after the undo; null: gone
+  };
+  const Fall faelle[] = {
+      {"vor dem Löschen, keine Sicherung", Tat::kLoeschen, false, false, false,
+       nullptr},
+      {"vor dem Löschen einer älteren Sicherung", Tat::kLoeschen, false, true,
+       false, "alt"},
+      {"nach dem Löschen, keine Sicherung", Tat::kLoeschen, true, false, false,
+       nullptr},
+      {"nach dem Löschen einer älteren Sicherung", Tat::kLoeschen, true, true,
+       true, nullptr},
+      {"vor dem Anlegen, keine Arbeitsdatei", Tat::kErzeugen, false, false,
+       false, nullptr},
+      {"vor dem Anlegen über einer älteren Arbeitsdatei", Tat::kErzeugen, false,
+       true, false, "alt"},
+      {"nach dem Anlegen, keine Arbeitsdatei", Tat::kErzeugen, true, false,
+       false, nullptr},
+      {"nach dem Anlegen über einer älteren Arbeitsdatei", Tat::kErzeugen, true,
+       true, true, ""},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    TemporaeresVerzeichnis ort;
+    const std::string web = ort / "Web";
+    const std::string journal = ort / "j.jsonl";
+    const bool loeschen = fall.tat == Tat::kLoeschen;
+    const std::string endung = loeschen ? ".lfg.bak" : ".lfg.tmp";
+    const std::string aeltere = web + "/seite.htm" + endung;
+    LegeVerzeichnisAn(web);
+    SchreibeDatei(web + "/Seite.HTM", "<A HREF=\"Foto.JPG\">");
+    if (fall.aeltere) SchreibeDatei(aeltere, "alt");
+    auto vorher = Abbild(web);
+
+    const pid_t kind = fork();
+    if (kind == 0) {
+      PosixDateisystem platte;
+      Abbruchstelle stelle(platte, fall.tat, endung, fall.danach);
+      Rufe({"--journal", journal, web}, &stelle);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(kind, &status, 0), kind);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        << "nicht an der Stelle getötet";
+
+    const Ergebnis undo = Rufe({"--undo", journal});
+    if (fall.verloren) {
+      EXPECT_EQ(undo.code, kProblemeGeblieben);
+      EXPECT_THAT(
+          undo.fehler,
+          HasSubstr(loeschen ? "vom Lauf gelöscht, nicht wiederherstellbar: " +
+                                   aeltere + " (eine ältere Sicherung)"
+                             : "vom Lauf ersetzt, nicht wiederherstellbar: " +
+                                   aeltere + " (eine ältere Arbeitsdatei)"))
+          << undo.fehler;
+    } else {
+      EXPECT_EQ(undo.code, kFertig) << undo.fehler;
+      EXPECT_EQ(undo.fehler, "");
+    }
+    if (fall.bleibt) {
+      EXPECT_EQ(LiesDatei(aeltere), fall.bleibt);
+    } else {
+      EXPECT_EQ(Art(aeltere), '-') << "gibt es noch";
+    }
+    // Everything else is as it was.
+    auto nachher = Abbild(web);
+    vorher.erase(aeltere.substr(web.size() + 1));
+    nachher.erase(aeltere.substr(web.size() + 1));
+    EXPECT_EQ(nachher, vorher) << Unterschiede(vorher, nachher);
+  }
 }
 
 // The complete lines of a journal.

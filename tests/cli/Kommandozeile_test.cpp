@@ -264,28 +264,72 @@ TEST(KommandozeileOhneBaum, WurzelAlsStartverzeichnis) {
   EXPECT_EQ(fs.Baum("/"), (std::set<std::string>{"bilder/", "foto.jpg"}));
 }
 
-// The walk passes over a directory it cannot list; the command says so.
+// The walk passes over a directory it cannot list; the command says so,
+// with a journal as without.
 TEST(KommandozeileOhneBaum, UnlesbaresVerzeichnisGibtDrei) {
-  SpeicherDateisystem speicher;
-  speicher.LegeDateiAn("/web/Bilder/A.JPG", "x");
-  speicher.LegeDateiAn("/web/Texte/B.TXT", "x");
-  speicher.LegeDateiAn("/web/Texte/C.TXT", "x");
-  FehlerDateisystem fs(speicher);
-  fs.LasseScheitern(Aufruf::kListeAuf, 1, EACCES, 1, "/web/bilder");
-  fs.LasseAuflistungAbbrechen(1, 1, EIO, "/web/texte");
-  const Ergebnis e = Rufe({"/web"}, &fs);
-  EXPECT_EQ(e.code, kProblemeGeblieben);
-  EXPECT_THAT(
-      e.fehler,
-      HasSubstr("Verzeichnis nicht gelesen, sein Inhalt bleibt, wie er ist: "
-                "/web/bilder (Zugriff verweigert)"))
-      << e.fehler;
-  EXPECT_THAT(
-      e.fehler,
-      HasSubstr(
-          "Verzeichnis nur zum Teil gelesen, der Rest bleibt, wie er ist: "
-          "/web/texte (Ein-/Ausgabefehler)"))
-      << e.fehler;
+  for (const bool mitJournal : {false, true}) {
+    SCOPED_TRACE(mitJournal ? "mit Journal" : "ohne Journal");
+    SpeicherDateisystem speicher;
+    speicher.LegeDateiAn("/web/Bilder/A.JPG", "x");
+    speicher.LegeDateiAn("/web/Texte/B.TXT", "x");
+    speicher.LegeDateiAn("/web/Texte/Unter/D.TXT", "x");
+    speicher.LegeDateiAn("/web/Texte/C.TXT", "x");
+    speicher.LegeDateiAn("/web/Noten/E.TXT", "x");
+    speicher.LegeDateiAn("/web/Noten/F.TXT", "x");
+    FehlerDateisystem fs(speicher);
+    fs.LasseScheitern(Aufruf::kListeAuf, 1, EACCES, 1, "/web/bilder");
+    // After its subdirectory: the directory begun last lies below.
+    fs.LasseAuflistungAbbrechen(1, 2, EIO, "/web/texte");
+    fs.LasseAuflistungAbbrechen(1, 1, ENOENT, "/web/noten");
+    TemporaeresVerzeichnis tmp;
+    std::vector<std::string> argumente{"/web"};
+    if (mitJournal) argumente = {"--journal", tmp / "j.jsonl", "/web"};
+    const Ergebnis e = Rufe(argumente, &fs);
+    EXPECT_EQ(e.code, kProblemeGeblieben);
+    EXPECT_THAT(
+        e.fehler,
+        HasSubstr("Verzeichnis nicht gelesen, sein Inhalt bleibt, wie er ist: "
+                  "/web/bilder (Zugriff verweigert)"))
+        << e.fehler;
+    EXPECT_THAT(
+        e.fehler,
+        HasSubstr(
+            "Verzeichnis nur zum Teil gelesen, der Rest bleibt, wie er ist: "
+            "/web/texte (Ein-/Ausgabefehler)"))
+        << e.fehler;
+    EXPECT_THAT(e.fehler,
+                HasSubstr("Verzeichnis nur zum Teil gelesen, der Rest bleibt, "
+                          "wie er ist: /web/noten (nicht vorhanden)"))
+        << e.fehler;
+  }
+}
+
+// A directory whose rename failed is looked for under its new name, where
+// there is nothing or a file: only the rename is listed.
+TEST(KommandozeileOhneBaum, VerzeichnisOhneNeuenNamenNurEinmalGemeldet) {
+  struct Fall {
+    const char* name;
+    bool dateiImWeg;  ///< a file holds the new name; else the rename fails
+    const char* art;
+  };
+  const Fall faelle[] = {
+      {"erste Umbenennung gescheitert", false, "umbenennung_fehlgeschlagen"},
+      {"neuer Name ist eine Datei", true, "vorlaeufiger_name"},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    SpeicherDateisystem speicher;
+    speicher.LegeDateiAn("/web/Bilder/A.JPG", "x");
+    if (fall.dateiImWeg) speicher.LegeDateiAn("/web/bilder", "x");
+    FehlerDateisystem fs(speicher);
+    if (!fall.dateiImWeg)
+      fs.LasseScheitern(Aufruf::kBenenneUm, 1, EACCES, 1, "/web/Bilder");
+    const Ergebnis e = Rufe({"--json", "/web"}, &fs);
+    EXPECT_EQ(e.code, kProblemeGeblieben);
+    const auto j = nlohmann::json::parse(e.aus);
+    ASSERT_EQ(j["probleme"].size(), 1u) << e.aus;
+    EXPECT_EQ(j["probleme"][0]["art"], fall.art);
+  }
 }
 
 TEST_F(Kommandozeile, ProbelaufSagtDassNichtsVeraendertWurde) {
