@@ -33,8 +33,7 @@ void BM_BereinigeName(benchmark::State& state) {
   }
   state.SetLabel(text);
   state.SetItemsProcessed(state.iterations());
-  state.SetBytesProcessed(state.iterations() *
-                          static_cast<std::int64_t>(text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_BereinigeName)->DenseRange(0, std::size(kNamen) - 1);
 
@@ -49,12 +48,10 @@ const Tagfall kTags[] = {
     {"img umbenannt",
      "<IMG SRC=\"Bilder/Logo.GIF\" ALT=\"Unser Logo\" WIDTH=100 HEIGHT=80 "
      "BORDER=0>"},
-    {"link umbenannt",
-     "<link rel=\"stylesheet\" type=\"text/css\" href=\"Format.CSS\">"},
+    {"link umbenannt", "<link rel=\"stylesheet\" type=\"text/css\" href=\"Format.CSS\">"},
     // Typical tags whose link is normal already.
     {"a normal", "<a href=\"bilder/foto1.jpg\" target=\"_top\">"},
-    {"img normal",
-     "<img src=\"bilder/logo.gif\" alt=\"Unser Logo\" width=100>"},
+    {"img normal", "<img src=\"bilder/logo.gif\" alt=\"Unser Logo\" width=100>"},
     // Tags that fail early.
     {"schliessend", "</P>"},
     {"br", "<BR>"},
@@ -82,8 +79,7 @@ void BM_PasseTagAn(benchmark::State& state) {
   }
   state.SetLabel(fall.art);
   state.SetItemsProcessed(state.iterations());
-  state.SetBytesProcessed(state.iterations() *
-                          static_cast<std::int64_t>(vorlage.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(vorlage.size()));
 }
 BENCHMARK(BM_PasseTagAn)->DenseRange(0, std::size(kTags) - 1);
 

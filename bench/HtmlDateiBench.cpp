@@ -75,8 +75,7 @@ const char* const kLinks[] = {
 // A Windows page of about `groesse` bytes with links that need rewriting.
 std::string ErzeugeSeite(std::size_t groesse) {
   std::mt19937 zufall(1);
-  std::string seite =
-      "<HTML>\r\n<HEAD><TITLE>Seite</TITLE></HEAD>\r\n<BODY>\r\n";
+  std::string seite = "<HTML>\r\n<HEAD><TITLE>Seite</TITLE></HEAD>\r\n<BODY>\r\n";
   while (seite.size() < groesse) {
     for (int i = 0; i < 6; ++i) {
       seite += kTags[zufall() % std::size(kTags)];
@@ -121,10 +120,9 @@ void BM_KonvertiereHtmlDatei(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
-  state.SetBytesProcessed(state.iterations() *
-                          static_cast<std::int64_t>(inhalt.size()));
-  state.counters["Links/Datei"] = static_cast<double>(zaehler.AnzahlLinks) /
-                                  static_cast<double>(state.iterations());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(inhalt.size()));
+  state.counters["Links/Datei"] =
+      static_cast<double>(zaehler.AnzahlLinks) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_KonvertiereHtmlDatei)
     ->ArgsProduct({{64 << 10, 1 << 20, 16 << 20}, {1, 0}})

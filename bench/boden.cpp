@@ -44,8 +44,8 @@ struct Zaehler {
 
 // Walks the open directory `fd` (and closes it). `puffer` holds one listing
 // buffer per level of depth, reused across directories.
-void Durchlaufe(int fd, std::size_t tiefe,
-                std::vector<std::vector<char>>& puffer, Zaehler& zaehler) {
+void Durchlaufe(int fd, std::size_t tiefe, std::vector<std::vector<char>>& puffer,
+                Zaehler& zaehler) {
   if (puffer.size() <= tiefe) puffer.emplace_back(kListenpuffer);
   std::string gefunden;
   std::string neu;
@@ -73,14 +73,12 @@ void Durchlaufe(int fd, std::size_t tiefe,
       unsigned char typ = e->d_type;
       if (typ == DT_UNKNOWN) {
         struct stat st;
-        if (fstatat(fd, ziel, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISDIR(st.st_mode)) {
+        if (fstatat(fd, ziel, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
           typ = DT_DIR;
         }
       }
       if (typ == DT_DIR && name[0] != '.') {
-        const int unter =
-            openat(fd, ziel, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int unter = openat(fd, ziel, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (unter >= 0) Durchlaufe(unter, tiefe + 1, puffer, zaehler);
       }
     }
@@ -97,14 +95,13 @@ int main(int argc, char** argv) {
   }
   const int fd = open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
-    std::fprintf(stderr, "%s: %s: %s\n", argv[0], argv[1],
-                 std::strerror(errno));
+    std::fprintf(stderr, "%s: %s: %s\n", argv[0], argv[1], std::strerror(errno));
     return 1;
   }
   std::vector<std::vector<char>> puffer;
   Zaehler zaehler;
   Durchlaufe(fd, 0, puffer, zaehler);
-  std::printf("linkfeger-boden: %ld Einträge betrachtet, %ld umbenannt\n",
-              zaehler.betrachtet, zaehler.umbenannt);
+  std::printf("linkfeger-boden: %ld Einträge betrachtet, %ld umbenannt\n", zaehler.betrachtet,
+              zaehler.umbenannt);
   return 0;
 }

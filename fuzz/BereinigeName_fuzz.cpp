@@ -14,8 +14,7 @@ using linkfeger::BereinigeName;
 using linkfeger::fuzz::IstKopiertesZeichen;
 using linkfeger::fuzz::Pruefe;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten,
-                                      std::size_t groesse) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse) {
   const std::string_view text(reinterpret_cast<const char*>(daten), groesse);
 
   // Whatever the output held before must not survive the call.
@@ -23,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten,
   const bool geaendert = BereinigeName(text, ausgabe);
 
   for (char c : ausgabe) {
-    Pruefe(IstKopiertesZeichen(c),
-           "die Ausgabe enthält ein nicht kopiertes Zeichen");
+    Pruefe(IstKopiertesZeichen(c), "die Ausgabe enthält ein nicht kopiertes Zeichen");
   }
   Pruefe(ausgabe.size() <= 2 * text.size(),
          "die Ausgabe ist mehr als doppelt so lang wie die Eingabe");
@@ -33,7 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten,
 
   std::string nochmal = "Vorher!";
   const bool wiederGeaendert = BereinigeName(ausgabe, nochmal);
-  Pruefe(!wiederGeaendert && nochmal == ausgabe,
-         "ein zweites Bereinigen ändert die Ausgabe");
+  Pruefe(!wiederGeaendert && nochmal == ausgabe, "ein zweites Bereinigen ändert die Ausgabe");
   return 0;
 }

@@ -51,8 +51,7 @@ class StueckweiseLesend : public DateisystemWeiterleitung {
  public:
   StueckweiseLesend(Dateisystem& ziel, std::size_t stueck)
       : DateisystemWeiterleitung(ziel), stueck_(stueck) {}
-  int OeffneZumLesen(const std::string& pfad,
-                     std::unique_ptr<Datei>& datei) override {
+  int OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) override {
     const int fehler = Ziel().OeffneZumLesen(pfad, datei);
     if (fehler == 0) {
       datei = std::make_unique<StueckweiseDatei>(std::move(datei), stueck_);
@@ -103,12 +102,10 @@ std::vector<Stueck> Zerlege(std::string_view s) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten,
-                                      std::size_t groesse) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse) {
   if (groesse == 0) return 0;
   const std::uint8_t wahl = daten[0];
-  const std::string eingabe(reinterpret_cast<const char*>(daten) + 1,
-                            groesse - 1);
+  const std::string eingabe(reinterpret_cast<const char*>(daten) + 1, groesse - 1);
 
   const std::string pfad = "/Site/seite.html";
   const std::string sicherung = pfad + kSicherungsendung;
@@ -135,8 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten,
            "ohne geänderten Link bleibt die Arbeitsdatei zurück");
     return 0;
   }
-  Pruefe(speicher.Inhalt(sicherung) == eingabe,
-         "die Sicherung weicht von der Eingabe ab");
+  Pruefe(speicher.Inhalt(sicherung) == eingabe, "die Sicherung weicht von der Eingabe ab");
   Pruefe(inhalt.has_value(), "die umgeschriebene Datei fehlt");
 
   // Outside tags nothing may change, and tags stay where they were. A
@@ -144,15 +140,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten,
   // differ are exactly the ones counted: any other difference is damage.
   const auto vorher = Zerlege(eingabe);
   const auto nachher = Zerlege(*inhalt);
-  Pruefe(vorher.size() == nachher.size(),
-         "die neue Datei ist anders in Text und Tags zerlegt");
+  Pruefe(vorher.size() == nachher.size(), "die neue Datei ist anders in Text und Tags zerlegt");
   std::int32_t geaenderteTags = 0;
   for (std::size_t i = 0; i < vorher.size(); ++i) {
-    Pruefe(vorher[i].tag == nachher[i].tag,
-           "die neue Datei ist anders in Text und Tags zerlegt");
+    Pruefe(vorher[i].tag == nachher[i].tag, "die neue Datei ist anders in Text und Tags zerlegt");
     if (!vorher[i].tag) {
-      Pruefe(vorher[i] == nachher[i],
-             "die neue Datei weicht außerhalb der Tags ab");
+      Pruefe(vorher[i] == nachher[i], "die neue Datei weicht außerhalb der Tags ab");
     } else if (vorher[i] != nachher[i]) {
       ++geaenderteTags;
     }

@@ -47,8 +47,7 @@ std::vector<std::string_view> ZwischenAnfuehrungszeichen(std::string_view s) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten,
-                                      std::size_t groesse) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse) {
   std::string tag = "<";
   for (std::size_t i = 0; i < groesse; ++i) {
     if (daten[i] != '>') tag.push_back(static_cast<char>(daten[i]));
@@ -84,17 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten,
     Pruefe(i > 0, "der neue Tag weicht vor dem ersten Anführungszeichen ab");
     ++abweichend;
   }
-  Pruefe(abweichend <= 1,
-         "der neue Tag weicht außerhalb des Links von der Arbeitskopie ab");
-  Pruefe(tag.size() >= 2 && tag.front() == '<' && tag.back() == '>' &&
-             tag.find('>') == tag.size() - 1,
-         "der neue Tag ist kein einzelner Tag mehr");
+  Pruefe(abweichend <= 1, "der neue Tag weicht außerhalb des Links von der Arbeitskopie ab");
+  Pruefe(
+      tag.size() >= 2 && tag.front() == '<' && tag.back() == '>' && tag.find('>') == tag.size() - 1,
+      "der neue Tag ist kein einzelner Tag mehr");
 
   const std::string einmal = tag;
   std::int32_t nochmal = 0;
   bool wieder = false;
   PasseTagAn(tag, wieder, nochmal);
-  Pruefe(tag == einmal && nochmal == 0 && !wieder,
-         "ein zweites Umschreiben ändert den Tag");
+  Pruefe(tag == einmal && nochmal == 0 && !wieder, "ein zweites Umschreiben ändert den Tag");
   return 0;
 }

@@ -46,8 +46,7 @@ const std::vector<Teil>& Feder() {
        "M 100 128 L 128 160 M 146 128 L 176 162 M 200 128 L 222 152",
        "none", "#6a6a6a", 3},
       // the shaft and the bare quill
-      {"M -6 126 L 60 124.5 L 252 127 L 252 129 L 60 131.5 L -6 130 Z",
-       "#3f3f3f", "#3f3f3f", 1},
+      {"M -6 126 L 60 124.5 L 252 127 L 252 129 L 60 131.5 L -6 130 Z", "#3f3f3f", "#3f3f3f", 1},
   };
   return teile;
 }
@@ -70,8 +69,7 @@ QPainterPath AlsPfad(const char* daten) {
       const double x = zahl();
       pfad.lineTo(x, zahl());
     } else if (befehl == u'C') {
-      const double x1 = zahl(), y1 = zahl(), x2 = zahl(), y2 = zahl(),
-                   x3 = zahl(), y3 = zahl();
+      const double x1 = zahl(), y1 = zahl(), x2 = zahl(), y2 = zahl(), x3 = zahl(), y3 = zahl();
       pfad.cubicTo(x1, y1, x2, y2, x3, y3);
     } else if (befehl == u'Z') {
       pfad.closeSubpath();
@@ -122,8 +120,7 @@ QImage Zeichne(int groesse) {
   maler.setTransform(Drehung(), true);
   for (const Teil& teil : Feder()) {
     const QString fuellung = QString::fromLatin1(teil.fuellung);
-    maler.setBrush(fuellung == u"none" ? QBrush(Qt::NoBrush)
-                                       : QBrush(QColor(fuellung)));
+    maler.setBrush(fuellung == u"none" ? QBrush(Qt::NoBrush) : QBrush(QColor(fuellung)));
     QPen stift{QColor(QString::fromLatin1(teil.linie))};
     stift.setWidthF(teil.linienbreite);
     stift.setJoinStyle(Qt::RoundJoin);
@@ -146,8 +143,7 @@ QImage MitPalette(const QImage& bild) {
       const QRgb punkt = farbig.pixel(x, y);
       const int grau = (qGray(punkt) / 17) * 17;
       const int deckung = (qAlpha(punkt) / 17) * 17;
-      const QRgb farbe =
-          deckung == 0 ? qRgba(0, 0, 0, 0) : qRgba(grau, grau, grau, deckung);
+      const QRgb farbe = deckung == 0 ? qRgba(0, 0, 0, 0) : qRgba(grau, grau, grau, deckung);
       auto gefunden = index.find(farbe);
       if (gefunden == index.end()) {
         gefunden = index.insert(farbe, static_cast<int>(palette.size()));
@@ -181,9 +177,8 @@ bool SchreibeSvg(const QString& datei) {
   for (const Teil& teil : Feder()) {
     const bool geschlossen = QString::fromLatin1(teil.pfad).endsWith(u'Z');
     text << "    <path d=\"" << AlsSvgPfad(Drehung().map(AlsPfad(teil.pfad)))
-         << (geschlossen ? " Z" : "") << "\" fill=\"" << teil.fuellung
-         << "\" stroke=\"" << teil.linie << "\" stroke-width=\""
-         << teil.linienbreite << "\"/>\n";
+         << (geschlossen ? " Z" : "") << "\" fill=\"" << teil.fuellung << "\" stroke=\""
+         << teil.linie << "\" stroke-width=\"" << teil.linienbreite << "\"/>\n";
   }
   text << "  </g>\n</svg>\n";
   return text.status() == QTextStream::Ok;
@@ -204,8 +199,7 @@ int main(int argc, char* argv[]) {
     if (groesse == 32) {
       bild = MitPalette(bild);
     }
-    gut = bild.save(ziel + QStringLiteral("/linkfeger-%1.png").arg(groesse)) &&
-          gut;
+    gut = bild.save(ziel + QStringLiteral("/linkfeger-%1.png").arg(groesse)) && gut;
   }
   if (!gut) {
     std::fprintf(stderr, "zeichne-symbol: konnte nicht schreiben\n");

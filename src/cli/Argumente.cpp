@@ -48,8 +48,7 @@ const char* Kurzhilfe() {
          "Mehr mit: linkfeger-cli --help\n";
 }
 
-bool LiesArgumente(int argc, const char* const* argv, Argumente& a,
-                   std::string& fehler) {
+bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string& fehler) {
   a = Argumente{};
   CLI::App app{"", "linkfeger-cli"};
   app.set_help_flag();
@@ -60,10 +59,10 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a,
   app.add_flag("-v,--verbose", a.ausfuehrlich);
   app.add_flag("-q,--quiet", a.leise);
   app.add_flag("--json", a.json);
-  auto* journal = app.add_option("--journal", a.journal)
-                      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  auto* undo = app.add_option("--undo", a.undo)
-                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  auto* journal =
+      app.add_option("--journal", a.journal)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  auto* undo =
+      app.add_option("--undo", a.undo)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   auto* start = app.add_option("STARTVERZEICHNIS", a.start);
   try {
     app.parse(argc, argv);
@@ -71,8 +70,7 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a,
     const std::string text = e.what();
     for (const char* name : {"--journal", "--undo"}) {
       if (text.find(name) != std::string::npos) {
-        fehler =
-            std::string("Die Option ") + name + " braucht einen Dateinamen.";
+        fehler = std::string("Die Option ") + name + " braucht einen Dateinamen.";
         return false;
       }
     }

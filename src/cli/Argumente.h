@@ -26,8 +26,7 @@ struct Argumente {
 /// a German sentence in `fehler`. --help and --version need nothing else;
 /// otherwise exactly one of STARTVERZEICHNIS and --undo must be given, and
 /// --journal goes with neither --undo nor --dry-run.
-bool LiesArgumente(int argc, const char* const* argv, Argumente& argumente,
-                   std::string& fehler);
+bool LiesArgumente(int argc, const char* const* argv, Argumente& argumente, std::string& fehler);
 
 /// The text of --help, in German; the man page says the same.
 const char* Hilfetext();

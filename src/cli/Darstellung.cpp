@@ -24,8 +24,7 @@ int HexWert(char c) {
 }  // namespace
 
 std::string Anzeigepfad(std::string_view bytes) {
-  const std::string utf8 =
-      IstGueltigesUtf8(bytes) ? std::string(bytes) : Cp1252AlsUtf8(bytes);
+  const std::string utf8 = IstGueltigesUtf8(bytes) ? std::string(bytes) : Cp1252AlsUtf8(bytes);
   std::string aus;
   aus.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size(); ++i) {
@@ -112,8 +111,7 @@ bool PfadAusJson(const nlohmann::json& wert, std::string& bytes) {
     bytes = wert.get<std::string>();
     return true;
   }
-  if (!wert.is_object() || !wert.contains("hex") || !wert["hex"].is_string())
-    return false;
+  if (!wert.is_object() || !wert.contains("hex") || !wert["hex"].is_string()) return false;
   const std::string& hex = wert["hex"].get_ref<const std::string&>();
   if (hex.size() % 2 != 0) return false;
   for (std::size_t i = 0; i < hex.size(); i += 2) {

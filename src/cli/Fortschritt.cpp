@@ -24,8 +24,7 @@ std::string Ende(const std::string& text, std::size_t spalten) {
   std::size_t pos = text.size();
   while (pos > 0 && bleiben > 0) {
     --pos;
-    while (pos > 0 && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80)
-      --pos;
+    while (pos > 0 && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) --pos;
     --bleiben;
   }
   return "…" + text.substr(pos);
@@ -38,22 +37,19 @@ Fortschritt::Fortschritt(std::ostream& aus, unsigned breite, Uhr uhr)
   if (!uhr_) uhr_ = [] { return std::chrono::steady_clock::now(); };
 }
 
-void Fortschritt::Zeige(const Laufzaehler& zaehler,
-                        const std::string& verzeichnis) {
+void Fortschritt::Zeige(const Laufzaehler& zaehler, const std::string& verzeichnis) {
   const auto jetzt = uhr_();
   if (gezeichnet_ && jetzt - zuletzt_ < kAbstand) return;
   gezeichnet_ = true;
   zuletzt_ = jetzt;
-  std::string zeile = std::to_string(zaehler.AnzahlBetrachtet) +
-                      " angesehen, " + std::to_string(zaehler.AnzahlUmbenannt) +
-                      " umbenannt, " + std::to_string(zaehler.AnzahlLinks) +
-                      " Links angepasst";
+  std::string zeile = std::to_string(zaehler.AnzahlBetrachtet) + " angesehen, " +
+                      std::to_string(zaehler.AnzahlUmbenannt) + " umbenannt, " +
+                      std::to_string(zaehler.AnzahlLinks) + " Links angepasst";
   // One column stays free: a line that fills the terminal makes some of
   // them wrap at once.
   const std::size_t platz = breite_ - 1;
   const std::size_t belegt = Spalten(zeile) + 2;
-  if (belegt < platz)
-    zeile += ": " + Ende(Anzeigepfad(verzeichnis), platz - belegt);
+  if (belegt < platz) zeile += ": " + Ende(Anzeigepfad(verzeichnis), platz - belegt);
   aus_ << "\r" << Ende(zeile, platz) << "\x1b[K" << std::flush;
   sichtbar_ = true;
 }

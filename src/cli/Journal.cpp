@@ -11,13 +11,10 @@
 
 namespace linkfeger {
 
-std::unique_ptr<Journal> Journal::Oeffne(const std::string& pfad,
-                                         std::string& grund) {
+std::unique_ptr<Journal> Journal::Oeffne(const std::string& pfad, std::string& grund) {
   // O_NONBLOCK: a FIFO without a reader must not hang the start.
   const int fd =
-      open(pfad.c_str(),
-           O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
-           0600);
+      open(pfad.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) {
     grund = errno == ELOOP ? "ist ein symbolischer Link; durch einen Link wird "
                              "nicht geschrieben"
@@ -47,9 +44,8 @@ Journal::~Journal() {
 }
 
 void Journal::Scheitere(int fehler) {
-  throw JournalFehler(
-      "Journal " + Anzeigepfad(pfad_) +
-      " lässt sich nicht schreiben: " + Systemfehlertext(fehler));
+  throw JournalFehler("Journal " + Anzeigepfad(pfad_) +
+                      " lässt sich nicht schreiben: " + Systemfehlertext(fehler));
 }
 
 std::int64_t Journal::Schreibe(nlohmann::json zeile) {
@@ -91,8 +87,7 @@ bool Vorhanden(Dateisystem& fs, const std::string& pfad) {
 
 }  // namespace
 
-int ProtokollierendesDateisystem::BenenneUm(const std::string& alt,
-                                            const std::string& neu) {
+int ProtokollierendesDateisystem::BenenneUm(const std::string& alt, const std::string& neu) {
   const auto nr = journal_.Schreibe({{"art", "schritt"},
                                      {"tat", "umbenennen"},
                                      {"von", PfadAlsJson(alt)},
@@ -102,8 +97,8 @@ int ProtokollierendesDateisystem::BenenneUm(const std::string& alt,
   return fehler;
 }
 
-int ProtokollierendesDateisystem::ErzeugeZumSchreiben(
-    const std::string& pfad, unsigned modus, std::unique_ptr<Datei>& datei) {
+int ProtokollierendesDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
+                                                      std::unique_ptr<Datei>& datei) {
   // Whether something stood there before tells an undo that the run
   // replaced an older file (a work file left by an earlier failure).
   const auto nr = journal_.Schreibe({{"art", "schritt"},
@@ -127,9 +122,10 @@ int ProtokollierendesDateisystem::Loesche(const std::string& pfad) {
   return fehler;
 }
 
-void ProtokollierendeRueckmeldung::VorUmbenennung(
-    const std::string& verzeichnis, const std::string& alt,
-    const std::string& temporaer, const std::string& neu) {
+void ProtokollierendeRueckmeldung::VorUmbenennung(const std::string& verzeichnis,
+                                                  const std::string& alt,
+                                                  const std::string& temporaer,
+                                                  const std::string& neu) {
   journal_.Schreibe({{"art", "umbenennung"},
                      {"verzeichnis", PfadAlsJson(verzeichnis)},
                      {"alt", PfadAlsJson(alt)},
@@ -138,46 +134,39 @@ void ProtokollierendeRueckmeldung::VorUmbenennung(
   weiter_.VorUmbenennung(verzeichnis, alt, temporaer, neu);
 }
 
-void ProtokollierendeRueckmeldung::NachUmbenennung(
-    const std::string& verzeichnis, const std::string& alt,
-    const std::string& temporaer, const std::string& neu, int fehler1,
-    int fehler2) {
-  journal_.Schreibe({{"art", "umbenennung_fertig"},
-                     {"fehler1", fehler1},
-                     {"fehler2", fehler2}});
+void ProtokollierendeRueckmeldung::NachUmbenennung(const std::string& verzeichnis,
+                                                   const std::string& alt,
+                                                   const std::string& temporaer,
+                                                   const std::string& neu, int fehler1,
+                                                   int fehler2) {
+  journal_.Schreibe({{"art", "umbenennung_fertig"}, {"fehler1", fehler1}, {"fehler2", fehler2}});
   weiter_.NachUmbenennung(verzeichnis, alt, temporaer, neu, fehler1, fehler2);
 }
 
 void ProtokollierendeRueckmeldung::VorErsetzen(const std::string& datei,
                                                const std::string& arbeitsdatei,
-                                               const std::string& sicherung,
-                                               std::int32_t links) {
+                                               const std::string& sicherung, std::int32_t links) {
   std::string sha256;
   std::uint64_t laenge = 0;
-  const bool gelesen =
-      BerechneSha256(lesen_, arbeitsdatei, sha256, laenge) == 0;
-  journal_.Schreibe(
-      {{"art", "ersetzen"},
-       {"datei", PfadAlsJson(datei)},
-       {"arbeitsdatei", PfadAlsJson(arbeitsdatei)},
-       {"sicherung", PfadAlsJson(sicherung)},
-       {"links", links},
-       {"sha256", gelesen ? nlohmann::json(sha256) : nlohmann::json()},
-       {"laenge", laenge}});
+  const bool gelesen = BerechneSha256(lesen_, arbeitsdatei, sha256, laenge) == 0;
+  journal_.Schreibe({{"art", "ersetzen"},
+                     {"datei", PfadAlsJson(datei)},
+                     {"arbeitsdatei", PfadAlsJson(arbeitsdatei)},
+                     {"sicherung", PfadAlsJson(sicherung)},
+                     {"links", links},
+                     {"sha256", gelesen ? nlohmann::json(sha256) : nlohmann::json()},
+                     {"laenge", laenge}});
   weiter_.VorErsetzen(datei, arbeitsdatei, sicherung, links);
 }
 
 void ProtokollierendeRueckmeldung::NachErsetzen(const std::string& datei,
                                                 const std::string& arbeitsdatei,
-                                                const std::string& sicherung,
-                                                std::int32_t links,
-                                                int fehlerSicherung,
-                                                int fehlerErsetzen) {
+                                                const std::string& sicherung, std::int32_t links,
+                                                int fehlerSicherung, int fehlerErsetzen) {
   journal_.Schreibe({{"art", "ersetzen_fertig"},
                      {"fehler_sicherung", fehlerSicherung},
                      {"fehler_ersetzen", fehlerErsetzen}});
-  weiter_.NachErsetzen(datei, arbeitsdatei, sicherung, links, fehlerSicherung,
-                       fehlerErsetzen);
+  weiter_.NachErsetzen(datei, arbeitsdatei, sicherung, links, fehlerSicherung, fehlerErsetzen);
 }
 
 }  // namespace linkfeger

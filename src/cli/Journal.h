@@ -48,8 +48,7 @@ class Journal {
   /// symbolic link (never written through), anything but a regular file,
   /// and a file that holds anything already (a journal belongs to one run).
   /// On failure returns null and a German reason in `grund`.
-  static std::unique_ptr<Journal> Oeffne(const std::string& pfad,
-                                         std::string& grund);
+  static std::unique_ptr<Journal> Oeffne(const std::string& pfad, std::string& grund);
   ~Journal();
 
   /// Gives `zeile` the next number as "nr" and appends it as one line with a
@@ -91,35 +90,26 @@ class ProtokollierendesDateisystem : public DateisystemWeiterleitung {
 /// read through `lesen`.
 class ProtokollierendeRueckmeldung : public Rueckmeldung {
  public:
-  ProtokollierendeRueckmeldung(Rueckmeldung& weiter, Journal& journal,
-                               Dateisystem& lesen)
+  ProtokollierendeRueckmeldung(Rueckmeldung& weiter, Journal& journal, Dateisystem& lesen)
       : weiter_(weiter), journal_(journal), lesen_(lesen) {}
 
-  void ZeigeMeldung(const std::string& text) override {
-    weiter_.ZeigeMeldung(text);
-  }
-  void VerzeichnisBegonnen(const std::string& pfad) override {
-    weiter_.VerzeichnisBegonnen(pfad);
-  }
+  void ZeigeMeldung(const std::string& text) override { weiter_.ZeigeMeldung(text); }
+  void VerzeichnisBegonnen(const std::string& pfad) override { weiter_.VerzeichnisBegonnen(pfad); }
   void EintragBetrachtet(const Laufzaehler& zaehler) override {
     weiter_.EintragBetrachtet(zaehler);
   }
   void VorUmbenennung(const std::string& verzeichnis, const std::string& alt,
-                      const std::string& temporaer,
-                      const std::string& neu) override;
+                      const std::string& temporaer, const std::string& neu) override;
   void NachUmbenennung(const std::string& verzeichnis, const std::string& alt,
-                       const std::string& temporaer, const std::string& neu,
-                       int fehler1, int fehler2) override;
-  void NameOhneErgebnis(const std::string& verzeichnis,
-                        const std::string& name) override {
+                       const std::string& temporaer, const std::string& neu, int fehler1,
+                       int fehler2) override;
+  void NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) override {
     weiter_.NameOhneErgebnis(verzeichnis, name);
   }
   void AuflistungGescheitert(const std::string& pfad, int fehler) override {
     weiter_.AuflistungGescheitert(pfad, fehler);
   }
-  bool WillGeaenderteTags() const override {
-    return weiter_.WillGeaenderteTags();
-  }
+  bool WillGeaenderteTags() const override { return weiter_.WillGeaenderteTags(); }
   void TagGeaendert(const std::string& datei, const std::string& vorher,
                     const std::string& nachher) override {
     weiter_.TagGeaendert(datei, vorher, nachher);
@@ -127,8 +117,8 @@ class ProtokollierendeRueckmeldung : public Rueckmeldung {
   void VorErsetzen(const std::string& datei, const std::string& arbeitsdatei,
                    const std::string& sicherung, std::int32_t links) override;
   void NachErsetzen(const std::string& datei, const std::string& arbeitsdatei,
-                    const std::string& sicherung, std::int32_t links,
-                    int fehlerSicherung, int fehlerErsetzen) override;
+                    const std::string& sicherung, std::int32_t links, int fehlerSicherung,
+                    int fehlerErsetzen) override;
 
  private:
   Rueckmeldung& weiter_;

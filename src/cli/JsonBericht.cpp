@@ -45,18 +45,15 @@ nlohmann::json LaufAlsJson(const Laufende& ende, const Laufbericht& bericht) {
   for (const auto& m : bericht.Meldungen()) meldungen.push_back(PfadAlsJson(m));
   nlohmann::json fehler;
   if (!ende.fehlertext.empty()) {
-    fehler = {
-        {"code", ende.eaCode ? nlohmann::json(*ende.eaCode) : nlohmann::json()},
-        {"text", ende.fehlertext},
-        {"bei", ende.fehlerbei.empty() ? nlohmann::json()
-                                       : PfadAlsJson(ende.fehlerbei)}};
+    fehler = {{"code", ende.eaCode ? nlohmann::json(*ende.eaCode) : nlohmann::json()},
+              {"text", ende.fehlertext},
+              {"bei", ende.fehlerbei.empty() ? nlohmann::json() : PfadAlsJson(ende.fehlerbei)}};
   }
   return {{"programm", kVersionstext},
           {"art", "konvertierung"},
           {"start", PfadAlsJson(ende.start)},
           {"probelauf", ende.probelauf},
-          {"bericht", ende.berichtstext ? nlohmann::json(*ende.berichtstext)
-                                        : nlohmann::json()},
+          {"bericht", ende.berichtstext ? nlohmann::json(*ende.berichtstext) : nlohmann::json()},
           {"umbenannt", ende.zaehler.AnzahlUmbenannt},
           {"links", ende.zaehler.AnzahlLinks},
           {"betrachtet", ende.zaehler.AnzahlBetrachtet},
@@ -69,14 +66,12 @@ nlohmann::json LaufAlsJson(const Laufende& ende, const Laufbericht& bericht) {
 }
 
 nlohmann::json RueckgaengigAlsJson(const std::string& journal, bool probelauf,
-                                   const Rueckgaengigbericht& bericht,
-                                   int exitcode) {
+                                   const Rueckgaengigbericht& bericht, int exitcode) {
   nlohmann::json taten = nlohmann::json::array();
   for (const auto& t : bericht.taten) {
-    taten.push_back(
-        {{"art", t.art},
-         {"von", PfadAlsJson(t.von)},
-         {"nach", t.nach.empty() ? nlohmann::json() : PfadAlsJson(t.nach)}});
+    taten.push_back({{"art", t.art},
+                     {"von", PfadAlsJson(t.von)},
+                     {"nach", t.nach.empty() ? nlohmann::json() : PfadAlsJson(t.nach)}});
   }
   return {{"programm", kVersionstext},
           {"art", "rueckgaengig"},

@@ -18,10 +18,9 @@ struct Laufende {
   bool probelauf = false;
   std::optional<std::string> berichtstext;  ///< absent when the run broke off
   Laufzaehler zaehler;
-  std::optional<int>
-      eaCode;  ///< the engine's I/O error code, if one ended the run
-  std::string fehlertext;  ///< the message that ended the run, empty if none
-  std::string fehlerbei;   ///< the path worked on when it ended
+  std::optional<int> eaCode;  ///< the engine's I/O error code, if one ended the run
+  std::string fehlertext;     ///< the message that ended the run, empty if none
+  std::string fehlerbei;      ///< the path worked on when it ended
   int exitcode = 0;
 };
 
@@ -35,7 +34,6 @@ nlohmann::json LaufAlsJson(const Laufende& ende, const Laufbericht& bericht);
 ///  "umbenennungen", "dateien", "taten": [...], "probleme": [...],
 ///  "fehler": null, "exitcode"}
 nlohmann::json RueckgaengigAlsJson(const std::string& journal, bool probelauf,
-                                   const Rueckgaengigbericht& bericht,
-                                   int exitcode);
+                                   const Rueckgaengigbericht& bericht, int exitcode);
 
 }  // namespace linkfeger

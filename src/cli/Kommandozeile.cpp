@@ -34,8 +34,7 @@ class MerkendesDateisystem : public DateisystemWeiterleitung {
  public:
   using DateisystemWeiterleitung::DateisystemWeiterleitung;
 
-  int OeffneZumLesen(const std::string& pfad,
-                     std::unique_ptr<Datei>& datei) override {
+  int OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) override {
     zuletzt = pfad;
     return Ziel().OeffneZumLesen(pfad, datei);
   }
@@ -69,16 +68,12 @@ bool Arbeitsverzeichnis(std::string& pfad) {
 
 // Whether the walk from `start` could rename the journal or a directory on
 // its way: it lies in the tree, and a name between would change.
-bool JournalWuerdeUmbenannt(const std::string& journal,
-                            const std::string& start) {
+bool JournalWuerdeUmbenannt(const std::string& journal, const std::string& start) {
   const std::size_t strich = journal.rfind('/');
-  const std::string ordner =
-      strich == std::string::npos ? "." : journal.substr(0, strich + 1);
-  const std::string name =
-      strich == std::string::npos ? journal : journal.substr(strich + 1);
+  const std::string ordner = strich == std::string::npos ? "." : journal.substr(0, strich + 1);
+  const std::string name = strich == std::string::npos ? journal : journal.substr(strich + 1);
   char echt[PATH_MAX], wurzel[PATH_MAX];
-  if (realpath(ordner.c_str(), echt) == nullptr ||
-      realpath(start.c_str(), wurzel) == nullptr) {
+  if (realpath(ordner.c_str(), echt) == nullptr || realpath(start.c_str(), wurzel) == nullptr) {
     return false;
   }
   std::string innen = echt;
@@ -96,8 +91,7 @@ bool JournalWuerdeUmbenannt(const std::string& journal,
     anfang = ende + 1;
     if (teil.empty()) continue;
     std::string text = HostnameAlsText(teil), neu;
-    if (text.find('\\') != std::string::npos || BereinigeName(text, neu))
-      return true;
+    if (text.find('\\') != std::string::npos || BereinigeName(text, neu)) return true;
   }
   return false;
 }
@@ -129,10 +123,9 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
     std::unique_ptr<Auflistung> probe;
     if (const int f = basis.ListeAuf(a.start, probe)) {
       u.fehler << "linkfeger-cli: " << Anzeigepfad(a.start) << ": "
-               << (f == ENOENT ? std::string("Startverzeichnis nicht gefunden")
-                   : f == ENOTDIR
-                       ? std::string("ist kein Verzeichnis")
-                       : "lässt sich nicht lesen (" + Systemfehlertext(f) + ")")
+               << (f == ENOENT    ? std::string("Startverzeichnis nicht gefunden")
+                   : f == ENOTDIR ? std::string("ist kein Verzeichnis")
+                                  : "lässt sich nicht lesen (" + Systemfehlertext(f) + ")")
                << "\n";
       return kFalscherAufruf;
     }
@@ -152,8 +145,7 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
       journal = Journal::Oeffne(a.journal, grund);
     }
     if (!journal) {
-      u.fehler << "linkfeger-cli: " << Anzeigepfad(a.journal) << ": " << grund
-               << "\n";
+      u.fehler << "linkfeger-cli: " << Anzeigepfad(a.journal) << ": " << grund << "\n";
       return kFalscherAufruf;
     }
   }
@@ -184,12 +176,11 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
   ende.probelauf = a.probelauf;
   try {
     if (journal) {
-      journal->Schreibe(
-          {{"art", "lauf"},
-           {"programm", kVersionstext},
-           {"start", PfadAlsJson(a.start)},
-           {"arbeitsverzeichnis", PfadAlsJson(arbeitsverzeichnis)},
-           {"zeit", Zeitstempel()}});
+      journal->Schreibe({{"art", "lauf"},
+                         {"programm", kVersionstext},
+                         {"start", PfadAlsJson(a.start)},
+                         {"arbeitsverzeichnis", PfadAlsJson(arbeitsverzeichnis)},
+                         {"zeit", Zeitstempel()}});
     }
     ende.berichtstext = KonvertiereStartverzeichnis(kontext, a.start);
   } catch (const EInOutError& e) {
@@ -210,9 +201,8 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
       journal->Schreibe({{"art", "ende"},
                          {"umbenannt", zaehler.AnzahlUmbenannt},
                          {"links", zaehler.AnzahlLinks},
-                         {"fehler", ende.fehlertext.empty()
-                                        ? nlohmann::json()
-                                        : nlohmann::json(ende.fehlertext)}});
+                         {"fehler", ende.fehlertext.empty() ? nlohmann::json()
+                                                            : nlohmann::json(ende.fehlertext)}});
       journal->Schliesse();
     } catch (const JournalFehler& e) {
       // The conversion has ended, but its record may not be complete.
@@ -231,18 +221,15 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
     if (ende.eaCode && *ende.eaCode > 1000) {
       zeile += " (" + Systemfehlertext(*ende.eaCode - 1000) + ")";
     }
-    const std::string zahlen =
-        std::to_string(zaehler.AnzahlUmbenannt) + " Dateien umbenannt und " +
-        std::to_string(zaehler.AnzahlLinks) + " Links angepasst";
-    zeile += a.probelauf ? "; bis dahin wären " + zahlen +
-                               " worden. Nichts wurde verändert."
+    const std::string zahlen = std::to_string(zaehler.AnzahlUmbenannt) + " Dateien umbenannt und " +
+                               std::to_string(zaehler.AnzahlLinks) + " Links angepasst";
+    zeile += a.probelauf ? "; bis dahin wären " + zahlen + " worden. Nichts wurde verändert."
                          : "; bis dahin wurden " + zahlen + ".";
     u.fehler << "linkfeger-cli: " << zeile << "\n";
   }
   if (!a.json && ende.berichtstext) {
     u.aus << *ende.berichtstext << "\n";
-    if (a.probelauf)
-      u.aus << "Probelauf: Auf der Platte wurde nichts verändert.\n";
+    if (a.probelauf) u.aus << "Probelauf: Auf der Platte wurde nichts verändert.\n";
   }
   ZeigeProbleme(u.fehler, bericht.Probleme(), a.probelauf);
   if (a.json) u.aus << LaufAlsJson(ende, bericht).dump(2) << "\n";
@@ -253,16 +240,15 @@ int NimmZurueck(const Argumente& a, Umgebung& u) {
   std::vector<nlohmann::json> zeilen;
   std::string grund;
   if (const int f = LiesJournal(a.undo, zeilen, grund)) {
-    u.fehler << "linkfeger-cli: " << Anzeigepfad(a.undo) << ": " << grund
-             << "\n";
+    u.fehler << "linkfeger-cli: " << Anzeigepfad(a.undo) << ": " << grund << "\n";
     return f == EIO ? kEAFehler : kFalscherAufruf;
   }
   Arbeitsdateisystem arbeit(a.probelauf, u.dateisystem);
   Dateisystem& fs = arbeit.Dateisystem();
   Rueckgaengigbericht bericht;
   if (!MacheRueckgaengig(zeilen, fs, bericht, grund)) {
-    u.fehler << "linkfeger-cli: " << Anzeigepfad(a.undo) << ": ist beschädigt ("
-             << grund << "); nichts wurde verändert\n";
+    u.fehler << "linkfeger-cli: " << Anzeigepfad(a.undo) << ": ist beschädigt (" << grund
+             << "); nichts wurde verändert\n";
     return kFalscherAufruf;
   }
   const int exitcode = bericht.probleme.empty() ? kFertig : kProblemeGeblieben;
@@ -270,32 +256,28 @@ int NimmZurueck(const Argumente& a, Umgebung& u) {
     std::ostream& liste = a.json ? u.fehler : u.aus;
     for (const Ruecknahme& t : bericht.taten) {
       if (t.art == "entfernt") {
-        liste << (a.probelauf ? "entfernen: " : "entfernt: ")
-              << Anzeigepfad(t.von) << "\n";
+        liste << (a.probelauf ? "entfernen: " : "entfernt: ") << Anzeigepfad(t.von) << "\n";
         continue;
       }
       const bool datei = t.art == "wiederhergestellt";
-      liste << (a.probelauf
-                    ? (datei ? "wiederherstellen: " : "zurückbenennen: ")
-                    : (datei ? "wiederhergestellt: " : "zurückbenannt: "))
+      liste << (a.probelauf ? (datei ? "wiederherstellen: " : "zurückbenennen: ")
+                            : (datei ? "wiederhergestellt: " : "zurückbenannt: "))
             << Anzeigepfad(t.von) << " → " << Anzeigepfad(t.nach) << "\n";
     }
   }
   if (a.json) {
-    u.aus << RueckgaengigAlsJson(a.undo, a.probelauf, bericht, exitcode).dump(2)
-          << "\n";
+    u.aus << RueckgaengigAlsJson(a.undo, a.probelauf, bericht, exitcode).dump(2) << "\n";
   } else {
     const std::string namen = Anzahl(bericht.umbenennungen, "Name", "Namen");
     const std::string dateien = Anzahl(bericht.dateien, "Datei", "Dateien");
     if (a.probelauf) {
-      u.aus << "Probelauf: --undo würde " << namen << " zurückbenennen und "
-            << dateien
+      u.aus << "Probelauf: --undo würde " << namen << " zurückbenennen und " << dateien
             << " aus ihrer Sicherung wiederherstellen. Auf der Platte wurde "
                "nichts "
                "verändert.\n";
     } else {
-      u.aus << "Rückgängig gemacht: " << namen << " zurückbenannt und "
-            << dateien << " aus ihrer Sicherung wiederhergestellt.\n";
+      u.aus << "Rückgängig gemacht: " << namen << " zurückbenannt und " << dateien
+            << " aus ihrer Sicherung wiederhergestellt.\n";
     }
   }
   ZeigeProbleme(u.fehler, bericht.probleme, a.probelauf);

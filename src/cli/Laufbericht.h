@@ -41,17 +41,16 @@ class Laufbericht : public Rueckmeldung {
     bool sammeln = false;
   };
 
-  Laufbericht(std::ostream& liste, std::ostream& fehler,
-              Fortschritt* fortschritt, Einstellungen einstellungen);
+  Laufbericht(std::ostream& liste, std::ostream& fehler, Fortschritt* fortschritt,
+              Einstellungen einstellungen);
 
   void ZeigeMeldung(const std::string& text) override;
   void VerzeichnisBegonnen(const std::string& pfad) override;
   void EintragBetrachtet(const Laufzaehler& zaehler) override;
   void NachUmbenennung(const std::string& verzeichnis, const std::string& alt,
-                       const std::string& temporaer, const std::string& neu,
-                       int fehler1, int fehler2) override;
-  void NameOhneErgebnis(const std::string& verzeichnis,
-                        const std::string& name) override;
+                       const std::string& temporaer, const std::string& neu, int fehler1,
+                       int fehler2) override;
+  void NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) override;
   /// A problem unless the listing failed at its start with ENOENT or
   /// ENOTDIR: that is what a failed rename of the directory leaves where the
   /// walk looks next, and the rename is listed already.
@@ -60,19 +59,15 @@ class Laufbericht : public Rueckmeldung {
   void TagGeaendert(const std::string& datei, const std::string& vorher,
                     const std::string& nachher) override;
   void NachErsetzen(const std::string& datei, const std::string& arbeitsdatei,
-                    const std::string& sicherung, std::int32_t links,
-                    int fehlerSicherung, int fehlerErsetzen) override;
+                    const std::string& sicherung, std::int32_t links, int fehlerSicherung,
+                    int fehlerErsetzen) override;
 
   /// Erases the progress line for good.
   void BeendeFortschritt();
 
   const std::vector<Problem>& Probleme() const { return probleme_; }
-  const std::vector<Umbenennungsbericht>& Umbenennungen() const {
-    return umbenennungen_;
-  }
-  const std::vector<Ersetzungsbericht>& Ersetzungen() const {
-    return ersetzungen_;
-  }
+  const std::vector<Umbenennungsbericht>& Umbenennungen() const { return umbenennungen_; }
+  const std::vector<Ersetzungsbericht>& Ersetzungen() const { return ersetzungen_; }
   const std::vector<std::string>& Meldungen() const { return meldungen_; }
   /// The directory the walk began last.
   const std::string& Verzeichnis() const { return verzeichnis_; }
@@ -89,8 +84,7 @@ class Laufbericht : public Rueckmeldung {
   std::vector<Umbenennungsbericht> umbenennungen_;
   std::vector<Ersetzungsbericht> ersetzungen_;
   std::vector<std::string> meldungen_;
-  std::vector<std::pair<std::string, std::string>>
-      tags_;  ///< of the current file
+  std::vector<std::pair<std::string, std::string>> tags_;  ///< of the current file
 };
 
 }  // namespace linkfeger

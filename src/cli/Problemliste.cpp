@@ -4,17 +4,14 @@
 
 namespace linkfeger {
 
-void ZeigeProbleme(std::ostream& fehler, const std::vector<Problem>& probleme,
-                   bool probelauf) {
+void ZeigeProbleme(std::ostream& fehler, const std::vector<Problem>& probleme, bool probelauf) {
   if (probleme.empty()) return;
   const bool eins = probleme.size() == 1;
   fehler << "linkfeger-cli: " << probleme.size();
   if (probelauf) {
-    fehler << (eins ? " Problem würde bleiben:\n"
-                    : " Probleme würden bleiben:\n");
+    fehler << (eins ? " Problem würde bleiben:\n" : " Probleme würden bleiben:\n");
   } else {
-    fehler << (eins ? " Problem ist geblieben:\n"
-                    : " Probleme sind geblieben:\n");
+    fehler << (eins ? " Problem ist geblieben:\n" : " Probleme sind geblieben:\n");
   }
   for (const Problem& p : probleme) fehler << "  " << p.text << "\n";
 }
@@ -22,8 +19,7 @@ void ZeigeProbleme(std::ostream& fehler, const std::vector<Problem>& probleme,
 nlohmann::json ProblemeAlsJson(const std::vector<Problem>& probleme) {
   nlohmann::json liste = nlohmann::json::array();
   for (const Problem& p : probleme) {
-    liste.push_back(
-        {{"art", p.art}, {"pfad", PfadAlsJson(p.pfad)}, {"text", p.text}});
+    liste.push_back({{"art", p.art}, {"pfad", PfadAlsJson(p.pfad)}, {"text", p.text}});
   }
   return liste;
 }

@@ -19,8 +19,7 @@ struct Problem {
 /// Lists `probleme` on `fehler` under one heading line that starts with
 /// "linkfeger-cli: "; nothing when the list is empty. A dry run says what
 /// would remain.
-void ZeigeProbleme(std::ostream& fehler, const std::vector<Problem>& probleme,
-                   bool probelauf);
+void ZeigeProbleme(std::ostream& fehler, const std::vector<Problem>& probleme, bool probelauf);
 
 /// [{"art": ..., "pfad": ..., "text": ...}, ...]
 nlohmann::json ProblemeAlsJson(const std::vector<Problem>& probleme);

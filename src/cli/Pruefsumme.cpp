@@ -16,10 +16,9 @@ int BerechneSha256(Dateisystem& fs, const std::string& pfad, std::string& hex,
   laenge = 0;
   std::unique_ptr<Datei> datei;
   if (int f = fs.OeffneZumLesen(pfad, datei)) return f;
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> kontext(
-      EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!kontext || EVP_DigestInit_ex(kontext.get(), EVP_sha256(), nullptr) != 1)
-    return ENOMEM;
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> kontext(EVP_MD_CTX_new(),
+                                                                  &EVP_MD_CTX_free);
+  if (!kontext || EVP_DigestInit_ex(kontext.get(), EVP_sha256(), nullptr) != 1) return ENOMEM;
   std::vector<char> puffer(64 * 1024);
   for (;;) {
     std::size_t gelesen = 0;

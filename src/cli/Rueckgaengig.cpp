@@ -22,8 +22,7 @@ struct Schritt {
   std::optional<int> ergebnis;  ///< missing when the run ended before it
   int aktion = -1;              ///< index in Plan::aktionen
   bool vorherErzeugt = false;   ///< kLoeschen: the run had made this path
-  bool vorhanden =
-      false;  ///< kErzeugen, kLoeschen: something stood there before
+  bool vorhanden = false;       ///< kErzeugen, kLoeschen: something stood there before
 };
 
 struct Aktion {
@@ -41,15 +40,13 @@ struct Plan {
   std::vector<Aktion> aktionen;
 };
 
-std::string Absolut(const std::string& arbeitsverzeichnis,
-                    const std::string& pfad) {
+std::string Absolut(const std::string& arbeitsverzeichnis, const std::string& pfad) {
   if (!pfad.empty() && pfad.front() == '/') return pfad;
   return arbeitsverzeichnis + "/" + pfad;
 }
 
 // Reads the journal into a plan; false with `grund` for a damaged journal.
-bool Plane(const std::vector<nlohmann::json>& zeilen, Plan& plan,
-           std::string& grund) {
+bool Plane(const std::vector<nlohmann::json>& zeilen, Plan& plan, std::string& grund) {
   std::string arbeitsverzeichnis;
   int aktuell = -1;
   std::unordered_set<std::string> erzeugt;
@@ -76,9 +73,8 @@ bool Plane(const std::vector<nlohmann::json>& zeilen, Plan& plan,
     const std::string art = z.value("art", "");
     if (art == "lauf") {
       std::string roh;
-      if (!z.contains("arbeitsverzeichnis") ||
-          !PfadAusJson(z["arbeitsverzeichnis"], roh) || roh.empty() ||
-          roh.front() != '/') {
+      if (!z.contains("arbeitsverzeichnis") || !PfadAusJson(z["arbeitsverzeichnis"], roh) ||
+          roh.empty() || roh.front() != '/') {
         grund = wo + "Lauf ohne Arbeitsverzeichnis";
         return false;
       }
@@ -103,8 +99,7 @@ bool Plane(const std::vector<nlohmann::json>& zeilen, Plan& plan,
       }
       plan.aktionen.push_back(std::move(a));
       aktuell = static_cast<int>(plan.aktionen.size()) - 1;
-    } else if (art == "umbenennung_fertig" || art == "ersetzen_fertig" ||
-               art == "ende") {
+    } else if (art == "umbenennung_fertig" || art == "ersetzen_fertig" || art == "ende") {
       aktuell = -1;
     } else if (art == "schritt") {
       Schritt s;
@@ -133,8 +128,7 @@ bool Plane(const std::vector<nlohmann::json>& zeilen, Plan& plan,
     } else if (art == "ergebnis") {
       std::int64_t zu = 0, fehler = 0;
       if (!zahl("zu", zu) || !zahl("fehler", fehler)) return false;
-      if (plan.schritte.empty() || plan.schritte.back().nr != zu ||
-          plan.schritte.back().ergebnis) {
+      if (plan.schritte.empty() || plan.schritte.back().nr != zu || plan.schritte.back().ergebnis) {
         grund = wo + "Ergebnis ohne seinen Schritt";
         return false;
       }
@@ -150,10 +144,8 @@ bool Plane(const std::vector<nlohmann::json>& zeilen, Plan& plan,
 // Whether an entry of that exact name stands in its directory.
 bool Existiert(Dateisystem& fs, const std::string& pfad) {
   const std::size_t strich = pfad.rfind('/');
-  const std::string verzeichnis =
-      strich == std::string::npos ? "." : pfad.substr(0, strich + 1);
-  const std::string name =
-      strich == std::string::npos ? pfad : pfad.substr(strich + 1);
+  const std::string verzeichnis = strich == std::string::npos ? "." : pfad.substr(0, strich + 1);
+  const std::string name = strich == std::string::npos ? pfad : pfad.substr(strich + 1);
   std::unique_ptr<Auflistung> auflistung;
   if (fs.ListeAuf(verzeichnis, auflistung) != 0) return false;
   Eintrag e;
@@ -200,35 +192,31 @@ class Ausfuehrung {
       std::string sha256;
       std::uint64_t laenge = 0;
       const int f = BerechneSha256(fs_, s.nach, sha256, laenge);
-      const std::string bleibt =
-          "; die alte Fassung bleibt in " + Anzeigepfad(a->sicherung);
+      const std::string bleibt = "; die alte Fassung bleibt in " + Anzeigepfad(a->sicherung);
       a->uebersprungen = true;
       if (!a->sha256) {
         Problem("ohne_pruefwert", s.nach,
-                "nicht wiederhergestellt, das Journal hat keinen Prüfwert: " +
-                    Anzeigepfad(s.nach) + bleibt);
+                "nicht wiederhergestellt, das Journal hat keinen Prüfwert: " + Anzeigepfad(s.nach) +
+                    bleibt);
       } else if (f != 0) {
         Problem("nicht_lesbar", s.nach,
-                "nicht wiederhergestellt: " + Anzeigepfad(s.nach) + " (" +
-                    Systemfehlertext(f) + ")" + bleibt);
+                "nicht wiederhergestellt: " + Anzeigepfad(s.nach) + " (" + Systemfehlertext(f) +
+                    ")" + bleibt);
       } else if (sha256 != *a->sha256) {
-        Problem("inhalt_geaendert", s.nach,
-                "nicht wiederhergestellt, nach dem Lauf verändert: " +
-                    Anzeigepfad(s.nach) + bleibt);
+        Problem(
+            "inhalt_geaendert", s.nach,
+            "nicht wiederhergestellt, nach dem Lauf verändert: " + Anzeigepfad(s.nach) + bleibt);
       } else if (int g = fs_.BenenneUm(s.nach, s.von)) {
         Problem("ruecknahme_fehlgeschlagen", s.nach,
-                "nicht wiederhergestellt: " + Anzeigepfad(s.nach) + " → " +
-                    Anzeigepfad(s.von) + " (" + Systemfehlertext(g) + ")" +
-                    bleibt);
+                "nicht wiederhergestellt: " + Anzeigepfad(s.nach) + " → " + Anzeigepfad(s.von) +
+                    " (" + Systemfehlertext(g) + ")" + bleibt);
       } else {
         a->uebersprungen = false;
       }
       return;
     }
-    const bool sicherung =
-        a && a->ersetzen && s.von == a->datei && s.nach == a->sicherung;
-    if (sicherung && a->uebersprungen)
-      return;  // the backup stays beside the file
+    const bool sicherung = a && a->ersetzen && s.von == a->datei && s.nach == a->sicherung;
+    if (sicherung && a->uebersprungen) return;  // the backup stays beside the file
 
     const int f = fs_.BenenneUm(s.nach, s.von);
     if (f == 0) {
@@ -261,23 +249,19 @@ class Ausfuehrung {
         vonPfad = a->nachLauf;
         a->zurueck = false;
         --bericht_.umbenennungen;
-        bericht_.taten.erase(bericht_.taten.begin() +
-                             static_cast<std::ptrdiff_t>(a->tat));
+        bericht_.taten.erase(bericht_.taten.begin() + static_cast<std::ptrdiff_t>(a->tat));
       }
     }
     const std::string zeile = Anzeigepfad(vonPfad) + " → " + Anzeigepfad(s.von);
     if (f == EEXIST) {
       Problem("ruecknahme_kollision", vonPfad,
-              "nicht zurückbenannt: " + zeile + " (" + Anzeigepfad(s.von) +
-                  " gibt es schon)");
+              "nicht zurückbenannt: " + zeile + " (" + Anzeigepfad(s.von) + " gibt es schon)");
     } else if (f == ENOENT) {
       Problem("ruecknahme_fehlt", vonPfad,
-              "nicht zurückbenannt: " + zeile + " (" + Anzeigepfad(s.nach) +
-                  " fehlt)");
+              "nicht zurückbenannt: " + zeile + " (" + Anzeigepfad(s.nach) + " fehlt)");
     } else {
-      Problem(
-          "ruecknahme_fehlgeschlagen", vonPfad,
-          "nicht zurückbenannt: " + zeile + " (" + Systemfehlertext(f) + ")");
+      Problem("ruecknahme_fehlgeschlagen", vonPfad,
+              "nicht zurückbenannt: " + zeile + " (" + Systemfehlertext(f) + ")");
     }
   }
 
@@ -294,8 +278,7 @@ class Ausfuehrung {
       bericht_.taten.push_back({"entfernt", s.von, ""});
     } else if (f != ENOENT) {
       Problem("arbeitsdatei_bleibt", s.von,
-              "nicht entfernt: " + Anzeigepfad(s.von) + " (" +
-                  Systemfehlertext(f) + ")");
+              "nicht entfernt: " + Anzeigepfad(s.von) + " (" + Systemfehlertext(f) + ")");
     }
     if (s.vorhanden) AeltereArbeitsdateiVerloren(s.von);
   }
@@ -310,16 +293,15 @@ class Ausfuehrung {
     if (s.vorherErzeugt || !s.vorhanden) return;  // nothing of before was lost
     if (!s.ergebnis && Existiert(fs_, s.von)) return;
     Problem("verloren", s.von,
-            "vom Lauf gelöscht, nicht wiederherstellbar: " +
-                Anzeigepfad(s.von) + " (eine ältere Sicherung)");
+            "vom Lauf gelöscht, nicht wiederherstellbar: " + Anzeigepfad(s.von) +
+                " (eine ältere Sicherung)");
   }
 
   // Whether what stands at `pfad` is surely no file that was just created:
   // a file with content, a symbolic link or a directory.
   bool NichtFrischAngelegt(const std::string& pfad) {
     std::unique_ptr<Datei> datei;
-    if (const int f = fs_.OeffneZumLesen(pfad, datei))
-      return f == ELOOP || f == EISDIR;
+    if (const int f = fs_.OeffneZumLesen(pfad, datei)) return f == ELOOP || f == EISDIR;
     char byte;
     std::size_t gelesen = 0;
     return datei->Lies(&byte, 1, gelesen) == 0 && gelesen > 0;
@@ -332,15 +314,12 @@ class Ausfuehrung {
 
 }  // namespace
 
-int LiesJournal(const std::string& pfad, std::vector<nlohmann::json>& zeilen,
-                std::string& grund) {
+int LiesJournal(const std::string& pfad, std::vector<nlohmann::json>& zeilen, std::string& grund) {
   zeilen.clear();
-  const int fd =
-      open(pfad.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  const int fd = open(pfad.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     const int fehler = errno;
-    grund = fehler == ELOOP ? "ist ein symbolischer Link"
-                            : Systemfehlertext(fehler);
+    grund = fehler == ELOOP ? "ist ein symbolischer Link" : Systemfehlertext(fehler);
     return fehler;
   }
   std::string inhalt;
@@ -362,18 +341,20 @@ int LiesJournal(const std::string& pfad, std::vector<nlohmann::json>& zeilen,
   }
   close(fd);
   if (fehler != 0) {
-    grund = fehler == EINVAL ? "ist keine gewöhnliche Datei"
-                             : Systemfehlertext(fehler);
+    grund = fehler == EINVAL ? "ist keine gewöhnliche Datei" : Systemfehlertext(fehler);
     return fehler;
   }
+
+  // A run killed before its first line changed nothing: nothing to undo.
+  if (inhalt.empty()) return 0;
 
   std::size_t anfang = 0;
   for (std::size_t nummer = 1;; ++nummer) {
     const std::size_t ende = inhalt.find('\n', anfang);
     if (ende == std::string::npos) break;  // nothing, or a line cut off
-    auto zeile = nlohmann::json::parse(
-        inhalt.begin() + static_cast<std::ptrdiff_t>(anfang),
-        inhalt.begin() + static_cast<std::ptrdiff_t>(ende), nullptr, false);
+    auto zeile =
+        nlohmann::json::parse(inhalt.begin() + static_cast<std::ptrdiff_t>(anfang),
+                              inhalt.begin() + static_cast<std::ptrdiff_t>(ende), nullptr, false);
     if (zeile.is_discarded() || !zeile.is_object() || !zeile.contains("art") ||
         !zeile["art"].is_string()) {
       grund = "ist beschädigt (Zeile " + std::to_string(nummer) + ")";
@@ -390,9 +371,8 @@ int LiesJournal(const std::string& pfad, std::vector<nlohmann::json>& zeilen,
   return 0;
 }
 
-bool MacheRueckgaengig(const std::vector<nlohmann::json>& zeilen,
-                       Dateisystem& fs, Rueckgaengigbericht& bericht,
-                       std::string& grund) {
+bool MacheRueckgaengig(const std::vector<nlohmann::json>& zeilen, Dateisystem& fs,
+                       Rueckgaengigbericht& bericht, std::string& grund) {
   Plan plan;
   if (!Plane(zeilen, plan, grund)) return false;
   Ausfuehrung(plan, fs, bericht).Los();

@@ -15,9 +15,9 @@ namespace linkfeger {
 /// one JSON object per line; an errno when the file cannot be read; EINVAL
 /// when it is no journal or is damaged, with a German reason in `grund`.
 /// A last line without its line end, cut off when a run was killed, is left
-/// out: the action it announced had not begun.
-int LiesJournal(const std::string& pfad, std::vector<nlohmann::json>& zeilen,
-                std::string& grund);
+/// out: the action it announced had not begun. An empty file is the journal
+/// of a run killed before it began: 0 with no lines.
+int LiesJournal(const std::string& pfad, std::vector<nlohmann::json>& zeilen, std::string& grund);
 
 /// One thing an undo did (or, in a dry run, would do).
 struct Ruecknahme {
@@ -46,8 +46,7 @@ struct Rueckgaengigbericht {
 /// A step whose outcome the journal lacks (the run was killed) is taken
 /// back if it had happened, which the disk tells. Returns false, changing
 /// nothing, when the journal is damaged (`grund` says where).
-bool MacheRueckgaengig(const std::vector<nlohmann::json>& zeilen,
-                       Dateisystem& fs, Rueckgaengigbericht& bericht,
-                       std::string& grund);
+bool MacheRueckgaengig(const std::vector<nlohmann::json>& zeilen, Dateisystem& fs,
+                       Rueckgaengigbericht& bericht, std::string& grund);
 
 }  // namespace linkfeger

@@ -10,8 +10,8 @@ int main(int argc, char** argv) {
   linkfeger::Umgebung umgebung{std::cout, std::cerr};
   umgebung.fehlerIstTerminal = isatty(STDERR_FILENO) == 1;
   winsize fenster{};
-  if (umgebung.fehlerIstTerminal &&
-      ioctl(STDERR_FILENO, TIOCGWINSZ, &fenster) == 0 && fenster.ws_col > 0) {
+  if (umgebung.fehlerIstTerminal && ioctl(STDERR_FILENO, TIOCGWINSZ, &fenster) == 0 &&
+      fenster.ws_col > 0) {
     umgebung.terminalbreite = fenster.ws_col;
   }
   return linkfeger::FuehreKommandozeileAus(argc, argv, umgebung);

@@ -15,8 +15,8 @@ namespace linkfeger {
 
 /// One entry of a directory listing.
 struct Eintrag {
-  std::string name;           ///< the name as the host gives it, no path
-  bool verzeichnis = false;   ///< a directory (never true for a symbolic link)
+  std::string name;               ///< the name as the host gives it, no path
+  bool verzeichnis = false;       ///< a directory (never true for a symbolic link)
   bool symbolischerLink = false;  ///< taken from the entry itself, never followed
 };
 
@@ -63,8 +63,7 @@ class Dateisystem {
 
   /// Starts the listing of directory `pfad`. On success `auflistung` holds
   /// it; on failure (missing, no directory, not readable) it is null.
-  virtual int ListeAuf(const std::string& pfad,
-                       std::unique_ptr<Auflistung>& auflistung) = 0;
+  virtual int ListeAuf(const std::string& pfad, std::unique_ptr<Auflistung>& auflistung) = 0;
 
   /// Renames `alt` to `neu` (a file, a symbolic link itself, or a directory
   /// with its contents). Never replaces: fails with EEXIST, changing nothing,
@@ -73,8 +72,7 @@ class Dateisystem {
 
   /// Opens the file `pfad` for reading. A symbolic link is never followed
   /// (ELOOP), and a directory is refused (EISDIR). On failure `datei` is null.
-  virtual int OeffneZumLesen(const std::string& pfad,
-                             std::unique_ptr<Datei>& datei) = 0;
+  virtual int OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) = 0;
 
   /// Creates `pfad` as a new, empty file for writing with the permission bits
   /// `modus`. An existing file or symbolic link of that name is unlinked
@@ -94,15 +92,13 @@ class DateisystemWeiterleitung : public Dateisystem {
  public:
   explicit DateisystemWeiterleitung(Dateisystem& ziel) : ziel_(ziel) {}
 
-  int ListeAuf(const std::string& pfad,
-               std::unique_ptr<Auflistung>& auflistung) override {
+  int ListeAuf(const std::string& pfad, std::unique_ptr<Auflistung>& auflistung) override {
     return ziel_.ListeAuf(pfad, auflistung);
   }
   int BenenneUm(const std::string& alt, const std::string& neu) override {
     return ziel_.BenenneUm(alt, neu);
   }
-  int OeffneZumLesen(const std::string& pfad,
-                     std::unique_ptr<Datei>& datei) override {
+  int OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) override {
     return ziel_.OeffneZumLesen(pfad, datei);
   }
   int ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,

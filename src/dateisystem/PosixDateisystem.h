@@ -11,11 +11,9 @@ namespace linkfeger {
 /// with O_CREAT|O_EXCL|O_NOFOLLOW.
 class PosixDateisystem : public Dateisystem {
  public:
-  int ListeAuf(const std::string& pfad,
-               std::unique_ptr<Auflistung>& auflistung) override;
+  int ListeAuf(const std::string& pfad, std::unique_ptr<Auflistung>& auflistung) override;
   int BenenneUm(const std::string& alt, const std::string& neu) override;
-  int OeffneZumLesen(const std::string& pfad,
-                     std::unique_ptr<Datei>& datei) override;
+  int OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) override;
   int ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
                           std::unique_ptr<Datei>& datei) override;
   int Loesche(const std::string& pfad) override;

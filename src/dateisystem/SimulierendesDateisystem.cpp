@@ -34,9 +34,7 @@ std::string FalteAscii(std::string text) {
   return text;
 }
 
-bool IstPunktname(const std::string& name) {
-  return name == "." || name == "..";
-}
+bool IstPunktname(const std::string& name) { return name == "." || name == ".."; }
 
 // A path on the disk as a directory descriptor and a name, so that calls
 // work on paths longer than the kernel takes whole (the walk's own calls go
@@ -47,8 +45,8 @@ class Plattenort {
     while (rest_.size() >= PATH_MAX) {
       const std::size_t schnitt = rest_.rfind('/', PATH_MAX - 2);
       if (schnitt == std::string::npos || schnitt == 0) break;
-      const int neu = openat(fd_, rest_.substr(0, schnitt).c_str(),
-                             O_PATH | O_DIRECTORY | O_CLOEXEC);
+      const int neu =
+          openat(fd_, rest_.substr(0, schnitt).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
       if (fd_ >= 0) close(fd_);
       fd_ = neu;
       if (neu < 0) break;  // the calls then fail with EBADF
@@ -71,8 +69,7 @@ class Plattenort {
 
 int Lstat(const std::string& pfad, struct stat& st) {
   Plattenort ort(pfad);
-  return fstatat(ort.Fd(), ort.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0
-                                                                      : errno;
+  return fstatat(ort.Fd(), ort.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 int Stat(const std::string& pfad, struct stat& st) {
@@ -127,8 +124,7 @@ class Plattendatei : public Datei {
 
 class Auflistungsstand : public Auflistung {
  public:
-  Auflistungsstand(std::unique_ptr<Auflistung> platte,
-                   std::unordered_set<std::string> verdeckt,
+  Auflistungsstand(std::unique_ptr<Auflistung> platte, std::unordered_set<std::string> verdeckt,
                    std::vector<Eintrag> zusaetzlich)
       : platte_(std::move(platte)),
         verdeckt_(std::move(verdeckt)),
@@ -142,8 +138,7 @@ class Auflistungsstand : public Auflistung {
       platteFertig_ = true;
       if (platte_->Fehler() != 0) return false;
     }
-    if (platte_->Fehler() != 0 || naechster_ >= zusaetzlich_.size())
-      return false;
+    if (platte_->Fehler() != 0 || naechster_ >= zusaetzlich_.size()) return false;
     eintrag = zusaetzlich_[naechster_++];
     return true;
   }
@@ -161,12 +156,8 @@ class Auflistungsstand : public Auflistung {
 class Speicherzugriff : public Datei {
  public:
   using Inhalt = std::string;
-  Speicherzugriff(std::shared_ptr<void> halter, Inhalt& inhalt, unsigned rechte,
-                  bool schreibend)
-      : halter_(std::move(halter)),
-        inhalt_(inhalt),
-        rechte_(rechte),
-        schreibend_(schreibend) {}
+  Speicherzugriff(std::shared_ptr<void> halter, Inhalt& inhalt, unsigned rechte, bool schreibend)
+      : halter_(std::move(halter)), inhalt_(inhalt), rechte_(rechte), schreibend_(schreibend) {}
 
   int Lies(char* puffer, std::size_t anzahl, std::size_t& gelesen) override {
     gelesen = 0;
@@ -205,15 +196,13 @@ class Speicherzugriff : public Datei {
 SimulierendesDateisystem::SimulierendesDateisystem() = default;
 SimulierendesDateisystem::~SimulierendesDateisystem() = default;
 
-SimulierendesDateisystem::Belegung SimulierendesDateisystem::WegVon(
-    const Belegung& vorher) {
+SimulierendesDateisystem::Belegung SimulierendesDateisystem::WegVon(const Belegung& vorher) {
   Belegung weg;
   if (vorher.art == Belegung::Art::kBasis) weg.st = vorher.st;
   return weg;
 }
 
-int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad,
-                                               Ort& ort) {
+int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad, Ort& ort) {
   if (auto it = verzeichnisse_.find(pfad); it != verzeichnisse_.end()) {
     ort = it->second;
     return 0;
@@ -224,8 +213,7 @@ int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad,
   return 0;
 }
 
-int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad,
-                                               Ort& ort, int& links) {
+int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad, Ort& ort, int& links) {
   if (pfad.empty()) return ENOENT;
   Ort aktuell;
   aktuell.basis = pfad.front() == '/' ? "/" : ".";
@@ -273,14 +261,12 @@ int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad,
   return 0;
 }
 
-int SimulierendesDateisystem::SchlageNach(const Ort& ort,
-                                          const std::string& name,
+int SimulierendesDateisystem::SchlageNach(const Ort& ort, const std::string& name,
                                           Belegung& treffer) {
   treffer = Belegung{};
   const auto knoten = knoten_.find(Kennung{ort.st.st_dev, ort.st.st_ino});
   if (knoten != knoten_.end()) {
-    if (auto it = knoten->second.namen.find(name);
-        it != knoten->second.namen.end()) {
+    if (auto it = knoten->second.namen.find(name); it != knoten->second.namen.end()) {
       treffer = it->second;
       if (treffer.art == Belegung::Art::kWeg) treffer = Belegung{};
       return 0;
@@ -296,8 +282,7 @@ int SimulierendesDateisystem::SchlageNach(const Ort& ort,
     for (auto it = von; it != bis; ++it) {
       const Belegung& weg = knoten->second.namen.at(it->second);
       if (weg.st.st_dev != st.st_dev) continue;
-      if (S_ISDIR(st.st_mode) || st.st_nlink == 1 ||
-          FalteAscii(name) == FalteAscii(it->second)) {
+      if (S_ISDIR(st.st_mode) || st.st_nlink == 1 || FalteAscii(name) == FalteAscii(it->second)) {
         return 0;
       }
     }
@@ -308,8 +293,7 @@ int SimulierendesDateisystem::SchlageNach(const Ort& ort,
   return 0;
 }
 
-int SimulierendesDateisystem::FindeEltern(const std::string& pfad, Ort& ort,
-                                          std::string& name) {
+int SimulierendesDateisystem::FindeEltern(const std::string& pfad, Ort& ort, std::string& name) {
   std::string rest = pfad;
   while (rest.size() > 1 && rest.back() == '/') rest.pop_back();
   if (rest.empty()) return ENOENT;
@@ -326,12 +310,11 @@ int SimulierendesDateisystem::FindeEltern(const std::string& pfad, Ort& ort,
   return FindeVerzeichnis(eltern, ort);
 }
 
-void SimulierendesDateisystem::Setze(const Ort& ort, const std::string& name,
-                                     Belegung belegung) {
+void SimulierendesDateisystem::Setze(const Ort& ort, const std::string& name, Belegung belegung) {
   Knoten& knoten = knoten_[Kennung{ort.st.st_dev, ort.st.st_ino}];
-  if (auto it = knoten.namen.find(name);
-      it != knoten.namen.end() && it->second.art == Belegung::Art::kWeg &&
-      it->second.st.st_ino != 0) {
+  if (auto it = knoten.namen.find(name); it != knoten.namen.end() &&
+                                         it->second.art == Belegung::Art::kWeg &&
+                                         it->second.st.st_ino != 0) {
     const auto [von, bis] = knoten.weg.equal_range(it->second.st.st_ino);
     for (auto w = von; w != bis; ++w) {
       if (w->second == name) {
@@ -346,15 +329,14 @@ void SimulierendesDateisystem::Setze(const Ort& ort, const std::string& name,
   knoten.namen[name] = std::move(belegung);
 }
 
-const SimulierendesDateisystem::Einhaengung&
-SimulierendesDateisystem::EinhaengungVon(const Ort& ort) {
+const SimulierendesDateisystem::Einhaengung& SimulierendesDateisystem::EinhaengungVon(
+    const Ort& ort) {
   auto it = einhaengungen_.find(ort.st.st_dev);
   if (it == einhaengungen_.end()) {
     Einhaengung e;
     struct statvfs sv;
     Plattenort platte(ort.basis);
-    const int fd =
-        openat(platte.Fd(), platte.Name(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int fd = openat(platte.Fd(), platte.Name(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     const bool gelesen = fd >= 0 && fstatvfs(fd, &sv) == 0;
     if (fd >= 0) close(fd);
     if (gelesen) {
@@ -370,26 +352,21 @@ int SimulierendesDateisystem::PruefeNurLesbar(const Ort& ort) {
   return EinhaengungVon(ort).nurLesbar ? EROFS : 0;
 }
 
-int SimulierendesDateisystem::PruefeNamenslaenge(const Ort& ort,
-                                                 const std::string& name) {
+int SimulierendesDateisystem::PruefeNamenslaenge(const Ort& ort, const std::string& name) {
   return name.size() > EinhaengungVon(ort).namensMax ? ENAMETOOLONG : 0;
 }
 
-unsigned SimulierendesDateisystem::Attribute(const std::string& pfad,
-                                             const struct stat& st) {
+unsigned SimulierendesDateisystem::Attribute(const std::string& pfad, const struct stat& st) {
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return 0;
   const Kennung kennung{st.st_dev, st.st_ino};
-  if (auto it = attribute_.find(kennung); it != attribute_.end())
-    return it->second;
+  if (auto it = attribute_.find(kennung); it != attribute_.end()) return it->second;
   unsigned attribute = 0;
   // Opening without reading changes nothing; O_NONBLOCK keeps a file that
   // turned into a FIFO meanwhile from blocking.
-  const int fd = OeffneOhneZugriffszeit(
-      pfad, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = OeffneOhneZugriffszeit(pfad, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
     int flags = 0;
-    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0)
-      attribute = static_cast<unsigned>(flags);
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) attribute = static_cast<unsigned>(flags);
     close(fd);
   }
   attribute_.emplace(kennung, attribute);
@@ -400,29 +377,24 @@ int SimulierendesDateisystem::PruefeAnlegen(const Ort& ort) {
   // Write and search permission on the directory; the host also answers
   // EPERM here for an immutable directory.
   Plattenort platte(ort.basis);
-  if (faccessat(platte.Fd(), platte.Name(), W_OK | X_OK, AT_EACCESS) != 0)
-    return errno;
+  if (faccessat(platte.Fd(), platte.Name(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
   return 0;
 }
 
-int SimulierendesDateisystem::PruefeEntfernen(const Ort& ort,
-                                              const Belegung& eintrag) {
+int SimulierendesDateisystem::PruefeEntfernen(const Ort& ort, const Belegung& eintrag) {
   if (int f = PruefeAnlegen(ort)) return f;
   if (Attribute(ort.basis, ort.st) & FS_APPEND_FL) return EPERM;
   if (eintrag.art != Belegung::Art::kBasis) return 0;
   const uid_t ich = geteuid();
-  if ((ort.st.st_mode & S_ISVTX) && ich != 0 && ich != ort.st.st_uid &&
-      ich != eintrag.st.st_uid) {
+  if ((ort.st.st_mode & S_ISVTX) && ich != 0 && ich != ort.st.st_uid && ich != eintrag.st.st_uid) {
     return EPERM;
   }
-  if (Attribute(eintrag.basisPfad, eintrag.st) &
-      (FS_APPEND_FL | FS_IMMUTABLE_FL))
-    return EPERM;
+  if (Attribute(eintrag.basisPfad, eintrag.st) & (FS_APPEND_FL | FS_IMMUTABLE_FL)) return EPERM;
   return 0;
 }
 
-int SimulierendesDateisystem::ListeAuf(
-    const std::string& pfad, std::unique_ptr<Auflistung>& auflistung) {
+int SimulierendesDateisystem::ListeAuf(const std::string& pfad,
+                                       std::unique_ptr<Auflistung>& auflistung) {
   auflistung.reset();
   Ort ort;
   if (int f = FindeVerzeichnis(pfad, ort)) return f;
@@ -431,8 +403,7 @@ int SimulierendesDateisystem::ListeAuf(
 
   std::unordered_set<std::string> verdeckt;
   std::vector<Eintrag> zusaetzlich;
-  if (auto it = knoten_.find(Kennung{ort.st.st_dev, ort.st.st_ino});
-      it != knoten_.end()) {
+  if (auto it = knoten_.find(Kennung{ort.st.st_dev, ort.st.st_ino}); it != knoten_.end()) {
     for (const auto& [name, belegung] : it->second.namen) {
       verdeckt.insert(name);
       if (belegung.art == Belegung::Art::kWeg) continue;
@@ -445,13 +416,12 @@ int SimulierendesDateisystem::ListeAuf(
       zusaetzlich.push_back(std::move(e));
     }
   }
-  auflistung = std::make_unique<Auflistungsstand>(
-      std::move(platte), std::move(verdeckt), std::move(zusaetzlich));
+  auflistung = std::make_unique<Auflistungsstand>(std::move(platte), std::move(verdeckt),
+                                                  std::move(zusaetzlich));
   return 0;
 }
 
-int SimulierendesDateisystem::BenenneUm(const std::string& alt,
-                                        const std::string& neu) {
+int SimulierendesDateisystem::BenenneUm(const std::string& alt, const std::string& neu) {
   Ort altOrt, neuOrt;
   std::string altName, neuName;
   if (int f = FindeEltern(alt, altOrt, altName)) return f;
@@ -471,13 +441,11 @@ int SimulierendesDateisystem::BenenneUm(const std::string& alt,
   if (int f = PruefeEntfernen(altOrt, quelle)) return f;
   if (int f = PruefeAnlegen(neuOrt)) return f;
   const bool istBasis = quelle.art == Belegung::Art::kBasis;
-  if (istBasis && S_ISDIR(quelle.st.st_mode) &&
-      quelle.st.st_dev != altOrt.st.st_dev) {
+  if (istBasis && S_ISDIR(quelle.st.st_mode) && quelle.st.st_dev != altOrt.st.st_dev) {
     return EBUSY;  // a mount point
   }
 
-  const bool aendertPfade =
-      istBasis && (S_ISDIR(quelle.st.st_mode) || S_ISLNK(quelle.st.st_mode));
+  const bool aendertPfade = istBasis && (S_ISDIR(quelle.st.st_mode) || S_ISLNK(quelle.st.st_mode));
   Belegung weg = WegVon(quelle);
   Setze(neuOrt, neuName, std::move(quelle));
   Setze(altOrt, altName, std::move(weg));
@@ -497,15 +465,15 @@ int SimulierendesDateisystem::OeffneZumLesen(const std::string& pfad,
     case Belegung::Art::kWeg:
       return ENOENT;
     case Belegung::Art::kSpeicher:
-      datei = std::make_unique<Speicherzugriff>(
-          treffer.datei, treffer.datei->inhalt, treffer.datei->rechte, false);
+      datei = std::make_unique<Speicherzugriff>(treffer.datei, treffer.datei->inhalt,
+                                                treffer.datei->rechte, false);
       return 0;
     case Belegung::Art::kBasis:
       break;
   }
   // The same checks as PosixDateisystem, so both answer alike.
-  const int fd = OeffneOhneZugriffszeit(
-      treffer.basisPfad, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  const int fd =
+      OeffneOhneZugriffszeit(treffer.basisPfad, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -fd;
   struct stat st;
   int fehler = 0;
@@ -526,8 +494,8 @@ int SimulierendesDateisystem::OeffneZumLesen(const std::string& pfad,
   return 0;
 }
 
-int SimulierendesDateisystem::ErzeugeZumSchreiben(
-    const std::string& pfad, unsigned modus, std::unique_ptr<Datei>& datei) {
+int SimulierendesDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
+                                                  std::unique_ptr<Datei>& datei) {
   datei.reset();
   Ort ort;
   std::string name;
@@ -541,8 +509,7 @@ int SimulierendesDateisystem::ErzeugeZumSchreiben(
   if (alt.art != Belegung::Art::kWeg) {
     if (int f = PruefeEntfernen(ort, alt)) return f;
     const bool istBasis = alt.art == Belegung::Art::kBasis;
-    if (istBasis && S_ISDIR(alt.st.st_mode))
-      return EEXIST;  // O_EXCL meets the directory
+    if (istBasis && S_ISDIR(alt.st.st_mode)) return EEXIST;  // O_EXCL meets the directory
     if (istBasis && S_ISLNK(alt.st.st_mode)) verzeichnisse_.clear();
     Setze(ort, name, WegVon(alt));
   }
@@ -554,8 +521,7 @@ int SimulierendesDateisystem::ErzeugeZumSchreiben(
   belegung.art = Belegung::Art::kSpeicher;
   belegung.datei = neu;
   Setze(ort, name, std::move(belegung));
-  datei =
-      std::make_unique<Speicherzugriff>(neu, neu->inhalt, neu->rechte, true);
+  datei = std::make_unique<Speicherzugriff>(neu, neu->inhalt, neu->rechte, true);
   return 0;
 }
 

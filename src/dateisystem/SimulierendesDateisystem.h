@@ -50,11 +50,9 @@ class SimulierendesDateisystem : public Dateisystem {
   SimulierendesDateisystem();
   ~SimulierendesDateisystem() override;
 
-  int ListeAuf(const std::string& pfad,
-               std::unique_ptr<Auflistung>& auflistung) override;
+  int ListeAuf(const std::string& pfad, std::unique_ptr<Auflistung>& auflistung) override;
   int BenenneUm(const std::string& alt, const std::string& neu) override;
-  int OeffneZumLesen(const std::string& pfad,
-                     std::unique_ptr<Datei>& datei) override;
+  int OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) override;
   int ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
                           std::unique_ptr<Datei>& datei) override;
   int Loesche(const std::string& pfad) override;

@@ -17,8 +17,16 @@ void PasseTagAn(std::string& tag, bool& geaendert, std::int32_t& anzahlLinks);
 /// with it can ever be rewritten.
 inline bool KannLinkTagSein(char zweitesZeichen) {
   switch (zweitesZeichen) {
-    case 'A': case 'F': case 'I': case 'L': case 'V':
-    case 'a': case 'f': case 'i': case 'l': case 'v':
+    case 'A':
+    case 'F':
+    case 'I':
+    case 'L':
+    case 'V':
+    case 'a':
+    case 'f':
+    case 'i':
+    case 'l':
+    case 'v':
       return true;
     default:
       return false;

@@ -13,7 +13,8 @@ inline constexpr const char* kTemporaerendung = ".argh!";
 /// Walks directory `pfad`: every entry is given its normalized name through
 /// the temporary name, HTML files go to KonvertiereHtmlDatei, subdirectories
 /// are walked at once. A listing that cannot be started or continued ends the
-/// walk of that directory silently; an EInOutError passes through.
+/// walk of that directory, without an error: the Rueckmeldung hears of it
+/// through AuflistungGescheitert. An EInOutError passes through.
 void DurchsucheVerzeichnis(Kontext& kontext, const std::string& pfad);
 
 /// The normalized name of an entry whose name the host gives as `gefunden`:

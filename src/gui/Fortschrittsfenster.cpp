@@ -11,10 +11,8 @@ namespace {
 constexpr int kTaktInMs = 250;
 }
 
-Fortschrittsfenster::Fortschrittsfenster(std::function<Fortschritt()> stand,
-                                         QWidget* parent)
-    : QDialog(parent,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+Fortschrittsfenster::Fortschrittsfenster(std::function<Fortschritt()> stand, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       stand_(std::move(stand)),
       betrachtet_(new QLabel(this)),
       umbenannt_(new QLabel(this)),
@@ -23,10 +21,9 @@ Fortschrittsfenster::Fortschrittsfenster(std::function<Fortschritt()> stand,
   setWindowTitle(QStringLiteral("Linkfeger"));
   setWindowModality(Qt::ApplicationModal);
   auto* spalte = new QVBoxLayout(this);
-  spalte->addWidget(
-      new QLabel(QStringLiteral("Linkfeger arbeitet. Bitte warten Sie, bis die "
-                                "Konvertierung beendet ist."),
-                 this));
+  spalte->addWidget(new QLabel(QStringLiteral("Linkfeger arbeitet. Bitte warten Sie, bis die "
+                                              "Konvertierung beendet ist."),
+                               this));
   auto* zahlen = new QFormLayout;
   zahlen->addRow(QStringLiteral("Einträge betrachtet:"), betrachtet_);
   zahlen->addRow(QStringLiteral("Dateien umbenannt:"), umbenannt_);
@@ -49,9 +46,7 @@ void Fortschrittsfenster::reject() {
   // Escape would close a dialog; this one stays until the run has ended.
 }
 
-void Fortschrittsfenster::closeEvent(QCloseEvent* ereignis) {
-  ereignis->ignore();
-}
+void Fortschrittsfenster::closeEvent(QCloseEvent* ereignis) { ereignis->ignore(); }
 
 void Fortschrittsfenster::showEvent(QShowEvent* ereignis) {
   Aktualisiere();

@@ -27,8 +27,7 @@ class Fensterrueckmeldung : public Rueckmeldung {
   void ZeigeMeldung(const std::string& text) override {
     // Blocks the worker until the box, shown by the UI thread, is closed.
     QMetaObject::invokeMethod(
-        besitzer_,
-        [this, &text] { ZeigeMeldungsbox(besitzer_, AlsAnzeige(text)); },
+        besitzer_, [this, &text] { ZeigeMeldungsbox(besitzer_, AlsAnzeige(text)); },
         Qt::BlockingQueuedConnection);
   }
 
@@ -39,8 +38,7 @@ class Fensterrueckmeldung : public Rueckmeldung {
   }
 
   Fortschritt Stand() const {
-    return {betrachtet_.load(std::memory_order_relaxed),
-            umbenannt_.load(std::memory_order_relaxed),
+    return {betrachtet_.load(std::memory_order_relaxed), umbenannt_.load(std::memory_order_relaxed),
             links_.load(std::memory_order_relaxed)};
   }
 
@@ -54,11 +52,9 @@ class Fensterrueckmeldung : public Rueckmeldung {
 }  // namespace
 
 std::string KonvertiereImHintergrund(QWidget* fenster, Dateisystem& dateisystem,
-                                     Laufzaehler& zaehler,
-                                     const std::string& start) {
+                                     Laufzaehler& zaehler, const std::string& start) {
   Fensterrueckmeldung meldungen;
-  Fortschrittsfenster fortschritt([&meldungen] { return meldungen.Stand(); },
-                                  fenster);
+  Fortschrittsfenster fortschritt([&meldungen] { return meldungen.Stand(); }, fenster);
   // The engine's boxes go on top of the progress window.
   meldungen.SetzeBesitzer(&fortschritt);
 
@@ -75,8 +71,8 @@ std::string KonvertiereImHintergrund(QWidget* fenster, Dateisystem& dateisystem,
   QEventLoop warten;
   // Queued: the quit reaches the loop only once it runs, however early the
   // worker ends.
-  QObject::connect(arbeiter.get(), &QThread::finished, &warten,
-                   &QEventLoop::quit, Qt::QueuedConnection);
+  QObject::connect(arbeiter.get(), &QThread::finished, &warten, &QEventLoop::quit,
+                   Qt::QueuedConnection);
   arbeiter->start();
   fortschritt.show();
   warten.exec();

@@ -18,7 +18,6 @@ struct Laufzaehler;
 /// a failure that escaped the run is then thrown again here, unchanged.
 /// `zaehler` must not be touched by anyone else until the call returns.
 std::string KonvertiereImHintergrund(QWidget* fenster, Dateisystem& dateisystem,
-                                     Laufzaehler& zaehler,
-                                     const std::string& start);
+                                     Laufzaehler& zaehler, const std::string& start);
 
 }  // namespace linkfeger

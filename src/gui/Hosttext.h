@@ -14,8 +14,6 @@ inline QString AlsAnzeige(const std::string& bytes) {
 }
 
 /// The host path of a text that names a file or directory.
-inline std::string AlsHostpfad(const QString& text) {
-  return text.toUtf8().toStdString();
-}
+inline std::string AlsHostpfad(const QString& text) { return text.toUtf8().toStdString(); }
 
 }  // namespace linkfeger

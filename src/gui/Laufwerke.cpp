@@ -16,9 +16,7 @@ bool IstNetzdateisystem(const QByteArray& typ) {
   return netz.contains(typ);
 }
 
-bool IstWechselmedium(const QByteArray& typ) {
-  return typ == "iso9660" || typ == "udf";
-}
+bool IstWechselmedium(const QByteArray& typ) { return typ == "iso9660" || typ == "udf"; }
 
 }  // namespace
 
@@ -27,8 +25,7 @@ QList<Laufwerk> Datentraeger::Laufwerke() const {
   QSet<QString> gesehen;
   for (const QStorageInfo& volumen : QStorageInfo::mountedVolumes()) {
     // Files bind-mounted into a container are volumes too, but no drive.
-    if (!volumen.isValid() || !volumen.isReady() ||
-        !QFileInfo(volumen.rootPath()).isDir() ||
+    if (!volumen.isValid() || !volumen.isReady() || !QFileInfo(volumen.rootPath()).isDir() ||
         gesehen.contains(volumen.rootPath())) {
       continue;
     }
@@ -40,15 +37,13 @@ QList<Laufwerk> Datentraeger::Laufwerke() const {
       laufwerk.art = Laufwerk::Art::Netz;
       laufwerk.bezeichnung = QString::fromLocal8Bit(volumen.device());
     } else {
-      laufwerk.art = IstWechselmedium(typ) ? Laufwerk::Art::Wechselmedium
-                                           : Laufwerk::Art::Fest;
+      laufwerk.art = IstWechselmedium(typ) ? Laufwerk::Art::Wechselmedium : Laufwerk::Art::Fest;
       laufwerk.bezeichnung = volumen.name();
     }
     ergebnis.append(laufwerk);
   }
-  std::sort(
-      ergebnis.begin(), ergebnis.end(),
-      [](const Laufwerk& a, const Laufwerk& b) { return a.wurzel < b.wurzel; });
+  std::sort(ergebnis.begin(), ergebnis.end(),
+            [](const Laufwerk& a, const Laufwerk& b) { return a.wurzel < b.wurzel; });
   return ergebnis;
 }
 

@@ -17,10 +17,8 @@ Meldungsbeobachter& Beobachter() {
   return beobachter;
 }
 
-void ZeigeBox(QWidget* besitzer, QMessageBox::Icon symbol,
-              const QString& text) {
-  QMessageBox box(symbol, QStringLiteral("Linkfeger"), text, QMessageBox::Ok,
-                  besitzer);
+void ZeigeBox(QWidget* besitzer, QMessageBox::Icon symbol, const QString& text) {
+  QMessageBox box(symbol, QStringLiteral("Linkfeger"), text, QMessageBox::Ok, besitzer);
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   if (Beobachter()) {
@@ -36,12 +34,10 @@ void ZeigeMeldungsbox(QWidget* besitzer, const QString& text) {
 }
 
 void ZeigeFehlerbox(QWidget* besitzer, const std::string& meldung) {
-  ZeigeBox(besitzer, QMessageBox::Critical,
-           AlsAnzeige(MitSchlusspunkt(meldung)));
+  ZeigeBox(besitzer, QMessageBox::Critical, AlsAnzeige(MitSchlusspunkt(meldung)));
 }
 
-void FuehreGeschuetztAus(QWidget* besitzer,
-                         const std::function<void()>& handler) noexcept {
+void FuehreGeschuetztAus(QWidget* besitzer, const std::function<void()>& handler) noexcept {
   // The box is shown inside the catch clause, so the failure's message needs
   // no copy; if even the box fails, there is nothing left to tell the user.
   const auto zeige = [besitzer](const char* meldung) noexcept {

@@ -24,8 +24,7 @@ void ZeigeFehlerbox(QWidget* besitzer, const std::string& meldung);
 /// box, so that no exception ever reaches the Qt event loop: an exception's
 /// what() as its message, "Zu wenig Arbeitsspeicher" for exhausted memory,
 /// "Unbekannter Fehler" for anything that is no std::exception.
-void FuehreGeschuetztAus(QWidget* besitzer,
-                         const std::function<void()>& handler) noexcept;
+void FuehreGeschuetztAus(QWidget* besitzer, const std::function<void()>& handler) noexcept;
 
 /// For tests: while set, it is called with every box right before the box is
 /// shown, on the UI thread. The box then runs modally as usual, so the

@@ -20,11 +20,9 @@ void ZentriereAufBildschirm(QWidget& fenster) {
   }
   const QRect flaeche = bildschirm->availableGeometry();
   const int links =
-      flaeche.left() +
-      std::max(0, (flaeche.width() - linkfeger::TForm1::kAussenbreite) / 2);
+      flaeche.left() + std::max(0, (flaeche.width() - linkfeger::TForm1::kAussenbreite) / 2);
   const int oben =
-      flaeche.top() +
-      std::max(0, (flaeche.height() - linkfeger::TForm1::kAussenhoehe) / 2);
+      flaeche.top() + std::max(0, (flaeche.height() - linkfeger::TForm1::kAussenhoehe) / 2);
   fenster.move(links, oben);
 }
 

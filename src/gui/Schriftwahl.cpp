@@ -33,13 +33,10 @@ bool IstInstalliert(const QString& familie) {
   // Fontconfig hands out a substitute for any family asked for; only the
   // real face counts.
   return QFontDatabase::families().contains(familie, Qt::CaseInsensitive) &&
-         QFontInfo(Schrift(familie, 11))
-                 .family()
-                 .compare(familie, Qt::CaseInsensitive) == 0;
+         QFontInfo(Schrift(familie, 11)).family().compare(familie, Qt::CaseInsensitive) == 0;
 }
 
-bool HaeltVorgabenEin(const QFont& schrift,
-                      const QList<Zeilenvorgabe>& vorgaben) {
+bool HaeltVorgabenEin(const QFont& schrift, const QList<Zeilenvorgabe>& vorgaben) {
   for (const Zeilenvorgabe& vorgabe : vorgaben) {
     if (Zeilenzahl(vorgabe.text, schrift, vorgabe.breite) > vorgabe.zeilen) {
       return false;
@@ -57,8 +54,7 @@ int Zeilenzahl(const QString& text, const QFont& schrift, int breite) {
   satz.setTextOption(option);
   satz.beginLayout();
   int zeilen = 0;
-  for (QTextLine zeile = satz.createLine(); zeile.isValid();
-       zeile = satz.createLine()) {
+  for (QTextLine zeile = satz.createLine(); zeile.isValid(); zeile = satz.createLine()) {
     zeile.setLineWidth(breite);
     ++zeilen;
   }
@@ -73,8 +69,7 @@ QFont WaehleSchrift(const QList<Zeilenvorgabe>& vorgaben, int pixel) {
   }
   for (const char* familie : kKandidaten) {
     const QString name = QString::fromLatin1(familie);
-    if (IstInstalliert(name) &&
-        HaeltVorgabenEin(Schrift(name, pixel), vorgaben)) {
+    if (IstInstalliert(name) && HaeltVorgabenEin(Schrift(name, pixel), vorgaben)) {
       return Schrift(name, pixel);
     }
   }

@@ -37,8 +37,7 @@ class Einrueckung : public QStyledItemDelegate {
     QStyledItemDelegate::paint(maler, verschoben, index);
   }
 
-  QSize sizeHint(const QStyleOptionViewItem& option,
-                 const QModelIndex& index) const override {
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const QSize groesse = QStyledItemDelegate::sizeHint(option, index);
     return {groesse.width() + Versatz(index), kEintragshoehe};
   }
@@ -61,8 +60,7 @@ std::string AktuellesVerzeichnis() {
 }
 
 // The directory's visible subdirectories, sorted as the user reads them.
-std::vector<std::string> Unterverzeichnisse(Dateisystem& dateisystem,
-                                            const std::string& pfad) {
+std::vector<std::string> Unterverzeichnisse(Dateisystem& dateisystem, const std::string& pfad) {
   std::vector<std::string> namen;
   std::unique_ptr<Auflistung> auflistung;
   if (dateisystem.ListeAuf(pfad, auflistung) != 0) {
@@ -70,36 +68,31 @@ std::vector<std::string> Unterverzeichnisse(Dateisystem& dateisystem,
   }
   Eintrag eintrag;
   while (auflistung->Naechster(eintrag)) {
-    if (eintrag.verzeichnis && !eintrag.name.empty() &&
-        eintrag.name[0] != '.') {
+    if (eintrag.verzeichnis && !eintrag.name.empty() && eintrag.name[0] != '.') {
       namen.push_back(eintrag.name);
     }
   }
-  std::sort(namen.begin(), namen.end(),
-            [](const std::string& a, const std::string& b) {
-              const int vergleich =
-                  AlsAnzeige(a).compare(AlsAnzeige(b), Qt::CaseInsensitive);
-              return vergleich != 0 ? vergleich < 0 : a < b;
-            });
+  std::sort(namen.begin(), namen.end(), [](const std::string& a, const std::string& b) {
+    const int vergleich = AlsAnzeige(a).compare(AlsAnzeige(b), Qt::CaseInsensitive);
+    return vergleich != 0 ? vergleich < 0 : a < b;
+  });
   return namen;
 }
 
 }  // namespace
 
 EStringListError::EStringListError(int index)
-    : std::runtime_error("Der Index der Liste überschreitet das Maximum (" +
-                         std::to_string(index) + ")") {}
+    : std::runtime_error("Der Index der Liste überschreitet das Maximum (" + std::to_string(index) +
+                         ")") {}
 
-TDirectoryListBox::TDirectoryListBox(Dateisystem& dateisystem,
-                                     const Laufwerksquelle& laufwerke,
+TDirectoryListBox::TDirectoryListBox(Dateisystem& dateisystem, const Laufwerksquelle& laufwerke,
                                      QWidget* parent)
     : QListWidget(parent), dateisystem_(dateisystem), laufwerke_(laufwerke) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setItemDelegate(new Einrueckung(this));
   setIconSize(QSize(kEintragshoehe, kEintragshoehe));
   setUniformItemSizes(true);
-  connect(this, &QListWidget::itemDoubleClicked, this,
-          [this] { OeffneAusgewaehlten(); });
+  connect(this, &QListWidget::itemDoubleClicked, this, [this] { OeffneAusgewaehlten(); });
   try {
     verzeichnis_ = AktuellesVerzeichnis();
   } catch (const EInOutError&) {
@@ -174,16 +167,13 @@ void TDirectoryListBox::BaueAuf() {
     laufwerksteil.pop_back();
   }
   if (verzeichnis_.compare(0, laufwerksteil.size(), laufwerksteil) != 0 ||
-      (verzeichnis_.size() > laufwerksteil.size() &&
-       verzeichnis_[laufwerksteil.size()] != '/')) {
+      (verzeichnis_.size() > laufwerksteil.size() && verzeichnis_[laufwerksteil.size()] != '/')) {
     laufwerksteil.clear();
     wurzel_ = QStringLiteral("/");
   }
   std::vector<std::string> namen;
-  for (std::size_t anfang = laufwerksteil.size();
-       anfang < verzeichnis_.size();) {
-    const std::size_t ende =
-        std::min(verzeichnis_.find('/', anfang + 1), verzeichnis_.size());
+  for (std::size_t anfang = laufwerksteil.size(); anfang < verzeichnis_.size();) {
+    const std::size_t ende = std::min(verzeichnis_.find('/', anfang + 1), verzeichnis_.size());
     if (ende > anfang + 1) {
       namen.push_back(verzeichnis_.substr(anfang + 1, ende - anfang - 1));
     }
@@ -198,28 +188,21 @@ void TDirectoryListBox::BaueAuf() {
     const bool geoeffnet = ebene == namen.size();
     // The opened directory's own entry carries its path as the system reports
     // it, which is the same as the joined names.
-    FuegeEintragHinzu(AlsAnzeige(namen[ebene - 1]),
-                      geoeffnet ? verzeichnis_ : pfad, static_cast<int>(ebene),
-                      true);
+    FuegeEintragHinzu(AlsAnzeige(namen[ebene - 1]), geoeffnet ? verzeichnis_ : pfad,
+                      static_cast<int>(ebene), true);
   }
   const int geoeffneteZeile = count() - 1;
-  const std::string praefix =
-      verzeichnis_.back() == '/' ? verzeichnis_ : verzeichnis_ + "/";
-  for (const std::string& name :
-       Unterverzeichnisse(dateisystem_, verzeichnis_)) {
-    FuegeEintragHinzu(AlsAnzeige(name), praefix + name,
-                      static_cast<int>(namen.size()) + 1, false);
+  const std::string praefix = verzeichnis_.back() == '/' ? verzeichnis_ : verzeichnis_ + "/";
+  for (const std::string& name : Unterverzeichnisse(dateisystem_, verzeichnis_)) {
+    FuegeEintragHinzu(AlsAnzeige(name), praefix + name, static_cast<int>(namen.size()) + 1, false);
   }
   setCurrentRow(geoeffneteZeile);
 }
 
-void TDirectoryListBox::FuegeEintragHinzu(const QString& text,
-                                          const std::string& pfad, int ebene,
+void TDirectoryListBox::FuegeEintragHinzu(const QString& text, const std::string& pfad, int ebene,
                                           bool offen) {
   auto* eintrag = new QListWidgetItem(
-      style()->standardIcon(offen ? QStyle::SP_DirOpenIcon
-                                  : QStyle::SP_DirClosedIcon),
-      text, this);
+      style()->standardIcon(offen ? QStyle::SP_DirOpenIcon : QStyle::SP_DirClosedIcon), text, this);
   eintrag->setData(kPfadRolle, QByteArray::fromStdString(pfad));
   eintrag->setData(kEbenenRolle, ebene);
 }

@@ -68,8 +68,7 @@ class TDirectoryListBox : public QListWidget {
  private:
   void BaueAuf();
   void OeffneAusgewaehlten();
-  void FuegeEintragHinzu(const QString& text, const std::string& pfad,
-                         int ebene, bool offen);
+  void FuegeEintragHinzu(const QString& text, const std::string& pfad, int ebene, bool offen);
 
   Dateisystem& dateisystem_;
   const Laufwerksquelle& laufwerke_;

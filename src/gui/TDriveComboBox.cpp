@@ -23,8 +23,7 @@ QStyle::StandardPixmap Bild(Laufwerk::Art art) {
 
 }  // namespace
 
-TDriveComboBox::TDriveComboBox(const Laufwerksquelle& laufwerke,
-                               QWidget* parent)
+TDriveComboBox::TDriveComboBox(const Laufwerksquelle& laufwerke, QWidget* parent)
     : QComboBox(parent) {
   for (const linkfeger::Laufwerk& laufwerk : laufwerke.Laufwerke()) {
     QString text = laufwerk.wurzel;
@@ -38,8 +37,6 @@ TDriveComboBox::TDriveComboBox(const Laufwerksquelle& laufwerke,
 
 QString TDriveComboBox::Laufwerk() const { return currentData().toString(); }
 
-void TDriveComboBox::SetzeLaufwerk(const QString& wurzel) {
-  setCurrentIndex(findData(wurzel));
-}
+void TDriveComboBox::SetzeLaufwerk(const QString& wurzel) { setCurrentIndex(findData(wurzel)); }
 
 }  // namespace linkfeger

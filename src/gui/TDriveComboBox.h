@@ -17,8 +17,7 @@ class TDriveComboBox : public QComboBox {
 
  public:
   /// `laufwerke` is asked once, now.
-  explicit TDriveComboBox(const Laufwerksquelle& laufwerke,
-                          QWidget* parent = nullptr);
+  explicit TDriveComboBox(const Laufwerksquelle& laufwerke, QWidget* parent = nullptr);
 
   /// The root path of the chosen drive; empty when none is chosen (the
   /// working directory's volume is not among the drives).

@@ -46,8 +46,7 @@ class Wartecursor {
 
 }  // namespace
 
-TForm1::TForm1(Dateisystem& dateisystem, const Laufwerksquelle& laufwerke,
-               QWidget* parent)
+TForm1::TForm1(Dateisystem& dateisystem, const Laufwerksquelle& laufwerke, QWidget* parent)
     : QWidget(parent), dateisystem_(dateisystem) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Linkfeger 0.83"));
@@ -64,14 +63,12 @@ TForm1::TForm1(Dateisystem& dateisystem, const Laufwerksquelle& laufwerke,
   DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
   DriveComboBox1 = new TDriveComboBox(laufwerke, this);
   DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
-  Label2 = NeuesLabel(
-      this, "Label2",
-      "Anleitung: wählen Sie links das Startverzeichnis für Linkfeger aus. "
-      "Alle in diesem Verzeichnis und all seinen Unterverzeichnissen "
-      "enthaltenen Dateien werden nun umbenannt und alle in HTML-Dateien "
-      "enthaltenen lokalen Links angepasst.");
-  Button1 = new QPushButton(
-      QStringLiteral("Das habe ich verstanden. Los jetzt!"), this);
+  Label2 = NeuesLabel(this, "Label2",
+                      "Anleitung: wählen Sie links das Startverzeichnis für Linkfeger aus. "
+                      "Alle in diesem Verzeichnis und all seinen Unterverzeichnissen "
+                      "enthaltenen Dateien werden nun umbenannt und alle in HTML-Dateien "
+                      "enthaltenen lokalen Links angepasst.");
+  Button1 = new QPushButton(QStringLiteral("Das habe ich verstanden. Los jetzt!"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
   Label4 = NeuesLabel(this, "Label4",
                       "Warnung: Linkfeger legt keine Sicherungskopien der "
@@ -100,10 +97,8 @@ TForm1::TForm1(Dateisystem& dateisystem, const Laufwerksquelle& laufwerke,
   // Each label's height at its start width is a number of 13-pixel lines.
   QList<Zeilenvorgabe> vorgaben;
   for (const Anker& anker : anker_) {
-    if (auto* label = qobject_cast<QLabel*>(anker.control);
-        label != nullptr && label->wordWrap()) {
-      vorgaben.append(
-          {label->text(), anker.entwurf.width(), anker.entwurf.height() / 13});
+    if (auto* label = qobject_cast<QLabel*>(anker.control); label != nullptr && label->wordWrap()) {
+      vorgaben.append({label->text(), anker.entwurf.width(), anker.entwurf.height() / 13});
     }
   }
   setFont(WaehleSchrift(vorgaben, kSchriftpixel));
@@ -121,12 +116,10 @@ TForm1::TForm1(Dateisystem& dateisystem, const Laufwerksquelle& laufwerke,
   setTabOrder(DriveComboBox1, Button1);
   DirectoryListBox1->setFocus();
 
-  connect(DriveComboBox1, &QComboBox::currentIndexChanged, this, [this] {
-    FuehreGeschuetztAus(this, [this] { WechseleLaufwerk(DriveComboBox1); });
-  });
-  connect(Button1, &QPushButton::clicked, this, [this] {
-    FuehreGeschuetztAus(this, [this] { StarteKonvertierung(Button1); });
-  });
+  connect(DriveComboBox1, &QComboBox::currentIndexChanged, this,
+          [this] { FuehreGeschuetztAus(this, [this] { WechseleLaufwerk(DriveComboBox1); }); });
+  connect(Button1, &QPushButton::clicked, this,
+          [this] { FuehreGeschuetztAus(this, [this] { StarteKonvertierung(Button1); }); });
 
   resize(kInnenbreite, kInnenhoehe);
   WendeAnkerAn();
@@ -145,8 +138,8 @@ void TForm1::WechseleLaufwerk(QObject* /*Sender*/) {
 
 void TForm1::StarteKonvertierung(QObject* /*Sender*/) {
   const Wartecursor wartecursor;
-  const std::string start = DirectoryListBox1->PfadVonEintrag(
-      DirectoryListBox1->AusgewaehlterIndex());
+  const std::string start =
+      DirectoryListBox1->PfadVonEintrag(DirectoryListBox1->AusgewaehlterIndex());
   std::string bericht;
   SperreBedienung(true);
   try {
@@ -217,8 +210,7 @@ void TForm1::closeEvent(QCloseEvent* ereignis) {
 bool TForm1::eventFilter(QObject* objekt, QEvent* ereignis) {
   if (objekt == Label3 && ereignis->type() == QEvent::MouseButtonRelease) {
     const auto* maus = static_cast<QMouseEvent*>(ereignis);
-    if (maus->button() == Qt::LeftButton &&
-        Label3->rect().contains(maus->position().toPoint())) {
+    if (maus->button() == Qt::LeftButton && Label3->rect().contains(maus->position().toPoint())) {
       FuehreGeschuetztAus(this, [this] { StarteHomepage(Label3); });
       return true;
     }

@@ -34,8 +34,7 @@ class TForm1 : public QWidget {
   /// Builds the window at its start size, not yet shown. The drive selector
   /// and the directory list start on the working directory. `dateisystem`
   /// and `laufwerke` must outlive the window.
-  TForm1(Dateisystem& dateisystem, const Laufwerksquelle& laufwerke,
-         QWidget* parent = nullptr);
+  TForm1(Dateisystem& dateisystem, const Laufwerksquelle& laufwerke, QWidget* parent = nullptr);
 
   QLabel* Label1;
   QLabel* Label3;

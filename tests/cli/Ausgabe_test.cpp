@@ -27,23 +27,20 @@ TEST(Anzeigepfad, ZeigtJedenNamenLesbarUndOhneSteuerzeichen) {
       {"x\xc2\x85y", "x\\x85y"},      // C1 control in UTF-8
       {"\x81", "\\x81"},              // unassigned in Windows-1252
   };
-  for (const auto& f : faelle)
-    EXPECT_EQ(Anzeigepfad(f.roh), f.angezeigt) << f.roh;
+  for (const auto& f : faelle) EXPECT_EQ(Anzeigepfad(f.roh), f.angezeigt) << f.roh;
 }
 
 TEST(PfadAlsJson, BewahrtJedesByte) {
   for (const std::string& roh :
-       {std::string("web/seite.htm"), std::string("Caf\xe9"),
-        std::string("\xff\xfe"), std::string("M\xc3\xa4rz"),
-        std::string("a\0b", 3)}) {
+       {std::string("web/seite.htm"), std::string("Caf\xe9"), std::string("\xff\xfe"),
+        std::string("M\xc3\xa4rz"), std::string("a\0b", 3)}) {
     const nlohmann::json wert = PfadAlsJson(roh);
     std::string zurueck;
     ASSERT_TRUE(PfadAusJson(nlohmann::json::parse(wert.dump()), zurueck));
     EXPECT_EQ(zurueck, roh);
   }
   EXPECT_TRUE(PfadAlsJson("M\xc3\xa4rz").is_string());
-  EXPECT_EQ(PfadAlsJson("Caf\xe9"),
-            (nlohmann::json{{"hex", "436166e9"}, {"text", "Café"}}));
+  EXPECT_EQ(PfadAlsJson("Caf\xe9"), (nlohmann::json{{"hex", "436166e9"}, {"text", "Café"}}));
   std::string bytes;
   EXPECT_FALSE(PfadAusJson(nlohmann::json{{"hex", "4x"}}, bytes));
   EXPECT_FALSE(PfadAusJson(nlohmann::json(12), bytes));
@@ -87,15 +84,12 @@ TEST_F(FortschrittTest, PasstInDieZeileUndWirdGeloescht) {
   zaehler.AnzahlLinks = 4;
   fortschritt.Zeige(zaehler, "web/" + std::string(100, 'x') + "/ende");
   const std::string zeile = aus.str();
-  ASSERT_EQ(zeile.rfind("\r12 angesehen, 3 umbenannt, 4 Links angepasst: …", 0),
-            0u)
-      << zeile;
+  ASSERT_EQ(zeile.rfind("\r12 angesehen, 3 umbenannt, 4 Links angepasst: …", 0), 0u) << zeile;
   EXPECT_EQ(zeile.substr(zeile.size() - 10), "xx/ende\x1b[K");
   // One column stays free: 59 characters at most, "…" counted as one.
   const std::string sichtbar = zeile.substr(1, zeile.size() - 4);
   std::size_t spalten = 0;
-  for (char c : sichtbar)
-    spalten += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  for (char c : sichtbar) spalten += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   EXPECT_EQ(spalten, 59u);
 
   fortschritt.Loesche();

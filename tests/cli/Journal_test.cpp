@@ -38,8 +38,7 @@ Ergebnis Rufe(std::vector<std::string> argumente, Dateisystem* fs = nullptr) {
   Umgebung umgebung{aus, fehler};
   umgebung.dateisystem = fs;
   Ergebnis e;
-  e.code = FuehreKommandozeileAus(static_cast<int>(argv.size()), argv.data(),
-                                  umgebung);
+  e.code = FuehreKommandozeileAus(static_cast<int>(argv.size()), argv.data(), umgebung);
   e.aus = aus.str();
   e.fehler = fehler.str();
   return e;
@@ -80,8 +79,7 @@ TEST_F(Journal, LaufUndUndoStellenDenBaumWiederHer) {
     BaueBaum(start, seed, form);
     const auto vorher = Abbild(start);
     const Ergebnis lauf = Rufe({"--journal", ort / "j.jsonl", start});
-    ASSERT_TRUE(lauf.code == kFertig || lauf.code == kProblemeGeblieben)
-        << lauf.fehler;
+    ASSERT_TRUE(lauf.code == kFertig || lauf.code == kProblemeGeblieben) << lauf.fehler;
     ASSERT_NE(Abbild(start), vorher);
 
     const Ergebnis undo = Rufe({"--undo", ort / "j.jsonl"});
@@ -114,9 +112,7 @@ TEST_F(Journal, JournalHaeltJedeUmbenennungMitBeidenSchrittenFest) {
     if (z["art"] == "ersetzen") {
       ersetzen = true;
       // SHA-256 of what the run wrote: <a href="foto.jpg">
-      EXPECT_EQ(
-          z["sha256"],
-          "7e0533384f91c6a28c3dfb42ce2e715a769f9ebdb43d8d1ff15719d47fe32a87");
+      EXPECT_EQ(z["sha256"], "7e0533384f91c6a28c3dfb42ce2e715a769f9ebdb43d8d1ff15719d47fe32a87");
       EXPECT_EQ(z["laenge"], 19);
       EXPECT_EQ(z["links"], 1);
     }
@@ -137,13 +133,11 @@ TEST_F(Journal, UndoNimmtEineVeraenderteDateiNichtZurueck) {
   const Ergebnis undo = Rufe({"--undo", journal});
   EXPECT_EQ(undo.code, kProblemeGeblieben);
   EXPECT_THAT(undo.fehler,
-              HasSubstr("nicht wiederhergestellt, nach dem Lauf verändert: " +
-                        web + "/seite.htm; die alte Fassung bleibt in " + web +
-                        "/seite.htm.lfg.bak"))
+              HasSubstr("nicht wiederhergestellt, nach dem Lauf verändert: " + web +
+                        "/seite.htm; die alte Fassung bleibt in " + web + "/seite.htm.lfg.bak"))
       << undo.fehler;
   // The names go back all the same; the edited content keeps its place.
-  EXPECT_EQ(LiesDatei(web + "/Seite.HTM"),
-            "<a href=\"foto.jpg\"><p>nachgetragen");
+  EXPECT_EQ(LiesDatei(web + "/Seite.HTM"), "<a href=\"foto.jpg\"><p>nachgetragen");
   EXPECT_EQ(LiesDatei(web + "/seite.htm.lfg.bak"), "<A HREF=\"Foto.JPG\">");
   EXPECT_EQ(Art(web + "/Foto.JPG"), 'f');
 }
@@ -155,13 +149,11 @@ TEST_F(Journal, UndoMeldetEineKollisionUndMachtWeiter) {
   SchreibeDatei(web + "/Foto.JPG", "neu angelegt");
   const Ergebnis undo = Rufe({"--undo", journal});
   EXPECT_EQ(undo.code, kProblemeGeblieben);
-  EXPECT_THAT(undo.fehler,
-              HasSubstr("nicht zurückbenannt: " + web + "/foto.jpg → " + web +
-                        "/Foto.JPG (" + web + "/Foto.JPG gibt es schon)"))
+  EXPECT_THAT(undo.fehler, HasSubstr("nicht zurückbenannt: " + web + "/foto.jpg → " + web +
+                                     "/Foto.JPG (" + web + "/Foto.JPG gibt es schon)"))
       << undo.fehler;
   EXPECT_EQ(LiesDatei(web + "/Foto.JPG"), "neu angelegt");
-  EXPECT_EQ(LiesDatei(web + "/foto.jpg"), "alt")
-      << "nicht unter dem vorläufigen Namen";
+  EXPECT_EQ(LiesDatei(web + "/foto.jpg"), "alt") << "nicht unter dem vorläufigen Namen";
   EXPECT_EQ(Art(web + "/Bild.GIF"), 'f');
 }
 
@@ -172,18 +164,15 @@ TEST_F(Journal, UndoImProbelaufZeigtUndAendertNichts) {
   const Ergebnis probe = Rufe({"--undo", journal, "-n"});
   EXPECT_EQ(probe.code, kFertig) << probe.fehler;
   EXPECT_EQ(Abbild(web), nachLauf);
+  EXPECT_THAT(probe.aus, HasSubstr("wiederherstellen: " + web + "/seite.htm.lfg.bak → " + web +
+                                   "/seite.htm\n"))
+      << probe.aus;
   EXPECT_THAT(probe.aus,
-              HasSubstr("wiederherstellen: " + web + "/seite.htm.lfg.bak → " +
-                        web + "/seite.htm\n"))
+              HasSubstr("zurückbenennen: " + web + "/seite.htm → " + web + "/Seite.HTM\n"))
       << probe.aus;
-  EXPECT_THAT(probe.aus, HasSubstr("zurückbenennen: " + web + "/seite.htm → " +
-                                   web + "/Seite.HTM\n"))
-      << probe.aus;
-  EXPECT_THAT(
-      probe.aus,
-      HasSubstr("Probelauf: --undo würde 1 Name zurückbenennen und 1 Datei aus "
-                "ihrer Sicherung wiederherstellen. Auf der Platte wurde nichts "
-                "verändert.\n"))
+  EXPECT_THAT(probe.aus, HasSubstr("Probelauf: --undo würde 1 Name zurückbenennen und 1 Datei aus "
+                                   "ihrer Sicherung wiederherstellen. Auf der Platte wurde nichts "
+                                   "verändert.\n"))
       << probe.aus;
 }
 
@@ -192,10 +181,17 @@ TEST_F(Journal, EineAbgeschnitteneLetzteZeileZaehltNicht) {
   const auto vorher = Abbild(web);
   ASSERT_EQ(Rufe({"--journal", journal, web}).code, kFertig);
   std::string text = LiesDatei(journal);
-  text.resize(text.size() -
-              5);  // "ende" loses its end, as a killed run leaves it
+  text.resize(text.size() - 5);  // "ende" loses its end, as a killed run leaves it
   unlink(journal.c_str());
   SchreibeDatei(journal, text);
+  EXPECT_EQ(Rufe({"--undo", journal}).code, kFertig);
+  EXPECT_EQ(Abbild(web), vorher);
+}
+
+TEST_F(Journal, LeeresJournalEinesGleichGetoetetenLaufsNimmtNichtsZurueck) {
+  SchreibeDatei(web + "/Foto.JPG", "x");
+  const auto vorher = Abbild(web);
+  SchreibeDatei(journal, "");
   EXPECT_EQ(Rufe({"--undo", journal}).code, kFertig);
   EXPECT_EQ(Abbild(web), vorher);
 }
@@ -222,8 +218,7 @@ TEST_F(Journal, UntauglicheJournaleGebenZweiUndAendernNichts) {
     SCOPED_TRACE(fall.pfad);
     const Ergebnis e = Rufe({"--undo", fall.pfad});
     EXPECT_EQ(e.code, kFalscherAufruf);
-    EXPECT_EQ(e.fehler,
-              "linkfeger-cli: " + fall.pfad + ": " + fall.meldung + "\n");
+    EXPECT_EQ(e.fehler, "linkfeger-cli: " + fall.pfad + ": " + fall.meldung + "\n");
   }
   EXPECT_EQ(Abbild(web), nachLauf);
 }
@@ -238,8 +233,7 @@ TEST_F(Journal, UntauglicheJournalpfadeFuerEinenLaufGebenZwei) {
     std::string pfad, meldung;
   };
   const Fall faelle[] = {
-      {tmp / "link.jsonl",
-       "ist ein symbolischer Link; durch einen Link wird nicht geschrieben"},
+      {tmp / "link.jsonl", "ist ein symbolischer Link; durch einen Link wird nicht geschrieben"},
       {tmp / "voll.jsonl",
        "enthält schon etwas; ein Journal gehört zu einem Lauf, bitte eine neue "
        "Datei angeben"},
@@ -252,8 +246,7 @@ TEST_F(Journal, UntauglicheJournalpfadeFuerEinenLaufGebenZwei) {
     SCOPED_TRACE(fall.pfad);
     const Ergebnis e = Rufe({"--journal", fall.pfad, web});
     EXPECT_EQ(e.code, kFalscherAufruf);
-    EXPECT_EQ(e.fehler,
-              "linkfeger-cli: " + fall.pfad + ": " + fall.meldung + "\n");
+    EXPECT_EQ(e.fehler, "linkfeger-cli: " + fall.pfad + ": " + fall.meldung + "\n");
   }
   EXPECT_EQ(Abbild(tmp.Pfad()), vorher);
   // A journal in the tree under a name the walk keeps is fine.
@@ -266,9 +259,8 @@ TEST_F(Journal, EineGeloeschteAlteSicherungWirdGemeldet) {
   ASSERT_EQ(Rufe({"--journal", journal, web}).code, kFertig);
   const Ergebnis undo = Rufe({"--undo", journal});
   EXPECT_EQ(undo.code, kProblemeGeblieben);
-  EXPECT_THAT(undo.fehler,
-              HasSubstr("vom Lauf gelöscht, nicht wiederherstellbar: " + web +
-                        "/seite.htm.lfg.bak (eine ältere Sicherung)"))
+  EXPECT_THAT(undo.fehler, HasSubstr("vom Lauf gelöscht, nicht wiederherstellbar: " + web +
+                                     "/seite.htm.lfg.bak (eine ältere Sicherung)"))
       << undo.fehler;
   EXPECT_EQ(LiesDatei(web + "/seite.htm"), "<A HREF=\"Foto.JPG\">");
 }
@@ -280,10 +272,7 @@ class Abbruchstelle : public DateisystemWeiterleitung {
  public:
   enum class Tat { kLoeschen, kErzeugen };
   Abbruchstelle(Dateisystem& ziel, Tat tat, std::string endung, bool danach)
-      : DateisystemWeiterleitung(ziel),
-        tat_(tat),
-        endung_(std::move(endung)),
-        danach_(danach) {}
+      : DateisystemWeiterleitung(ziel), tat_(tat), endung_(std::move(endung)), danach_(danach) {}
 
   int Loesche(const std::string& pfad) override {
     return Bei(Tat::kLoeschen, pfad, [&] { return Ziel().Loesche(pfad); });
@@ -323,22 +312,15 @@ TEST(JournalAbbruch, UndoNachAbbruchBeimLoeschenUndAnlegen) {
     const char* bleibt;  ///< the older file after the undo; null: gone
   };
   const Fall faelle[] = {
-      {"vor dem Löschen, keine Sicherung", Tat::kLoeschen, false, false, false,
-       nullptr},
-      {"vor dem Löschen einer älteren Sicherung", Tat::kLoeschen, false, true,
-       false, "alt"},
-      {"nach dem Löschen, keine Sicherung", Tat::kLoeschen, true, false, false,
-       nullptr},
-      {"nach dem Löschen einer älteren Sicherung", Tat::kLoeschen, true, true,
-       true, nullptr},
-      {"vor dem Anlegen, keine Arbeitsdatei", Tat::kErzeugen, false, false,
-       false, nullptr},
-      {"vor dem Anlegen über einer älteren Arbeitsdatei", Tat::kErzeugen, false,
-       true, false, "alt"},
-      {"nach dem Anlegen, keine Arbeitsdatei", Tat::kErzeugen, true, false,
-       false, nullptr},
-      {"nach dem Anlegen über einer älteren Arbeitsdatei", Tat::kErzeugen, true,
-       true, true, ""},
+      {"vor dem Löschen, keine Sicherung", Tat::kLoeschen, false, false, false, nullptr},
+      {"vor dem Löschen einer älteren Sicherung", Tat::kLoeschen, false, true, false, "alt"},
+      {"nach dem Löschen, keine Sicherung", Tat::kLoeschen, true, false, false, nullptr},
+      {"nach dem Löschen einer älteren Sicherung", Tat::kLoeschen, true, true, true, nullptr},
+      {"vor dem Anlegen, keine Arbeitsdatei", Tat::kErzeugen, false, false, false, nullptr},
+      {"vor dem Anlegen über einer älteren Arbeitsdatei", Tat::kErzeugen, false, true, false,
+       "alt"},
+      {"nach dem Anlegen, keine Arbeitsdatei", Tat::kErzeugen, true, false, false, nullptr},
+      {"nach dem Anlegen über einer älteren Arbeitsdatei", Tat::kErzeugen, true, true, true, ""},
   };
   for (const Fall& fall : faelle) {
     SCOPED_TRACE(fall.name);
@@ -368,12 +350,11 @@ TEST(JournalAbbruch, UndoNachAbbruchBeimLoeschenUndAnlegen) {
     const Ergebnis undo = Rufe({"--undo", journal});
     if (fall.verloren) {
       EXPECT_EQ(undo.code, kProblemeGeblieben);
-      EXPECT_THAT(
-          undo.fehler,
-          HasSubstr(loeschen ? "vom Lauf gelöscht, nicht wiederherstellbar: " +
-                                   aeltere + " (eine ältere Sicherung)"
-                             : "vom Lauf ersetzt, nicht wiederherstellbar: " +
-                                   aeltere + " (eine ältere Arbeitsdatei)"))
+      EXPECT_THAT(undo.fehler,
+                  HasSubstr(loeschen ? "vom Lauf gelöscht, nicht wiederherstellbar: " + aeltere +
+                                           " (eine ältere Sicherung)"
+                                     : "vom Lauf ersetzt, nicht wiederherstellbar: " + aeltere +
+                                           " (eine ältere Arbeitsdatei)"))
           << undo.fehler;
     } else {
       EXPECT_EQ(undo.code, kFertig) << undo.fehler;
@@ -407,8 +388,8 @@ TEST(JournalAbbruch, UndoNachSigkillAnVielenStellen) {
   form.tiefe = 4;
   form.arbeitsnamen = false;
   int mittendrin = 0;
-  for (const long grenze : {0L, 300L, 1000L, 4000L, 15000L, 40000L, 100000L,
-                            250000L, 500000L, 900000L, 1500000L, 2500000L}) {
+  for (const long grenze : {0L, 300L, 1000L, 4000L, 15000L, 40000L, 100000L, 250000L, 500000L,
+                            900000L, 1500000L, 2500000L}) {
     SCOPED_TRACE(grenze);
     TemporaeresVerzeichnis ort;
     const std::string start = ort / "Web";
@@ -418,8 +399,7 @@ TEST(JournalAbbruch, UndoNachSigkillAnVielenStellen) {
     const auto vorher = Abbild(start);
 
     const pid_t kind = StarteCli({"-q", "--journal", journal, start});
-    const auto bis =
-        std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
     bool fertig = false;
     for (;;) {
@@ -464,8 +444,8 @@ TEST(JournalAbbruch, VollesJournalHaeltDenLaufAn) {
     rlimit grenze{3000, 3000};
     setrlimit(RLIMIT_FSIZE, &grenze);
     signal(SIGXFSZ, SIG_IGN);
-    execl(CliProgramm(), CliProgramm(), "-q", "--journal", journal.c_str(),
-          start.c_str(), static_cast<char*>(nullptr));
+    execl(CliProgramm(), CliProgramm(), "-q", "--journal", journal.c_str(), start.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;

@@ -33,17 +33,15 @@ Ergebnis Rufe(std::vector<std::string> argumente, Dateisystem* fs = nullptr,
   umgebung.dateisystem = fs;
   umgebung.fehlerIstTerminal = terminal;
   Ergebnis e;
-  e.code = FuehreKommandozeileAus(static_cast<int>(argv.size()), argv.data(),
-                                  umgebung);
+  e.code = FuehreKommandozeileAus(static_cast<int>(argv.size()), argv.data(), umgebung);
   e.aus = aus.str();
   e.fehler = fehler.str();
   return e;
 }
 
 std::string Bericht(int umbenannt, int links) {
-  return "Konvertierung beendet. " + std::to_string(umbenannt) +
-         " Dateien wurden umbenannt und " + std::to_string(links) +
-         " Links wurden angepasst.\n";
+  return "Konvertierung beendet. " + std::to_string(umbenannt) + " Dateien wurden umbenannt und " +
+         std::to_string(links) + " Links wurden angepasst.\n";
 }
 
 class Kommandozeile : public ::testing::Test {
@@ -63,9 +61,8 @@ TEST(KommandozeileOhneBaum, VersionUndHilfe) {
   EXPECT_EQ(h.code, kFertig);
   EXPECT_EQ(h.fehler, "");
   EXPECT_EQ(Rufe({"-h"}).aus, h.aus);
-  for (const char* option :
-       {"-n, --dry-run", "-v, --verbose", "-q, --quiet", "--journal DATEI",
-        "--undo DATEI", "--json", "--version", "STARTVERZEICHNIS"}) {
+  for (const char* option : {"-n, --dry-run", "-v, --verbose", "-q, --quiet", "--journal DATEI",
+                             "--undo DATEI", "--json", "--version", "STARTVERZEICHNIS"}) {
     EXPECT_THAT(h.aus, HasSubstr(option)) << option;
   }
 }
@@ -78,20 +75,16 @@ TEST(KommandozeileOhneBaum, HandbuchNenntJedeOptionDerHilfe) {
   // roff writes a minus as "\-".
   std::string klar;
   for (std::size_t i = 0; i < handbuch.size(); ++i) {
-    if (handbuch[i] == '\\' && i + 1 < handbuch.size() &&
-        handbuch[i + 1] == '-')
-      continue;
+    if (handbuch[i] == '\\' && i + 1 < handbuch.size() && handbuch[i + 1] == '-') continue;
     klar.push_back(handbuch[i]);
   }
   for (const char* text :
-       {"--dry-run", "--verbose", "--quiet", "--journal", "--undo", "--json",
-        "--help", "--version", ".SH DESCRIPTION", ".SH OPTIONS",
-        ".SH EXIT STATUS", ".SH EXAMPLES"}) {
+       {"--dry-run", "--verbose", "--quiet", "--journal", "--undo", "--json", "--help", "--version",
+        ".SH DESCRIPTION", ".SH OPTIONS", ".SH EXIT STATUS", ".SH EXAMPLES"}) {
     EXPECT_THAT(klar, HasSubstr(text)) << text;
   }
   for (const char* code : {"0", "1", "2", "3"}) {
-    EXPECT_THAT(klar, HasSubstr(std::string(".B ") + code))
-        << "Rückgabewert " << code;
+    EXPECT_THAT(klar, HasSubstr(std::string(".B ") + code)) << "Rückgabewert " << code;
   }
 }
 
@@ -108,8 +101,7 @@ TEST(KommandozeileOhneBaum, AufruffehlerGebenZweiUndEineDeutscheMeldung) {
       {{"x", "--journal"}, "Die Option --journal braucht einen Dateinamen."},
       {{"--undo"}, "Die Option --undo braucht einen Dateinamen."},
       {{"--undo", "j", "x"}, "--undo nimmt kein Startverzeichnis"},
-      {{"--undo", "j", "--journal", "k"},
-       "--undo und --journal passen nicht zusammen."},
+      {{"--undo", "j", "--journal", "k"}, "--undo und --journal passen nicht zusammen."},
       {{"-n", "--journal", "j", "x"}, "Ein Probelauf schreibt kein Journal"},
   };
   for (const auto& fall : faelle) {
@@ -117,15 +109,12 @@ TEST(KommandozeileOhneBaum, AufruffehlerGebenZweiUndEineDeutscheMeldung) {
     const Ergebnis e = Rufe(fall.argumente);
     EXPECT_EQ(e.code, kFalscherAufruf);
     EXPECT_EQ(e.aus, "");
-    EXPECT_EQ(e.fehler.rfind(std::string("linkfeger-cli: ") + fall.meldung, 0),
-              0u)
-        << e.fehler;
+    EXPECT_EQ(e.fehler.rfind(std::string("linkfeger-cli: ") + fall.meldung, 0), 0u) << e.fehler;
     EXPECT_THAT(e.fehler, HasSubstr("--help"));
   }
 }
 
-TEST_F(Kommandozeile,
-       StartverzeichnisFehltOderIstKeinsGibtZweiUndRuehrtNichtsAn) {
+TEST_F(Kommandozeile, StartverzeichnisFehltOderIstKeinsGibtZweiUndRuehrtNichtsAn) {
   SchreibeDatei(tmp / "Datei.HTM", "<A HREF=\"X.HTM\">");
   const auto vorher = Abbild(tmp.Pfad());
   struct Fall {
@@ -134,15 +123,11 @@ TEST_F(Kommandozeile,
   };
   const Fall faelle[] = {
       {{tmp / "Fehlt"},
-       "linkfeger-cli: " + (tmp / "Fehlt") +
-           ": Startverzeichnis nicht gefunden\n"},
+       "linkfeger-cli: " + (tmp / "Fehlt") + ": Startverzeichnis nicht gefunden\n"},
       {{"-n", tmp / "Fehlt"},
-       "linkfeger-cli: " + (tmp / "Fehlt") +
-           ": Startverzeichnis nicht gefunden\n"},
-      {{tmp / "Datei.HTM"},
-       "linkfeger-cli: " + (tmp / "Datei.HTM") + ": ist kein Verzeichnis\n"},
-      {{tmp / "Datei.HTM/"},
-       "linkfeger-cli: " + (tmp / "Datei.HTM/") + ": ist kein Verzeichnis\n"},
+       "linkfeger-cli: " + (tmp / "Fehlt") + ": Startverzeichnis nicht gefunden\n"},
+      {{tmp / "Datei.HTM"}, "linkfeger-cli: " + (tmp / "Datei.HTM") + ": ist kein Verzeichnis\n"},
+      {{tmp / "Datei.HTM/"}, "linkfeger-cli: " + (tmp / "Datei.HTM/") + ": ist kein Verzeichnis\n"},
       {{""}, "linkfeger-cli: : Startverzeichnis nicht gefunden\n"},
   };
   for (const auto& fall : faelle) {
@@ -182,11 +167,9 @@ TEST_F(Kommandozeile, KollisionGibtDreiUndNenntDenVorlaeufigenNamen) {
   const Ergebnis e = Rufe({web});
   EXPECT_EQ(e.code, kProblemeGeblieben);
   EXPECT_EQ(e.aus, Bericht(2, 0));
-  EXPECT_THAT(e.fehler, HasSubstr("linkfeger-cli: 1 Problem ist geblieben:\n"))
-      << e.fehler;
+  EXPECT_THAT(e.fehler, HasSubstr("linkfeger-cli: 1 Problem ist geblieben:\n")) << e.fehler;
   EXPECT_THAT(e.fehler, HasSubstr("unter vorläufigem Namen geblieben: " + web +
-                                  "/foto1.jpg.argh! (" + web +
-                                  "/foto1.jpg: Name schon vergeben)"))
+                                  "/foto1.jpg.argh! (" + web + "/foto1.jpg: Name schon vergeben)"))
       << e.fehler;
 }
 
@@ -194,9 +177,7 @@ TEST_F(Kommandozeile, NamenOhneErgebnisGebenDrei) {
   SchreibeDatei(web + "/§§", "a");
   const Ergebnis e = Rufe({web});
   EXPECT_EQ(e.code, kProblemeGeblieben);
-  EXPECT_THAT(
-      e.fehler,
-      HasSubstr("Name ergibt bereinigt nichts und bleibt: " + web + "/§§"))
+  EXPECT_THAT(e.fehler, HasSubstr("Name ergibt bereinigt nichts und bleibt: " + web + "/§§"))
       << e.fehler;
 }
 
@@ -211,13 +192,12 @@ TEST_F(Kommandozeile, EAFehlerGibtEinsUndSeineMeldung) {
     const Ergebnis e = Rufe(argumente);
     EXPECT_EQ(e.code, kEAFehler);
     EXPECT_EQ(e.aus, "");
-    EXPECT_EQ(e.fehler.rfind("linkfeger-cli: E/A-Fehler 1017\n", 0), 0u)
+    EXPECT_EQ(e.fehler.rfind("linkfeger-cli: E/A-Fehler 1017\n", 0), 0u) << e.fehler;
+    EXPECT_THAT(e.fehler,
+                HasSubstr("abgebrochen bei " + web + "/index.htm.lfg.tmp (Name schon vergeben)"))
         << e.fehler;
-    EXPECT_THAT(e.fehler, HasSubstr("abgebrochen bei " + web +
-                                    "/index.htm.lfg.tmp (Name schon vergeben)"))
-        << e.fehler;
-    EXPECT_THAT(e.fehler, HasSubstr(probe ? "Nichts wurde verändert."
-                                          : "bis dahin wurden 1 Dateien"))
+    EXPECT_THAT(e.fehler,
+                HasSubstr(probe ? "Nichts wurde verändert." : "bis dahin wurden 1 Dateien"))
         << e.fehler;
   }
 }
@@ -229,8 +209,7 @@ TEST_F(Kommandozeile, KomischMeldungAufDerStandardfehlerausgabe) {
   SchreibeDatei(web + "/" + lang, "<A HREF=\"X.HTM\">");
   const auto vorher = Abbild(web);
   const std::string pfad = web + "/" + std::string(251, 'a') + ".htm";
-  const std::string komisch =
-      "linkfeger-cli: Komisch... ich kann " + pfad + " nicht öffnen...?\n";
+  const std::string komisch = "linkfeger-cli: Komisch... ich kann " + pfad + " nicht öffnen...?\n";
   const Ergebnis probe = Rufe({"-n", web});
   EXPECT_EQ(probe.code, kEAFehler);
   EXPECT_EQ(probe.fehler.rfind(komisch, 0), 0u) << probe.fehler;
@@ -239,16 +218,14 @@ TEST_F(Kommandozeile, KomischMeldungAufDerStandardfehlerausgabe) {
   const Ergebnis e = Rufe({web});
   EXPECT_EQ(e.code, kEAFehler);
   EXPECT_EQ(e.fehler.rfind(komisch, 0), 0u) << e.fehler;
-  EXPECT_THAT(e.fehler, HasSubstr("nicht umbenannt: " + web + "/" + lang))
-      << e.fehler;
+  EXPECT_THAT(e.fehler, HasSubstr("nicht umbenannt: " + web + "/" + lang)) << e.fehler;
 }
 
 TEST_F(Kommandozeile, StartMitSchraegstrichAmEnde) {
   SchreibeDatei(web + "/Foto.JPG", "x");
   const Ergebnis e = Rufe({"-v", web + "/"});
   EXPECT_EQ(e.code, kFertig) << e.fehler;
-  EXPECT_THAT(e.aus, HasSubstr("umbenannt: " + web + "//Foto.JPG → " + web +
-                               "//foto.jpg\n"))
+  EXPECT_THAT(e.aus, HasSubstr("umbenannt: " + web + "//Foto.JPG → " + web + "//foto.jpg\n"))
       << e.aus;
   EXPECT_EQ(Art(web + "/foto.jpg"), 'f');
 }
@@ -259,8 +236,7 @@ TEST(KommandozeileOhneBaum, WurzelAlsStartverzeichnis) {
   fs.LegeVerzeichnisAn("/Bilder");
   const Ergebnis e = Rufe({"-v", "/"}, &fs);
   EXPECT_EQ(e.code, kFertig) << e.fehler;
-  EXPECT_THAT(e.aus, HasSubstr("umbenannt: //Foto.JPG → //foto.jpg\n"))
-      << e.aus;
+  EXPECT_THAT(e.aus, HasSubstr("umbenannt: //Foto.JPG → //foto.jpg\n")) << e.aus;
   EXPECT_EQ(fs.Baum("/"), (std::set<std::string>{"bilder/", "foto.jpg"}));
 }
 
@@ -286,20 +262,15 @@ TEST(KommandozeileOhneBaum, UnlesbaresVerzeichnisGibtDrei) {
     if (mitJournal) argumente = {"--journal", tmp / "j.jsonl", "/web"};
     const Ergebnis e = Rufe(argumente, &fs);
     EXPECT_EQ(e.code, kProblemeGeblieben);
-    EXPECT_THAT(
-        e.fehler,
-        HasSubstr("Verzeichnis nicht gelesen, sein Inhalt bleibt, wie er ist: "
-                  "/web/bilder (Zugriff verweigert)"))
-        << e.fehler;
-    EXPECT_THAT(
-        e.fehler,
-        HasSubstr(
-            "Verzeichnis nur zum Teil gelesen, der Rest bleibt, wie er ist: "
-            "/web/texte (Ein-/Ausgabefehler)"))
+    EXPECT_THAT(e.fehler, HasSubstr("Verzeichnis nicht gelesen, sein Inhalt bleibt, wie er ist: "
+                                    "/web/bilder (Zugriff verweigert)"))
         << e.fehler;
     EXPECT_THAT(e.fehler,
-                HasSubstr("Verzeichnis nur zum Teil gelesen, der Rest bleibt, "
-                          "wie er ist: /web/noten (nicht vorhanden)"))
+                HasSubstr("Verzeichnis nur zum Teil gelesen, der Rest bleibt, wie er ist: "
+                          "/web/texte (Ein-/Ausgabefehler)"))
+        << e.fehler;
+    EXPECT_THAT(e.fehler, HasSubstr("Verzeichnis nur zum Teil gelesen, der Rest bleibt, "
+                                    "wie er ist: /web/noten (nicht vorhanden)"))
         << e.fehler;
   }
 }
@@ -322,8 +293,7 @@ TEST(KommandozeileOhneBaum, VerzeichnisOhneNeuenNamenNurEinmalGemeldet) {
     speicher.LegeDateiAn("/web/Bilder/A.JPG", "x");
     if (fall.dateiImWeg) speicher.LegeDateiAn("/web/bilder", "x");
     FehlerDateisystem fs(speicher);
-    if (!fall.dateiImWeg)
-      fs.LasseScheitern(Aufruf::kBenenneUm, 1, EACCES, 1, "/web/Bilder");
+    if (!fall.dateiImWeg) fs.LasseScheitern(Aufruf::kBenenneUm, 1, EACCES, 1, "/web/Bilder");
     const Ergebnis e = Rufe({"--json", "/web"}, &fs);
     EXPECT_EQ(e.code, kProblemeGeblieben);
     const auto j = nlohmann::json::parse(e.aus);
@@ -342,9 +312,8 @@ TEST_F(Kommandozeile, ProbelaufSagtDassNichtsVeraendertWurde) {
   // The order of the entries is the file system's.
   for (const std::string& zeile :
        {"umbenennen: " + web + "/Foto.JPG → " + web + "/foto.jpg\n",
-        "umbenennen: " + web + "/Seite.HTM → " + web + "/seite.htm\n" +
-            "anpassen: " + web + "/seite.htm (1 Link)\n" +
-            "    <A HREF=\"Foto.JPG\"> → <a href=\"foto.jpg\">\n"}) {
+        "umbenennen: " + web + "/Seite.HTM → " + web + "/seite.htm\n" + "anpassen: " + web +
+            "/seite.htm (1 Link)\n" + "    <A HREF=\"Foto.JPG\"> → <a href=\"foto.jpg\">\n"}) {
     EXPECT_THAT(e.aus, HasSubstr(zeile)) << e.aus;
   }
   const std::string schluss =
@@ -359,11 +328,9 @@ TEST_F(Kommandozeile, AusfuehrlichListetUmbenennungenUndDateien) {
   SchreibeDatei(web + "/Seite.HTM", "<A HREF=\"Foto.JPG\"><img src=\"A.gif\">");
   const Ergebnis e = Rufe({"-v", web});
   EXPECT_EQ(e.code, kFertig) << e.fehler;
-  EXPECT_THAT(e.aus, HasSubstr("umbenannt: " + web + "/Seite.HTM → " + web +
-                               "/seite.htm\n"));
+  EXPECT_THAT(e.aus, HasSubstr("umbenannt: " + web + "/Seite.HTM → " + web + "/seite.htm\n"));
   EXPECT_THAT(e.aus, HasSubstr("angepasst: " + web + "/seite.htm (2 Links)\n"));
-  EXPECT_EQ(e.aus.find("<A HREF"), std::string::npos)
-      << "Tags nur im Probelauf";
+  EXPECT_EQ(e.aus.find("<A HREF"), std::string::npos) << "Tags nur im Probelauf";
 }
 
 TEST_F(Kommandozeile, JsonIstEinDokumentAufDerStandardausgabe) {
@@ -397,8 +364,7 @@ TEST_F(Kommandozeile, JsonIstEinDokumentAufDerStandardausgabe) {
     }
   }
   EXPECT_TRUE(latin1);
-  EXPECT_THAT(e.fehler, HasSubstr("umbenannt: "))
-      << "-v geht mit --json nach stderr";
+  EXPECT_THAT(e.fehler, HasSubstr("umbenannt: ")) << "-v geht mit --json nach stderr";
 }
 
 TEST_F(Kommandozeile, JsonNenntDenEAFehler) {
@@ -415,15 +381,13 @@ TEST_F(Kommandozeile, JsonNenntDenEAFehler) {
 }
 
 TEST_F(Kommandozeile, FortschrittNurAufDemTerminalUndAmEndeGeloescht) {
-  for (int i = 0; i < 5; ++i)
-    SchreibeDatei(web + "/Bild " + std::to_string(i) + ".JPG", "x");
+  for (int i = 0; i < 5; ++i) SchreibeDatei(web + "/Bild " + std::to_string(i) + ".JPG", "x");
   const Ergebnis terminal = Rufe({web}, nullptr, true);
   EXPECT_EQ(terminal.code, kFertig);
   EXPECT_THAT(terminal.fehler, HasSubstr(" angesehen, ")) << terminal.fehler;
   EXPECT_EQ(terminal.fehler.substr(terminal.fehler.size() - 4), "\r\x1b[K");
 
-  for (int i = 0; i < 5; ++i)
-    SchreibeDatei(web + "/Foto " + std::to_string(i) + ".JPG", "x");
+  for (int i = 0; i < 5; ++i) SchreibeDatei(web + "/Foto " + std::to_string(i) + ".JPG", "x");
   EXPECT_EQ(Rufe({"-q", web}, nullptr, true).fehler, "");
   EXPECT_EQ(Rufe({web}, nullptr, false).fehler, "");
 }
@@ -436,8 +400,7 @@ TEST_F(Kommandozeile, ProgrammEndeZuEnde) {
   EXPECT_EQ(aus, "Linkfeger 0.83\n");
   EXPECT_EQ(RufeCliAuf({"--gibtsnicht"}, &aus, &fehler), 2);
   EXPECT_EQ(aus, "");
-  EXPECT_EQ(fehler.rfind("linkfeger-cli: Unbekannte Option: --gibtsnicht\n", 0),
-            0u);
+  EXPECT_EQ(fehler.rfind("linkfeger-cli: Unbekannte Option: --gibtsnicht\n", 0), 0u);
   EXPECT_EQ(RufeCliAuf({"Fehlt"}, &aus, &fehler, web), 2);
   EXPECT_EQ(RufeCliAuf({"."}, &aus, &fehler, web), 0);
   EXPECT_EQ(aus, Bericht(1, 0));

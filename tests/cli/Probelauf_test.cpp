@@ -28,20 +28,15 @@ class Mitschrift : public Rueckmeldung {
  public:
   std::vector<std::string> zeilen;
 
-  void ZeigeMeldung(const std::string& text) override {
-    zeilen.push_back("M " + text);
-  }
-  void VerzeichnisBegonnen(const std::string& pfad) override {
-    zeilen.push_back("V " + pfad);
-  }
+  void ZeigeMeldung(const std::string& text) override { zeilen.push_back("M " + text); }
+  void VerzeichnisBegonnen(const std::string& pfad) override { zeilen.push_back("V " + pfad); }
   void NachUmbenennung(const std::string& verzeichnis, const std::string& alt,
-                       const std::string& temporaer, const std::string& neu,
-                       int f1, int f2) override {
-    zeilen.push_back("U " + verzeichnis + "|" + alt + "|" + temporaer + "|" +
-                     neu + "|" + std::to_string(f1) + "|" + std::to_string(f2));
+                       const std::string& temporaer, const std::string& neu, int f1,
+                       int f2) override {
+    zeilen.push_back("U " + verzeichnis + "|" + alt + "|" + temporaer + "|" + neu + "|" +
+                     std::to_string(f1) + "|" + std::to_string(f2));
   }
-  void NameOhneErgebnis(const std::string& verzeichnis,
-                        const std::string& name) override {
+  void NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) override {
     zeilen.push_back("O " + verzeichnis + "|" + name);
   }
   bool WillGeaenderteTags() const override { return true; }
@@ -50,11 +45,9 @@ class Mitschrift : public Rueckmeldung {
     zeilen.push_back("T " + datei + "|" + vorher + "|" + nachher);
   }
   void NachErsetzen(const std::string& datei, const std::string& arbeitsdatei,
-                    const std::string& sicherung, std::int32_t links, int f1,
-                    int f2) override {
+                    const std::string& sicherung, std::int32_t links, int f1, int f2) override {
     zeilen.push_back("E " + datei + "|" + arbeitsdatei + "|" + sicherung + "|" +
-                     std::to_string(links) + "|" + std::to_string(f1) + "|" +
-                     std::to_string(f2));
+                     std::to_string(links) + "|" + std::to_string(f1) + "|" + std::to_string(f2));
   }
 };
 
@@ -81,8 +74,7 @@ void Konvertiere(Dateisystem& fs, const std::string& start, Lauf& lauf) {
 // link back to it, or a name clash) yields its renamed entries in the file
 // system's own order in a real run and after the others in the simulation,
 // so an I/O error met in such a listing may come after different events.
-void VergleicheMitEchtemLauf(const std::string& start,
-                             bool auchNachAbbruch = true) {
+void VergleicheMitEchtemLauf(const std::string& start, bool auchNachAbbruch = true) {
   const auto vorher = Abbild(start);
   Lauf probe;
   {
@@ -111,15 +103,13 @@ void VergleicheMitEchtemLauf(const std::string& start,
     const std::string x = i < a.size() ? a[i] : "<nichts>";
     const std::string y = i < b.size() ? b[i] : "<nichts>";
     if (x != y) {
-      ADD_FAILURE() << "Ereignisse weichen ab:\n  Probelauf:   " << x
-                    << "\n  echter Lauf: " << y;
+      ADD_FAILURE() << "Ereignisse weichen ab:\n  Probelauf:   " << x << "\n  echter Lauf: " << y;
       break;
     }
   }
-  EXPECT_EQ(probe.ergebnis, echt.ergebnis)
-      << "Probelauf:\n"
-      << Beschreibe(probe.ergebnis) << "echter Lauf:\n"
-      << Beschreibe(echt.ergebnis);
+  EXPECT_EQ(probe.ergebnis, echt.ergebnis) << "Probelauf:\n"
+                                           << Beschreibe(probe.ergebnis) << "echter Lauf:\n"
+                                           << Beschreibe(echt.ergebnis);
 }
 
 class ProbelaufGleichLauf : public ::testing::TestWithParam<unsigned> {};
@@ -132,8 +122,7 @@ TEST_P(ProbelaufGleichLauf, AufErzeugtemBaumMitKollisionen) {
   VergleicheMitEchtemLauf(start, false);
 }
 
-INSTANTIATE_TEST_SUITE_P(Startwerte, ProbelaufGleichLauf,
-                         ::testing::Range(1u, 101u));
+INSTANTIATE_TEST_SUITE_P(Startwerte, ProbelaufGleichLauf, ::testing::Range(1u, 101u));
 
 // Cases the random trees reach seldom, each on its own.
 struct Sonderfall {
@@ -201,8 +190,7 @@ void BaueLeereNamen(const std::string& s) {
 
 void BaueHtmlOrdner(const std::string& s) {
   LegeVerzeichnisAn(s + "/Seite.HTM");
-  SchreibeDatei(s + "/Seite.HTM/Innen.html",
-                "<a href=\"../Seite.HTM/Innen.html\">");
+  SchreibeDatei(s + "/Seite.HTM/Innen.html", "<a href=\"../Seite.HTM/Innen.html\">");
 }
 
 const Sonderfall kSonderfaelle[] = {
@@ -226,11 +214,8 @@ TEST_P(ProbelaufSonderfall, GleichWieEchterLauf) {
   VergleicheMitEchtemLauf(start);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faelle, ProbelaufSonderfall,
-                         ::testing::ValuesIn(kSonderfaelle),
-                         [](const auto& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Faelle, ProbelaufSonderfall, ::testing::ValuesIn(kSonderfaelle),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Sets or clears file attribute flags; false where the host does not allow
 // it (no root, or a file system without them).
@@ -242,8 +227,7 @@ bool SetzeAttribute(const std::string& pfad, int flags) {
   return ok;
 }
 
-TEST(ProbelaufSperren,
-     UnveraenderlicheUndNurAnhaengbareEintraegeWieAufDerPlatte) {
+TEST(ProbelaufSperren, UnveraenderlicheUndNurAnhaengbareEintraegeWieAufDerPlatte) {
   TemporaeresVerzeichnis tmp;
   const std::string s = tmp / "Web";
   LegeVerzeichnisAn(s);
@@ -254,21 +238,19 @@ TEST(ProbelaufSperren,
   SchreibeDatei(s + "/Fester Ordner/Seite.htm", "<a href=\"A.HTM\">");
   SchreibeDatei(s + "/Anders.TXT", "x");
   if (!SetzeAttribute(s + "/Fest.JPG", FS_IMMUTABLE_FL)) {
-    GTEST_SKIP()
-        << "Attribute lassen sich hier nicht setzen (kein root oder kein ext4)";
+    GTEST_SKIP() << "Attribute lassen sich hier nicht setzen (kein root oder kein ext4)";
   }
   SetzeAttribute(s + "/Nur Anhaengen", FS_APPEND_FL);
   SetzeAttribute(s + "/Fester Ordner", FS_IMMUTABLE_FL);
   VergleicheMitEchtemLauf(s);
-  for (const char* p : {"/Fest.JPG", "/Nur Anhaengen", "/nuranhaengen",
-                        "/Fester Ordner", "/festerordner"}) {
+  for (const char* p :
+       {"/Fest.JPG", "/Nur Anhaengen", "/nuranhaengen", "/Fester Ordner", "/festerordner"}) {
     SetzeAttribute(s + p, 0);
   }
 }
 
 TEST(ProbelaufSperren, NurLesbaresVerzeichnisAlsAndererBenutzer) {
-  if (geteuid() != 0)
-    GTEST_SKIP() << "braucht root, um den Benutzer zu wechseln";
+  if (geteuid() != 0) GTEST_SKIP() << "braucht root, um den Benutzer zu wechseln";
   TemporaeresVerzeichnis tmp;
   const std::string s = tmp / "Web";
   LegeVerzeichnisAn(s);
@@ -289,8 +271,7 @@ TEST(ProbelaufSperren, NurLesbaresVerzeichnisAlsAndererBenutzer) {
   int status = 0;
   waitpid(kind, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0)
-      << "Probelauf und Lauf als nobody weichen ab";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "Probelauf und Lauf als nobody weichen ab";
 }
 
 // End to end: the dry run of the built program reports what the real run on
@@ -301,13 +282,12 @@ TEST(ProbelaufProgramm, JsonWieEchterLaufAufKopie) {
     TemporaeresVerzeichnis tmp;
     LegeVerzeichnisAn(tmp / "a");
     BaueBaum(tmp / "a", seed);
-    std::filesystem::copy(tmp / "a", tmp / "b",
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::copy_symlinks);
+    std::filesystem::copy(
+        tmp / "a", tmp / "b",
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks);
     const auto vorher = Abbild(tmp / "a");
     std::string probe, echt;
-    const int rcProbe =
-        RufeCliAuf({"-n", "--json", "."}, &probe, nullptr, tmp / "a");
+    const int rcProbe = RufeCliAuf({"-n", "--json", "."}, &probe, nullptr, tmp / "a");
     const int rcEcht = RufeCliAuf({"--json", "."}, &echt, nullptr, tmp / "b");
     EXPECT_EQ(Abbild(tmp / "a"), vorher);
     EXPECT_EQ(rcProbe, rcEcht);
@@ -315,9 +295,8 @@ TEST(ProbelaufProgramm, JsonWieEchterLaufAufKopie) {
     const auto e = nlohmann::json::parse(echt);
     EXPECT_TRUE(p["probelauf"].get<bool>());
     EXPECT_FALSE(e["probelauf"].get<bool>());
-    for (const char* feld :
-         {"bericht", "umbenannt", "links", "betrachtet", "umbenennungen",
-          "angepasst", "probleme", "meldungen", "fehler", "exitcode"}) {
+    for (const char* feld : {"bericht", "umbenannt", "links", "betrachtet", "umbenennungen",
+                             "angepasst", "probleme", "meldungen", "fehler", "exitcode"}) {
       EXPECT_EQ(p[feld], e[feld]) << feld;
     }
   }

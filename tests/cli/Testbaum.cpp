@@ -20,24 +20,20 @@ namespace linkfeger::test {
 namespace {
 
 const char* const kTeile[] = {
-    "Foto",    "foto",  "FOTO", "Foto 1",      "Foto§1", "foto1", "Seite",
-    "seite",   "SEITE", "Über", "über",        "ueber",  "Ueber", "Straße",
-    "strasse", "a",     "A",    "b",           "B",      " ",     "ä",
-    "Ä",       "ae",    "1",    "2",           "-",      "_",     "(alt)",
-    "%20",     "%41",   "x\\y", "Ma\xcc\x88rz"};
-const char* const kEndungen[] = {
-    "",     "",           ".jpg",   ".JPG",         ".gif",
-    ".htm", ".HTM",       ".html",  ".Html",        ".htm",
-    ".txt", ".htm.argh!", ".argh!", ".htm.lfg.tmp", ".htm.lfg.bak"};
+    "Foto",  "foto", "FOTO", "Foto 1", "Foto§1", "foto1",  "Seite",   "seite",
+    "SEITE", "Über", "über", "ueber",  "Ueber",  "Straße", "strasse", "a",
+    "A",     "b",    "B",    " ",      "ä",      "Ä",      "ae",      "1",
+    "2",     "-",    "_",    "(alt)",  "%20",    "%41",    "x\\y",    "Ma\xcc\x88rz"};
+const char* const kEndungen[] = {"",     "",           ".jpg",   ".JPG",         ".gif",
+                                 ".htm", ".HTM",       ".html",  ".Html",        ".htm",
+                                 ".txt", ".htm.argh!", ".argh!", ".htm.lfg.tmp", ".htm.lfg.bak"};
 // Directories and links take no HTML names and none of the endings that the
 // run itself uses: a directory or link where the run expects a page or its
 // work file ends the run with an I/O error, which the special cases test on
 // their own.
-const char* const kOrdnerendungen[] = {"",     "",     "",    ".jpg",
-                                       ".JPG", ".gif", ".txt"};
+const char* const kOrdnerendungen[] = {"", "", "", ".jpg", ".JPG", ".gif", ".txt"};
 const char* const kOhneErgebnis[] = {"§§", "%%", "€", "¤¤"};
-const char* const kLinkziele[] = {"Foto.jpg", "../Seite.HTM", "/etc",
-                                  "Nirgends", "."};
+const char* const kLinkziele[] = {"Foto.jpg", "../Seite.HTM", "/etc", "Nirgends", "."};
 
 template <typename T, std::size_t N>
 const T& Eines(std::mt19937& zufall, const T (&auswahl)[N]) {
@@ -56,8 +52,7 @@ bool IstAscii(const std::string& s) {
 }
 
 // Latin-1 bytes (as a Windows CD would leave them) or UTF-8.
-std::string Kodiere(std::mt19937& zufall, const std::string& utf8,
-                    double latin1) {
+std::string Kodiere(std::mt19937& zufall, const std::string& utf8, double latin1) {
   if (IstAscii(utf8) || !Wurf(zufall, latin1)) return utf8;
   return Utf8AlsCp1252(utf8);
 }
@@ -67,10 +62,8 @@ std::string Name(std::mt19937& zufall, bool datei, bool arbeitsnamen) {
   std::string name = Eines(zufall, kTeile);
   if (Wurf(zufall, 0.5)) name += Eines(zufall, kTeile);
   if (Wurf(zufall, 0.05)) name = "." + name;
-  std::string endung =
-      datei ? Eines(zufall, kEndungen) : Eines(zufall, kOrdnerendungen);
-  if (!arbeitsnamen && endung.find(".lfg.") != std::string::npos)
-    endung = ".gif";
+  std::string endung = datei ? Eines(zufall, kEndungen) : Eines(zufall, kOrdnerendungen);
+  if (!arbeitsnamen && endung.find(".lfg.") != std::string::npos) endung = ".gif";
   name += endung;
   return Kodiere(zufall, name, 0.15);
 }
@@ -116,8 +109,7 @@ std::string Seite(std::mt19937& zufall, int groesse) {
 }
 
 std::string Inhaltswert(const std::string& inhalt) {
-  return std::to_string(inhalt.size()) + ":" +
-         std::to_string(std::hash<std::string>()(inhalt));
+  return std::to_string(inhalt.size()) + ":" + std::to_string(std::hash<std::string>()(inhalt));
 }
 
 }  // namespace
@@ -130,10 +122,8 @@ void BaueBaum(const std::string& wurzel, unsigned seed, const Baumform& form) {
     int eintraege;
   };
   std::vector<Ordner> ordner{{wurzel, 0, 0}};
-  for (int i = 0, versuche = 0;
-       i < form.eintraege && versuche < form.eintraege * 20; ++versuche) {
-    const std::size_t nr = std::uniform_int_distribution<std::size_t>(
-        0, ordner.size() - 1)(zufall);
+  for (int i = 0, versuche = 0; i < form.eintraege && versuche < form.eintraege * 20; ++versuche) {
+    const std::size_t nr = std::uniform_int_distribution<std::size_t>(0, ordner.size() - 1)(zufall);
     if (ordner[nr].eintraege >= form.hoechstensJeOrdner) continue;
     const int tiefe = ordner[nr].tiefe;
     const double art = std::uniform_real_distribution<double>(0, 1)(zufall);
@@ -148,11 +138,9 @@ void BaueBaum(const std::string& wurzel, unsigned seed, const Baumform& form) {
     } else if (ordnerOderLink) {
       if (symlink(Eines(zufall, kLinkziele), pfad.c_str()) != 0) continue;
     } else {
-      const bool html = Wurf(zufall, form.htmlAnteil) ||
-                        name.find(".htm") != std::string::npos ||
+      const bool html = Wurf(zufall, form.htmlAnteil) || name.find(".htm") != std::string::npos ||
                         name.find(".HTM") != std::string::npos;
-      SchreibeDatei(
-          pfad, html ? Seite(zufall, form.htmlGroesse) : "Bilddaten " + name);
+      SchreibeDatei(pfad, html ? Seite(zufall, form.htmlGroesse) : "Bilddaten " + name);
     }
     ++ordner[nr].eintraege;
     ++i;
@@ -161,79 +149,71 @@ void BaueBaum(const std::string& wurzel, unsigned seed, const Baumform& form) {
 
 std::map<std::string, std::string> Abbild(const std::string& wurzel) {
   std::map<std::string, std::string> abbild;
-  std::function<void(const std::string&)> gehe =
-      [&](const std::string& relativ) {
-        const std::string pfad =
-            relativ.empty() ? wurzel : wurzel + "/" + relativ;
-        DIR* dir = opendir(pfad.c_str());
-        if (dir == nullptr) throw std::runtime_error("opendir " + pfad);
-        std::vector<std::string> namen;
-        while (const dirent* e = readdir(dir)) {
-          const std::string name = e->d_name;
-          if (name != "." && name != "..") namen.push_back(name);
-        }
-        closedir(dir);
-        for (const std::string& name : namen) {
-          const std::string rel = relativ.empty() ? name : relativ + "/" + name;
-          const std::string voll = wurzel + "/" + rel;
-          struct stat st;
-          if (lstat(voll.c_str(), &st) != 0)
-            throw std::runtime_error("lstat " + voll);
-          std::ostringstream wert;
-          wert << std::oct << (st.st_mode & 07777) << std::dec << " ";
-          if (S_ISDIR(st.st_mode)) {
-            wert << "d";
-            abbild[rel] = wert.str();
-            gehe(rel);
-            continue;
-          }
-          if (S_ISLNK(st.st_mode)) {
-            char ziel[4096];
-            const ssize_t n = readlink(voll.c_str(), ziel, sizeof ziel);
-            wert << "l " << std::string(ziel, n < 0 ? 0 : n);
-          } else {
-            wert << "f " << Inhaltswert(LiesDatei(voll)) << " "
-                 << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec;
-          }
-          abbild[rel] = wert.str();
-        }
-      };
+  std::function<void(const std::string&)> gehe = [&](const std::string& relativ) {
+    const std::string pfad = relativ.empty() ? wurzel : wurzel + "/" + relativ;
+    DIR* dir = opendir(pfad.c_str());
+    if (dir == nullptr) throw std::runtime_error("opendir " + pfad);
+    std::vector<std::string> namen;
+    while (const dirent* e = readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") namen.push_back(name);
+    }
+    closedir(dir);
+    for (const std::string& name : namen) {
+      const std::string rel = relativ.empty() ? name : relativ + "/" + name;
+      const std::string voll = wurzel + "/" + rel;
+      struct stat st;
+      if (lstat(voll.c_str(), &st) != 0) throw std::runtime_error("lstat " + voll);
+      std::ostringstream wert;
+      wert << std::oct << (st.st_mode & 07777) << std::dec << " ";
+      if (S_ISDIR(st.st_mode)) {
+        wert << "d";
+        abbild[rel] = wert.str();
+        gehe(rel);
+        continue;
+      }
+      if (S_ISLNK(st.st_mode)) {
+        char ziel[4096];
+        const ssize_t n = readlink(voll.c_str(), ziel, sizeof ziel);
+        wert << "l " << std::string(ziel, n < 0 ? 0 : n);
+      } else {
+        wert << "f " << Inhaltswert(LiesDatei(voll)) << " " << st.st_mtim.tv_sec << "."
+             << st.st_mtim.tv_nsec;
+      }
+      abbild[rel] = wert.str();
+    }
+  };
   gehe("");
   return abbild;
 }
 
-std::map<std::string, std::string> AbbildUeber(Dateisystem& fs,
-                                               const std::string& wurzel) {
+std::map<std::string, std::string> AbbildUeber(Dateisystem& fs, const std::string& wurzel) {
   std::map<std::string, std::string> abbild;
-  std::function<void(const std::string&)> gehe =
-      [&](const std::string& relativ) {
-        std::unique_ptr<Auflistung> liste;
-        if (fs.ListeAuf(relativ.empty() ? wurzel : wurzel + "/" + relativ,
-                        liste) != 0) {
-          throw std::runtime_error("ListeAuf " + relativ);
+  std::function<void(const std::string&)> gehe = [&](const std::string& relativ) {
+    std::unique_ptr<Auflistung> liste;
+    if (fs.ListeAuf(relativ.empty() ? wurzel : wurzel + "/" + relativ, liste) != 0) {
+      throw std::runtime_error("ListeAuf " + relativ);
+    }
+    Eintrag e;
+    while (liste->Naechster(e)) {
+      const std::string rel = relativ.empty() ? e.name : relativ + "/" + e.name;
+      if (e.symbolischerLink) {
+        abbild[rel] = "l";
+      } else if (e.verzeichnis) {
+        abbild[rel] = "d";
+        gehe(rel);
+      } else {
+        std::unique_ptr<Datei> datei;
+        std::string inhalt;
+        if (fs.OeffneZumLesen(wurzel + "/" + rel, datei) == 0) {
+          char puffer[8192];
+          std::size_t n = 0;
+          while (datei->Lies(puffer, sizeof puffer, n) == 0 && n > 0) inhalt.append(puffer, n);
         }
-        Eintrag e;
-        while (liste->Naechster(e)) {
-          const std::string rel =
-              relativ.empty() ? e.name : relativ + "/" + e.name;
-          if (e.symbolischerLink) {
-            abbild[rel] = "l";
-          } else if (e.verzeichnis) {
-            abbild[rel] = "d";
-            gehe(rel);
-          } else {
-            std::unique_ptr<Datei> datei;
-            std::string inhalt;
-            if (fs.OeffneZumLesen(wurzel + "/" + rel, datei) == 0) {
-              char puffer[8192];
-              std::size_t n = 0;
-              while (datei->Lies(puffer, sizeof puffer, n) == 0 && n > 0)
-                inhalt.append(puffer, n);
-            }
-            abbild[rel] = "f " + Inhaltswert(inhalt);
-          }
-        }
-      };
+        abbild[rel] = "f " + Inhaltswert(inhalt);
+      }
+    }
+  };
   gehe("");
   return abbild;
 }
@@ -244,12 +224,10 @@ namespace {
 
 [[noreturn]] void FuehreCliAus(const std::vector<std::string>& argumente,
                                const std::string& arbeitsverzeichnis) {
-  if (!arbeitsverzeichnis.empty() && chdir(arbeitsverzeichnis.c_str()) != 0)
-    _exit(126);
+  if (!arbeitsverzeichnis.empty() && chdir(arbeitsverzeichnis.c_str()) != 0) _exit(126);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(CliProgramm()));
-  for (const std::string& a : argumente)
-    argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : argumente) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   execv(CliProgramm(), argv.data());
   _exit(127);
@@ -267,8 +245,8 @@ std::string LiesUndSchliesse(int fd) {
 
 }  // namespace
 
-int RufeCliAuf(const std::vector<std::string>& argumente, std::string* aus,
-               std::string* fehler, const std::string& arbeitsverzeichnis) {
+int RufeCliAuf(const std::vector<std::string>& argumente, std::string* aus, std::string* fehler,
+               const std::string& arbeitsverzeichnis) {
   char musterAus[] = "/tmp/linkfeger-aus-XXXXXX";
   char musterFehler[] = "/tmp/linkfeger-fehler-XXXXXX";
   const int fdAus = mkstemp(musterAus);
@@ -292,8 +270,7 @@ int RufeCliAuf(const std::vector<std::string>& argumente, std::string* aus,
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-pid_t StarteCli(const std::vector<std::string>& argumente,
-                const std::string& arbeitsverzeichnis) {
+pid_t StarteCli(const std::vector<std::string>& argumente, const std::string& arbeitsverzeichnis) {
   const pid_t kind = fork();
   if (kind == 0) {
     const int leer = open("/dev/null", O_RDWR);
@@ -307,8 +284,7 @@ pid_t StarteCli(const std::vector<std::string>& argumente,
 
 std::string Beschreibe(const std::map<std::string, std::string>& abbild) {
   std::string text;
-  for (const auto& [pfad, wert] : abbild)
-    text += Anzeigepfad(pfad) + " = " + wert + "\n";
+  for (const auto& [pfad, wert] : abbild) text += Anzeigepfad(pfad) + " = " + wert + "\n";
   return text;
 }
 

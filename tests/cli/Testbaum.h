@@ -32,8 +32,7 @@ struct Baumform {
 /// directories with HTML names, so that names in one directory often
 /// normalize alike. HTML pages hold links to names of the pool. Some entries
 /// are symbolic links. The same seed gives the same tree.
-void BaueBaum(const std::string& wurzel, unsigned seed,
-              const Baumform& form = {});
+void BaueBaum(const std::string& wurzel, unsigned seed, const Baumform& form = {});
 
 /// Every entry below `wurzel`: relative path -> kind, permission bits, and
 /// for files their content (as a hash) and modification time, for links
@@ -41,17 +40,15 @@ void BaueBaum(const std::string& wurzel, unsigned seed,
 std::map<std::string, std::string> Abbild(const std::string& wurzel);
 
 /// The same, through a Dateisystem (names, kinds and file contents only).
-std::map<std::string, std::string> AbbildUeber(Dateisystem& fs,
-                                               const std::string& wurzel);
+std::map<std::string, std::string> AbbildUeber(Dateisystem& fs, const std::string& wurzel);
 
 /// The built linkfeger-cli.
 const char* CliProgramm();
 
 /// Runs linkfeger-cli with `argumente` in `arbeitsverzeichnis` (empty: the
 /// current one) and returns its exit status; -1 when it died of a signal.
-int RufeCliAuf(const std::vector<std::string>& argumente,
-               std::string* aus = nullptr, std::string* fehler = nullptr,
-               const std::string& arbeitsverzeichnis = "");
+int RufeCliAuf(const std::vector<std::string>& argumente, std::string* aus = nullptr,
+               std::string* fehler = nullptr, const std::string& arbeitsverzeichnis = "");
 
 /// Starts linkfeger-cli without waiting; output goes to /dev/null.
 pid_t StarteCli(const std::vector<std::string>& argumente,

@@ -65,9 +65,7 @@ TEST_F(PosixDateisystemTest, AuflistungOhneLinksZuFolgen) {
   std::map<std::string, std::pair<bool, bool>> gefunden;  // name -> (dir, link)
   Eintrag e;
   while (auflistung->Naechster(e)) {
-    EXPECT_TRUE(
-        gefunden.emplace(e.name, std::pair{e.verzeichnis, e.symbolischerLink})
-            .second)
+    EXPECT_TRUE(gefunden.emplace(e.name, std::pair{e.verzeichnis, e.symbolischerLink}).second)
         << "doppelt: " << e.name;
   }
   EXPECT_EQ(auflistung->Fehler(), 0);
@@ -127,9 +125,8 @@ TEST_F(PosixDateisystemTest, UmbenennenVonDateiVerzeichnisUndLink) {
   EXPECT_EQ(fs_.BenenneUm(Pfad("Ordner"), Pfad("ordner.argh!")), 0);
   EXPECT_EQ(fs_.BenenneUm(Pfad("Link"), Pfad("link")), 0);
 
-  EXPECT_EQ(
-      Namen(tmp_.Pfad()),
-      (std::vector<std::string>{"alt.txt", "link", "ordner.argh!", "ziel"}));
+  EXPECT_EQ(Namen(tmp_.Pfad()),
+            (std::vector<std::string>{"alt.txt", "link", "ordner.argh!", "ziel"}));
   EXPECT_EQ(LiesDatei(Pfad("alt.txt")), "Inhalt");
   EXPECT_EQ(LiesDatei(Pfad("ordner.argh!/drin")), "drin");
   EXPECT_EQ(Art(Pfad("link")), 'l');
@@ -158,8 +155,7 @@ TEST_F(PosixDateisystemTest, UmbenennenErsetztNie) {
     const std::string alt = Pfad("alt" + std::to_string(n));
     const std::string neu = Pfad("neu" + std::to_string(n));
     ++n;
-    const auto lege = [](char art, const std::string& pfad,
-                         const std::string& inhalt) {
+    const auto lege = [](char art, const std::string& pfad, const std::string& inhalt) {
       if (art == 'f') SchreibeDatei(pfad, inhalt);
       if (art == 'd') LegeVerzeichnisAn(pfad);
       if (art == 'l') LegeLinkAn(inhalt, pfad);
@@ -223,8 +219,7 @@ TEST_F(PosixDateisystemTest, SchreibenUndRechte) {
     unsigned modus;
   } const kFaelle[] = {{0, 0600}, {022, 0600}, {077, 0644}, {0, 0640}};
   for (const auto& f : kFaelle) {
-    SCOPED_TRACE(testing::Message()
-                 << "umask " << std::oct << f.maske << ", Modus " << f.modus);
+    SCOPED_TRACE(testing::Message() << "umask " << std::oct << f.maske << ", Modus " << f.modus);
     umask(f.maske);
     const std::string pfad = Pfad("neu");
     std::unique_ptr<Datei> datei;

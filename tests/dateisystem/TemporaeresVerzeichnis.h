@@ -24,10 +24,8 @@ class TemporaeresVerzeichnis {
  public:
   TemporaeresVerzeichnis() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string muster =
-        std::string(tmp && *tmp ? tmp : "/tmp") + "/linkfeger-test-XXXXXX";
-    if (mkdtemp(muster.data()) == nullptr)
-      throw std::runtime_error("mkdtemp: " + muster);
+    std::string muster = std::string(tmp && *tmp ? tmp : "/tmp") + "/linkfeger-test-XXXXXX";
+    if (mkdtemp(muster.data()) == nullptr) throw std::runtime_error("mkdtemp: " + muster);
     pfad_ = muster;
   }
   ~TemporaeresVerzeichnis() {
@@ -38,9 +36,7 @@ class TemporaeresVerzeichnis {
   TemporaeresVerzeichnis& operator=(const TemporaeresVerzeichnis&) = delete;
 
   const std::string& Pfad() const { return pfad_; }
-  std::string operator/(const std::string& name) const {
-    return pfad_ + "/" + name;
-  }
+  std::string operator/(const std::string& name) const { return pfad_ + "/" + name; }
 
  private:
   std::string pfad_;
@@ -60,13 +56,11 @@ inline std::string LiesDatei(const std::string& pfad) {
 }
 
 inline void LegeVerzeichnisAn(const std::string& pfad) {
-  if (mkdir(pfad.c_str(), 0755) != 0)
-    throw std::runtime_error("mkdir: " + pfad);
+  if (mkdir(pfad.c_str(), 0755) != 0) throw std::runtime_error("mkdir: " + pfad);
 }
 
 inline void LegeLinkAn(const std::string& ziel, const std::string& pfad) {
-  if (symlink(ziel.c_str(), pfad.c_str()) != 0)
-    throw std::runtime_error("symlink: " + pfad);
+  if (symlink(ziel.c_str(), pfad.c_str()) != 0) throw std::runtime_error("symlink: " + pfad);
 }
 
 /// The names in directory `pfad`, sorted, without "." and "..".
@@ -96,8 +90,7 @@ inline char Art(const std::string& pfad) {
 inline std::string LinkZiel(const std::string& pfad) {
   char puffer[4096];
   const ssize_t n = readlink(pfad.c_str(), puffer, sizeof puffer);
-  return n < 0 ? "<kein Link>"
-               : std::string(puffer, static_cast<std::size_t>(n));
+  return n < 0 ? "<kein Link>" : std::string(puffer, static_cast<std::size_t>(n));
 }
 
 inline unsigned Rechte(const std::string& pfad) {

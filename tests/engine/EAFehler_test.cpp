@@ -78,8 +78,7 @@ TEST(MitSchlusspunkt, NurNachZeichenUeberDemPunkt) {
       {"E/A-Fehler 104", "E/A-Fehler 104."},
       {"Der Index der Liste überschreitet das Maximum (-1)",
        "Der Index der Liste überschreitet das Maximum (-1)"},
-      {"Komisch... ich kann /web/\xC3\xBC",
-       "Komisch... ich kann /web/\xC3\xBC."},  // ü in UTF-8
+      {"Komisch... ich kann /web/\xC3\xBC", "Komisch... ich kann /web/\xC3\xBC."},  // ü in UTF-8
       {"Grü\xDF", "Grü\xDF."},  // a byte above 127 counts unsigned
       {"Fertig.", "Fertig."},
       {"Achtung!", "Achtung!"},

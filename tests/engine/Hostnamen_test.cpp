@@ -97,13 +97,13 @@ TEST(Utf8AlsCp1252, AsciiBleibt) {
 // that the normalization drops, so they vanish from the name.
 TEST(Utf8AlsCp1252, OhneGegenstueckEinEntfernbaresByte) {
   const char32_t kOhne[] = {
-      0x0100,   // Ā
-      0x0301,   // combining acute accent
-      0x0308,   // combining diaeresis after a letter other than a, o, u
-      0x20AD,   // ₭, beside the euro sign
-      0x4E2D,   // 中
-      0xFFFD,   // replacement character
-      0x1F600,  // an emoji, four bytes
+      0x0100,                            // Ā
+      0x0301,                            // combining acute accent
+      0x0308,                            // combining diaeresis after a letter other than a, o, u
+      0x20AD,                            // ₭, beside the euro sign
+      0x4E2D,                            // 中
+      0xFFFD,                            // replacement character
+      0x1F600,                           // an emoji, four bytes
       0x10FFFF, 0x0080, 0x0081, 0x009F,  // C1 controls
   };
   for (char32_t z : kOhne) {
@@ -140,10 +140,8 @@ TEST(Utf8AlsCp1252, TremaSonstNurEntfernbar) {
     std::string eingabe;
     std::string normalisiert;
   } const kFaelle[] = {
-      {"e mit Trema", "e" + trema, "e"},
-      {"zwei Tremata", "a" + trema + trema, "ae"},
-      {"schon Umlaut", Utf8(0xE4) + trema, "ae"},
-      {"Trema am Anfang", trema + "u", "u"},
+      {"e mit Trema", "e" + trema, "e"},          {"zwei Tremata", "a" + trema + trema, "ae"},
+      {"schon Umlaut", Utf8(0xE4) + trema, "ae"}, {"Trema am Anfang", trema + "u", "u"},
       {"Blank davor", "a " + trema, "a"},
   };
   for (const auto& f : kFaelle) {

@@ -33,10 +33,8 @@ const std::string kSicherung = kP + ".lfg.bak";
 // A link that the rewriting changes, and what it becomes.
 const std::string kLinkTag = "<A HREF=\"Bilder/Foto 1.JPG\">";
 const std::string kLinkTagDanach = "<a href=\"bilder/foto1.jpg\">";
-const std::string kMitLink =
-    "Vorspann\r\n" + kLinkTag + "Foto</A>\n<p>Text</p>";
-const std::string kMitLinkDanach =
-    "Vorspann\r\n" + kLinkTagDanach + "Foto</A>\n<p>Text</p>";
+const std::string kMitLink = "Vorspann\r\n" + kLinkTag + "Foto</A>\n<p>Text</p>";
+const std::string kMitLinkDanach = "Vorspann\r\n" + kLinkTagDanach + "Foto</A>\n<p>Text</p>";
 
 // The rewriting as it reads byte by byte: a tag runs from "<" to the next
 // ">", every complete tag goes through PasseTagAn, an open one at the end
@@ -93,8 +91,7 @@ class HtmlDatei : public ::testing::Test, public Umgebung {
 // ---------------------------------------------------------------------------
 // Outcomes on disk
 
-class OhneLinkaenderung : public HtmlDatei,
-                          public ::testing::WithParamInterface<std::string> {};
+class OhneLinkaenderung : public HtmlDatei, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(OhneLinkaenderung, LaesstDieDateiUnberuehrt) {
   speicher.LegeDateiAn(kP, GetParam());
@@ -113,14 +110,13 @@ TEST_P(OhneLinkaenderung, LaesstDieDateiUnberuehrt) {
   EXPECT_TRUE(rueckmeldung.meldungen.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inhalte, OhneLinkaenderung,
-    ::testing::Values(""s, "nur Text, kein Tag"s, "<p>Text</p>\r\n"s,
-                      "<a href=\"seite.html\">schon normal</a>"s,
-                      // The link is normal; the capitals around it stay.
-                      "<A HREF=\"seite.html\" TITLE=\"Gross\">"s,
-                      "<IMG SRC=\"http://Example.com/Bild.GIF\">"s,
-                      "\0\x1a\xff<b>\xe4"s));
+INSTANTIATE_TEST_SUITE_P(Inhalte, OhneLinkaenderung,
+                         ::testing::Values(""s, "nur Text, kein Tag"s, "<p>Text</p>\r\n"s,
+                                           "<a href=\"seite.html\">schon normal</a>"s,
+                                           // The link is normal; the capitals around it stay.
+                                           "<A HREF=\"seite.html\" TITLE=\"Gross\">"s,
+                                           "<IMG SRC=\"http://Example.com/Bild.GIF\">"s,
+                                           "\0\x1a\xff<b>\xe4"s));
 
 TEST_F(HtmlDatei, EineLinkaenderungErsetztDieDateiUndSichertDieAlte) {
   speicher.LegeDateiAn(kP, kMitLink);
@@ -142,14 +138,12 @@ TEST_F(HtmlDatei, EineLinkaenderungErsetztDieDateiUndSichertDieAlte) {
 }
 
 TEST_F(HtmlDatei, NurDieUmgeschriebenenTagsUnterscheidenSich) {
-  const std::string vorher =
-      "<HTML>\r\n<BODY BGCOLOR=\"White\">\n" + kLinkTag +
-      "x</A> <IMG SRC=\"Logo.GIF\" ALT=\"Logo\"> <A HREF=\"ok.html\">\n"
-      "<FRAME SRC=\"Menü Links.HTM\">\0\x1a\xff</BODY>"s;
-  const std::string danach =
-      "<HTML>\r\n<BODY BGCOLOR=\"White\">\n" + kLinkTagDanach +
-      "x</A> <img src=\"logo.gif\" alt=\"logo\"> <A HREF=\"ok.html\">\n"
-      "<frame src=\"menuelinks.htm\">\0\x1a\xff</BODY>"s;
+  const std::string vorher = "<HTML>\r\n<BODY BGCOLOR=\"White\">\n" + kLinkTag +
+                             "x</A> <IMG SRC=\"Logo.GIF\" ALT=\"Logo\"> <A HREF=\"ok.html\">\n"
+                             "<FRAME SRC=\"Menü Links.HTM\">\0\x1a\xff</BODY>"s;
+  const std::string danach = "<HTML>\r\n<BODY BGCOLOR=\"White\">\n" + kLinkTagDanach +
+                             "x</A> <img src=\"logo.gif\" alt=\"logo\"> <A HREF=\"ok.html\">\n"
+                             "<frame src=\"menuelinks.htm\">\0\x1a\xff</BODY>"s;
   speicher.LegeDateiAn(kP, vorher);
 
   EXPECT_EQ(Konvertiere(), std::nullopt);
@@ -159,16 +153,14 @@ TEST_F(HtmlDatei, NurDieUmgeschriebenenTagsUnterscheidenSich) {
   EXPECT_EQ(zaehler.AnzahlLinks, 3);
 }
 
-TEST_F(HtmlDatei,
-       AlteSicherungWirdErsetztUndVerwaisteArbeitsdateiVerschwindet) {
+TEST_F(HtmlDatei, AlteSicherungWirdErsetztUndVerwaisteArbeitsdateiVerschwindet) {
   speicher.LegeDateiAn(kP, kMitLink);
   speicher.LegeDateiAn(kSicherung, "alte Sicherung");
   speicher.LegeDateiAn(kArbeit, "VERWAIST VON EINEM ABGEBROCHENEN LAUF");
 
   EXPECT_EQ(Konvertiere(), std::nullopt);
 
-  EXPECT_EQ(speicher.Baum("/site"),
-            (std::set<std::string>{"seite.htm", "seite.htm.lfg.bak"}));
+  EXPECT_EQ(speicher.Baum("/site"), (std::set<std::string>{"seite.htm", "seite.htm.lfg.bak"}));
   EXPECT_EQ(speicher.Inhalt(kP), kMitLinkDanach);
   EXPECT_EQ(speicher.Inhalt(kSicherung), kMitLink);
 }
@@ -192,8 +184,7 @@ struct Grenzfall {
   std::string danach;  // equal to vorher: the file must stay untouched
 };
 
-class Taggrenzen : public HtmlDatei,
-                   public ::testing::WithParamInterface<Grenzfall> {};
+class Taggrenzen : public HtmlDatei, public ::testing::WithParamInterface<Grenzfall> {};
 
 TEST_P(Taggrenzen, FolgenDemErstenGroesserZeichen) {
   const Grenzfall& fall = GetParam();
@@ -215,35 +206,28 @@ TEST_P(Taggrenzen, FolgenDemErstenGroesserZeichen) {
 INSTANTIATE_TEST_SUITE_P(
     Faelle, Taggrenzen,
     ::testing::Values(
-        Grenzfall{"KleinerImTag", "<a <b>x" + kLinkTag,
-                  "<a <b>x" + kLinkTagDanach},
+        Grenzfall{"KleinerImTag", "<a <b>x" + kLinkTag, "<a <b>x" + kLinkTagDanach},
         // One tag from the first "<": rewritten as a whole, the inner "<"
         // included.
         Grenzfall{"KleinerImLinkTag", "<A TITLE=x <B HREF=\"X.html\">y",
                   "<a title=x <b href=\"x.html\">y"},
-        Grenzfall{"DoppeltesKleiner", "<<A HREF=\"X.html\">",
-                  "<<A HREF=\"X.html\">"},
-        Grenzfall{"GroesserInEinfachenAnfuehrungszeichen",
-                  "<a href='x>y'>" + kLinkTag,
+        Grenzfall{"DoppeltesKleiner", "<<A HREF=\"X.html\">", "<<A HREF=\"X.html\">"},
+        Grenzfall{"GroesserInEinfachenAnfuehrungszeichen", "<a href='x>y'>" + kLinkTag,
                   "<a href='x>y'>" + kLinkTagDanach},
         // The tag ends inside the quoted value; its link has no closing quote
         // before the ">" and "Y.html\">" is text.
-        Grenzfall{"GroesserInDoppeltenAnfuehrungszeichen",
-                  "<A HREF=\"X>Y.html\">", "<a href=\"x>Y.html\">"},
-        Grenzfall{"EinzelnesGroesser", "a > b" + kLinkTag + ">>",
-                  "a > b" + kLinkTagDanach + ">>"},
+        Grenzfall{"GroesserInDoppeltenAnfuehrungszeichen", "<A HREF=\"X>Y.html\">",
+                  "<a href=\"x>Y.html\">"},
+        Grenzfall{"EinzelnesGroesser", "a > b" + kLinkTag + ">>", "a > b" + kLinkTagDanach + ">>"},
         Grenzfall{"EndetImTag", kLinkTag + "Text <A HREF=\"Y.html\"",
                   kLinkTagDanach + "Text <A HREF=\"Y.html\""},
         Grenzfall{"EndetMitKleiner", kLinkTag + "<", kLinkTagDanach + "<"},
-        Grenzfall{
-            "Sonderbytes",
-            "\0\x1a\xff\x80<b \0\x1a\xdc>"s + kLinkTag + "\x1a\0\xe4"s,
-            "\0\x1a\xff\x80<b \0\x1a\xdc>"s + kLinkTagDanach + "\x1a\0\xe4"s},
+        Grenzfall{"Sonderbytes", "\0\x1a\xff\x80<b \0\x1a\xdc>"s + kLinkTag + "\x1a\0\xe4"s,
+                  "\0\x1a\xff\x80<b \0\x1a\xdc>"s + kLinkTagDanach + "\x1a\0\xe4"s},
         // A rewritten tag: its control characters become blanks (the NUL
         // after "<A" serves as the blank of the tag name), its capitals
         // small letters.
-        Grenzfall{"SonderbytesImUmgeschriebenenTag",
-                  "<A\0HREF=\"X.html\"\x1aTITLE=\"\xdc\0\">"s,
+        Grenzfall{"SonderbytesImUmgeschriebenenTag", "<A\0HREF=\"X.html\"\x1aTITLE=\"\xdc\0\">"s,
                   "<a href=\"x.html\" title=\"\xfc \">"s}),
     tabellen::NachName());
 
@@ -252,8 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Rewrites `vorher` in a fresh file system and checks the result against
 // the byte-by-byte reading.
-void PruefeGegenNachbildung(const std::string& vorher,
-                            std::size_t leseGrenze = 0) {
+void PruefeGegenNachbildung(const std::string& vorher, std::size_t leseGrenze = 0) {
   Umgebung u;
   u.speicher.LegeDateiAn(kP, vorher);
   u.fs.BegrenzeLesen(leseGrenze);
@@ -268,8 +251,7 @@ void PruefeGegenNachbildung(const std::string& vorher,
     ASSERT_TRUE(inhalt);
     ASSERT_EQ(inhalt->size(), danach.size());
     // Byte for byte, without printing a quarter of a megabyte.
-    const auto abweichung =
-        std::mismatch(inhalt->begin(), inhalt->end(), danach.begin());
+    const auto abweichung = std::mismatch(inhalt->begin(), inhalt->end(), danach.begin());
     EXPECT_EQ(abweichung.first, inhalt->end())
         << "erste Abweichung bei Byte " << (abweichung.first - inhalt->begin());
     EXPECT_TRUE(u.speicher.Inhalt(kSicherung) == vorher);
@@ -283,16 +265,16 @@ void PruefeGegenNachbildung(const std::string& vorher,
 
 TEST(HtmlDateiGross, TagsUeberDenPuffergrenzen) {
   const std::string stuecke[] = {
-      kLinkTag,              // rewritten
-      "<b class=\"Fett\">",  // no link tag: streams through
+      kLinkTag,                                   // rewritten
+      "<b class=\"Fett\">",                       // no link tag: streams through
       "<A NAME=\"Kapitel 1\" HREF=\"ok.html\">",  // link tag, nothing to change
-      "<",  // the file ends inside the tag
+      "<",                                        // the file ends inside the tag
   };
   for (std::size_t grenze : {std::size_t{64} * 1024, std::size_t{128} * 1024}) {
     for (std::size_t vor = 1; vor <= 24; ++vor) {
       for (const std::string& stueck : stuecke) {
-        SCOPED_TRACE("Grenze " + std::to_string(grenze) + ", " +
-                     std::to_string(vor) + " Bytes davor: " + stueck);
+        SCOPED_TRACE("Grenze " + std::to_string(grenze) + ", " + std::to_string(vor) +
+                     " Bytes davor: " + stueck);
         std::string vorher(grenze - vor, 'x');
         vorher += stueck;
         if (stueck != "<") vorher += "Text" + kLinkTag + "Ende";
@@ -304,11 +286,9 @@ TEST(HtmlDateiGross, TagsUeberDenPuffergrenzen) {
 
 TEST(HtmlDateiGross, TagsLaengerAlsDerPuffer) {
   const std::string lang(200 * 1024, 'T');
-  PruefeGegenNachbildung("<A TITLE=\"" + lang + "\" HREF=\"Lang.HTML\">" +
-                         kLinkTag);
+  PruefeGegenNachbildung("<A TITLE=\"" + lang + "\" HREF=\"Lang.HTML\">" + kLinkTag);
   PruefeGegenNachbildung("<b title=\"" + lang + "\">" + kLinkTag);
-  PruefeGegenNachbildung(kLinkTag + "<A TITLE=\"" + lang +
-                         "\" HREF=\"X.html\"");
+  PruefeGegenNachbildung(kLinkTag + "<A TITLE=\"" + lang + "\" HREF=\"X.html\"");
   PruefeGegenNachbildung(kLinkTag + "<b " + lang);
 }
 
@@ -348,11 +328,8 @@ TEST(HtmlDateiGross, ZufaelligeDateienBeiKurzemLesen) {
   const struct {
     std::size_t leseGrenze;
     std::size_t laenge;
-  } faelle[] = {{0, 300 * 1024},
-                {1, 8 * 1024},
-                {7, 40 * 1024},
-                {4096, 300 * 1024},
-                {65535, 300 * 1024}};
+  } faelle[] = {
+      {0, 300 * 1024}, {1, 8 * 1024}, {7, 40 * 1024}, {4096, 300 * 1024}, {65535, 300 * 1024}};
   for (const auto& fall : faelle) {
     for (std::uint32_t saat = 1; saat <= 3; ++saat) {
       SCOPED_TRACE("Lesegrenze " + std::to_string(fall.leseGrenze) + ", Saat " +
@@ -382,8 +359,7 @@ struct Oeffnungsfall {
   enum { kVerweigert, kFehlt, kVerzeichnis, kLink } grund;
 };
 
-class NichtZuOeffnen : public HtmlDatei,
-                       public ::testing::WithParamInterface<Oeffnungsfall> {};
+class NichtZuOeffnen : public HtmlDatei, public ::testing::WithParamInterface<Oeffnungsfall> {};
 
 TEST_P(NichtZuOeffnen, ZehnVersucheEineMeldungUndFehler104) {
   const Oeffnungsfall& fall = GetParam();
@@ -410,8 +386,7 @@ TEST_P(NichtZuOeffnen, ZehnVersucheEineMeldungUndFehler104) {
 
   EXPECT_EQ(fs.Anzahl(Aufruf::kOeffneZumLesen), 10);
   EXPECT_EQ(rueckmeldung.meldungen,
-            (std::vector<std::string>{"Komisch... ich kann " + fall.pfad +
-                                      " nicht öffnen...?"}));
+            (std::vector<std::string>{"Komisch... ich kann " + fall.pfad + " nicht öffnen...?"}));
   EXPECT_EQ(speicher.Inhalt(arbeit), "");
   EXPECT_EQ(StandVon(fall.pfad), vorher);
   EXPECT_EQ(StandVon("/site/ziel.htm"), ziel);
@@ -419,16 +394,15 @@ TEST_P(NichtZuOeffnen, ZehnVersucheEineMeldungUndFehler104) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faelle, NichtZuOeffnen,
-    ::testing::Values(
-        Oeffnungsfall{"Verweigert", kP, Oeffnungsfall::kVerweigert},
-        Oeffnungsfall{"Fehlt", kP, Oeffnungsfall::kFehlt},
-        Oeffnungsfall{"IstVerzeichnis", kP, Oeffnungsfall::kVerzeichnis},
-        Oeffnungsfall{"IstSymbolischerLink", kP, Oeffnungsfall::kLink},
-        // The host path as it is, UTF-8 on this host.
-        Oeffnungsfall{"UmlautImPfad",
-                      "/site/\xC3\xBC"
-                      "ber.htm",
-                      Oeffnungsfall::kFehlt}),
+    ::testing::Values(Oeffnungsfall{"Verweigert", kP, Oeffnungsfall::kVerweigert},
+                      Oeffnungsfall{"Fehlt", kP, Oeffnungsfall::kFehlt},
+                      Oeffnungsfall{"IstVerzeichnis", kP, Oeffnungsfall::kVerzeichnis},
+                      Oeffnungsfall{"IstSymbolischerLink", kP, Oeffnungsfall::kLink},
+                      // The host path as it is, UTF-8 on this host.
+                      Oeffnungsfall{"UmlautImPfad",
+                                    "/site/\xC3\xBC"
+                                    "ber.htm",
+                                    Oeffnungsfall::kFehlt}),
     tabellen::NachName());
 
 TEST_F(HtmlDatei, NichtZuOeffnenUndArbeitsdateiNichtZuErzeugen) {
@@ -455,16 +429,13 @@ struct Kopierfehler {
   bool arbeitsdateiBleibt;
 };
 
-class FehlerBeimKopieren : public HtmlDatei,
-                           public ::testing::WithParamInterface<Kopierfehler> {
-};
+class FehlerBeimKopieren : public HtmlDatei, public ::testing::WithParamInterface<Kopierfehler> {};
 
 TEST_P(FehlerBeimKopieren, EndetMitEAFehlerUndLaesstPUnveraendert) {
   const Kopierfehler& fall = GetParam();
   // Large enough for several reads and writes, with links to change.
   std::string vorher;
-  while (vorher.size() < 300 * 1024)
-    vorher += kMitLink + std::string(1000, '.');
+  while (vorher.size() < 300 * 1024) vorher += kMitLink + std::string(1000, '.');
   speicher.LegeDateiAn(kP, vorher);
   const Stand stand = StandVon(kP);
   fs.LasseScheitern(fall.aufruf, fall.nter, fall.fehler, 1, *fall.pfad);
@@ -481,22 +452,17 @@ TEST_P(FehlerBeimKopieren, EndetMitEAFehlerUndLaesstPUnveraendert) {
 INSTANTIATE_TEST_SUITE_P(
     Faelle, FehlerBeimKopieren,
     ::testing::Values(
-        Kopierfehler{"ErzeugenVerweigert", Aufruf::kErzeugeZumSchreiben, 1,
-                     EACCES, &kArbeit, 5, false},
-        Kopierfehler{"ErzeugenOhneVerzeichnis", Aufruf::kErzeugeZumSchreiben, 1,
-                     ENOTDIR, &kArbeit, 3, false},
-        Kopierfehler{"ErstesLesen", Aufruf::kLies, 1, EIO, &kP, 1000 + EIO,
-                     true},
-        Kopierfehler{"DrittesLesen", Aufruf::kLies, 3, EIO, &kP, 1000 + EIO,
-                     true},
-        Kopierfehler{"ErstesSchreiben", Aufruf::kSchreibe, 1, ENOSPC, &kArbeit,
-                     101, true},
-        Kopierfehler{"DrittesSchreiben", Aufruf::kSchreibe, 3, EDQUOT, &kArbeit,
-                     101, true},
-        Kopierfehler{"SchliessenDerEingabe", Aufruf::kSchliesse, 1, EIO, &kP,
-                     1000 + EIO, true},
-        Kopierfehler{"SchliessenDerArbeitsdatei", Aufruf::kSchliesse, 1, ENOSPC,
-                     &kArbeit, 101, true}),
+        Kopierfehler{"ErzeugenVerweigert", Aufruf::kErzeugeZumSchreiben, 1, EACCES, &kArbeit, 5,
+                     false},
+        Kopierfehler{"ErzeugenOhneVerzeichnis", Aufruf::kErzeugeZumSchreiben, 1, ENOTDIR, &kArbeit,
+                     3, false},
+        Kopierfehler{"ErstesLesen", Aufruf::kLies, 1, EIO, &kP, 1000 + EIO, true},
+        Kopierfehler{"DrittesLesen", Aufruf::kLies, 3, EIO, &kP, 1000 + EIO, true},
+        Kopierfehler{"ErstesSchreiben", Aufruf::kSchreibe, 1, ENOSPC, &kArbeit, 101, true},
+        Kopierfehler{"DrittesSchreiben", Aufruf::kSchreibe, 3, EDQUOT, &kArbeit, 101, true},
+        Kopierfehler{"SchliessenDerEingabe", Aufruf::kSchliesse, 1, EIO, &kP, 1000 + EIO, true},
+        Kopierfehler{"SchliessenDerArbeitsdatei", Aufruf::kSchliesse, 1, ENOSPC, &kArbeit, 101,
+                     true}),
     tabellen::NachName());
 
 TEST_F(HtmlDatei, ScheiterndesLoeschenDerUnnoetigenArbeitsdatei) {
@@ -524,15 +490,13 @@ struct Ersetzungsfall {
   int fehlerSicherung, fehlerErsetzen;  // as NachErsetzen reports them
 };
 
-class ScheiterndesErsetzen
-    : public HtmlDatei,
-      public ::testing::WithParamInterface<Ersetzungsfall> {};
+class ScheiterndesErsetzen : public HtmlDatei,
+                             public ::testing::WithParamInterface<Ersetzungsfall> {};
 
 TEST_P(ScheiterndesErsetzen, WirdUebergangen) {
   const Ersetzungsfall& fall = GetParam();
   speicher.LegeDateiAn(kP, kMitLink);
-  if (fall.alteSicherung == Ersetzungsfall::kDatei)
-    speicher.LegeDateiAn(kSicherung, "alt");
+  if (fall.alteSicherung == Ersetzungsfall::kDatei) speicher.LegeDateiAn(kSicherung, "alt");
   if (fall.alteSicherung == Ersetzungsfall::kVerzeichnis) {
     speicher.LegeDateiAn(kSicherung + "/innen.txt", "i");
   }
@@ -569,25 +533,20 @@ TEST_P(ScheiterndesErsetzen, WirdUebergangen) {
 INSTANTIATE_TEST_SUITE_P(
     Faelle, ScheiterndesErsetzen,
     ::testing::Values(
-        Ersetzungsfall{"AlteSicherungIstVerzeichnis",
-                       Ersetzungsfall::kVerzeichnis, Aufruf::kLoesche, 0, 0,
-                       true, Ersetzungsfall::kWieVorher, EEXIST, EEXIST},
-        Ersetzungsfall{"AlteSicherungNichtLoeschbar", Ersetzungsfall::kDatei,
-                       Aufruf::kLoesche, 1, EACCES, true,
-                       Ersetzungsfall::kWieVorher, EEXIST, EEXIST},
-        Ersetzungsfall{"ErsteUmbenennungScheitert", Ersetzungsfall::kKeine,
-                       Aufruf::kBenenneUm, 1, EBUSY, true,
-                       Ersetzungsfall::kFehlt, EBUSY, EEXIST},
-        Ersetzungsfall{"ZweiteUmbenennungScheitert", Ersetzungsfall::kDatei,
-                       Aufruf::kBenenneUm, 2, EACCES, false,
-                       Ersetzungsfall::kAltesP, 0, EACCES}),
+        Ersetzungsfall{"AlteSicherungIstVerzeichnis", Ersetzungsfall::kVerzeichnis,
+                       Aufruf::kLoesche, 0, 0, true, Ersetzungsfall::kWieVorher, EEXIST, EEXIST},
+        Ersetzungsfall{"AlteSicherungNichtLoeschbar", Ersetzungsfall::kDatei, Aufruf::kLoesche, 1,
+                       EACCES, true, Ersetzungsfall::kWieVorher, EEXIST, EEXIST},
+        Ersetzungsfall{"ErsteUmbenennungScheitert", Ersetzungsfall::kKeine, Aufruf::kBenenneUm, 1,
+                       EBUSY, true, Ersetzungsfall::kFehlt, EBUSY, EEXIST},
+        Ersetzungsfall{"ZweiteUmbenennungScheitert", Ersetzungsfall::kDatei, Aufruf::kBenenneUm, 2,
+                       EACCES, false, Ersetzungsfall::kAltesP, 0, EACCES}),
     tabellen::NachName());
 
 // ---------------------------------------------------------------------------
 // What the work file is made as
 
-class Rechte : public HtmlDatei,
-               public ::testing::WithParamInterface<unsigned> {};
+class Rechte : public HtmlDatei, public ::testing::WithParamInterface<unsigned> {};
 
 TEST_P(Rechte, DerErsetztenDateiSindDieVonP) {
   speicher.LegeDateiAn(kP, kMitLink, GetParam());
@@ -598,8 +557,7 @@ TEST_P(Rechte, DerErsetztenDateiSindDieVonP) {
   EXPECT_EQ(speicher.Rechte(kP), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Bits, Rechte,
-                         ::testing::Values(0600u, 0640u, 0644u, 0400u, 0755u));
+INSTANTIATE_TEST_SUITE_P(Bits, Rechte, ::testing::Values(0600u, 0640u, 0644u, 0400u, 0755u));
 
 TEST_F(HtmlDatei, OhneLesbareRechteWirdDieArbeitsdateiNurFuerDenEigentuemer) {
   speicher.LegeDateiAn(kP, kMitLink, 0644);
@@ -617,8 +575,7 @@ struct Linkfall {
   std::string inhalt;
 };
 
-class LinkImWeg : public HtmlDatei,
-                  public ::testing::WithParamInterface<Linkfall> {};
+class LinkImWeg : public HtmlDatei, public ::testing::WithParamInterface<Linkfall> {};
 
 TEST_P(LinkImWeg, WirdErsetztUndNieDurchschrieben) {
   const Linkfall& fall = GetParam();
@@ -637,10 +594,9 @@ TEST_P(LinkImWeg, WirdErsetztUndNieDurchschrieben) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faelle, LinkImWeg,
-    ::testing::Values(
-        Linkfall{"ArbeitsdateiMitLinkaenderung", &kArbeit, kMitLink},
-        Linkfall{"ArbeitsdateiOhneLinkaenderung", &kArbeit, "<p>x</p>"},
-        Linkfall{"Sicherung", &kSicherung, kMitLink}),
+    ::testing::Values(Linkfall{"ArbeitsdateiMitLinkaenderung", &kArbeit, kMitLink},
+                      Linkfall{"ArbeitsdateiOhneLinkaenderung", &kArbeit, "<p>x</p>"},
+                      Linkfall{"Sicherung", &kSicherung, kMitLink}),
     tabellen::NachName());
 
 // ---------------------------------------------------------------------------

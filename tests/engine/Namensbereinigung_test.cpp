@@ -51,8 +51,7 @@ const Fall kFaelle[] = {
     {"kopierte Satzzeichen", "~user/(1)+[2]", "~user/(1)+2", true},
     {"Akzent faellt", "caf\xE9.htm", "caf.htm", true},
     {"nur entfernte Zeichen", "\xA7$\x80", "", true},
-    {"alle kopierten Zeichen",
-     "!#()+-./0123456789:_abcdefghijklmnopqrstuvwxyz~",
+    {"alle kopierten Zeichen", "!#()+-./0123456789:_abcdefghijklmnopqrstuvwxyz~",
      "!#()+-./0123456789:_abcdefghijklmnopqrstuvwxyz~", false},
     {"Hexziffern gross im Escape", "a%C3%9Cb", "ab", true},
     {"% als letztes Zeichen", "a%", "a", true},
@@ -82,9 +81,7 @@ struct Erwartung {
 };
 
 Erwartung ErwartungFuer(int b) {
-  const auto kopiert = [b] {
-    return Erwartung{Klasse::Kopiert, std::string(1, char(b))};
-  };
+  const auto kopiert = [b] { return Erwartung{Klasse::Kopiert, std::string(1, char(b))}; };
   const auto entfernt = Erwartung{Klasse::Entfernt, ""};
   switch (b) {
     case 0x21:
@@ -113,8 +110,7 @@ Erwartung ErwartungFuer(int b) {
   }
   if (b >= 0x2D && b <= 0x3A) return kopiert();
   if (b >= 0x61 && b <= 0x7A) return kopiert();
-  if (b >= 0x41 && b <= 0x5A)
-    return {Klasse::Kleinbuchstabe, std::string(1, char(b + 0x20))};
+  if (b >= 0x41 && b <= 0x5A) return {Klasse::Kleinbuchstabe, std::string(1, char(b + 0x20))};
   // The rest: control characters, the blank, the other punctuation, "%" alone
   // and every upper-half byte but the umlauts and ß.
   return entfernt;
@@ -135,8 +131,7 @@ TEST(BereinigeName, JedesByteAllein) {
 TEST(KleinCp1252, JedesByte) {
   for (int b = 0; b < 256; ++b) {
     int erwartet = b;
-    if ((b >= 0x41 && b <= 0x5A) || (b >= 0xC0 && b <= 0xD6) ||
-        (b >= 0xD8 && b <= 0xDE)) {
+    if ((b >= 0x41 && b <= 0x5A) || (b >= 0xC0 && b <= 0xD6) || (b >= 0xD8 && b <= 0xDE)) {
       erwartet = b + 0x20;
     } else if (b == 0x8A || b == 0x8C || b == 0x8E) {
       erwartet = b + 0x10;
@@ -165,8 +160,7 @@ std::string ZufallsName(std::mt19937& zufall) {
   std::uniform_int_distribution<std::size_t> haeufig(0, kHaeufig.size() - 1);
   std::string s;
   for (int n = laenge(zufall); n > 0; --n) {
-    s.push_back(art(zufall) == 0 ? char(byte(zufall))
-                                 : kHaeufig[haeufig(zufall)]);
+    s.push_back(art(zufall) == 0 ? char(byte(zufall)) : kHaeufig[haeufig(zufall)]);
   }
   return s;
 }

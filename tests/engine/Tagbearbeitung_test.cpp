@@ -42,10 +42,8 @@ TEST(PasseTagAn, Grundfaelle) {
       {R"(<A HREF="seite2.html">)", kWieGelesen},
       {R"(<IMG SRC="Bilder/Logo.GIF" ALT="Unser Logo" WIDTH=100>)",
        R"(<img src="bilder/logo.gif" alt="unser logo" width=100>)"},
-      {R"(<A NAME="Oben" HREF="Seite.html">)",
-       R"(<a name="oben" href="seite.html">)"},
-      {R"(<img name="Bild1" src="Bild1.GIF">)",
-       R"(<img name="bild1" src="bild1.gif">)"},
+      {R"(<A NAME="Oben" HREF="Seite.html">)", R"(<a name="oben" href="seite.html">)"},
+      {R"(<img name="Bild1" src="Bild1.GIF">)", R"(<img name="bild1" src="bild1.gif">)"},
       {R"(<a name="Oben">)", R"(<a name="oben">)"},
       {R"(<a href="#Oben">)", R"(<a href="#oben">)"},
       {R"(<a href="Seite.html#Oben">)", R"(<a href="seite.html#oben">)"},
@@ -56,13 +54,11 @@ TEST(PasseTagAn, Grundfaelle) {
        R"(<a href="uebersicht.html">)"},
       {R"(<link rel="stylesheet" href="Format.CSS">)",
        R"(<link rel="stylesheet" href="format.css">)"},
-      {R"(<frame name="Menue" src="Menue.html">)",
-       R"(<frame name="menue" src="menue.html">)"},
+      {R"(<frame name="Menue" src="Menue.html">)", R"(<frame name="menue" src="menue.html">)"},
       {R"(<v:imagedata src="Bild-Dateien/image001.PNG" o:title="">)",
        R"(<v:imagedata src="bild-dateien/image001.png" o:title="">)"},
       {R"(<img src="Logo.gif"/>)", R"(<img src="logo.gif"/>)"},
-      {R"(<img src="A.GIF" lowsrc="B.GIF">)",
-       R"(<img src="a.gif" lowsrc="b.gif">)"},
+      {R"(<img src="A.GIF" lowsrc="B.GIF">)", R"(<img src="a.gif" lowsrc="b.gif">)"},
       {R"(<img src="a.gif" lowsrc="B.GIF">)", kWieGelesen},
       {R"(<a href=" ">)", R"(<a href="">)"},
       {R"(<a href="Seite.html>)", R"(<a href="seite.html>)"},
@@ -128,12 +124,9 @@ TEST(PasseTagAn, AbsoluteAdressenLassenDenTagInRuhe) {
 // A keyword inside another attribute's quoted value is no keyword.
 TEST(PasseTagAn, SchluesselwortInWertZaehltNicht) {
   const Fall kFaelle[] = {
-      {R"(<a title="mit href" href="X.html">)",
-       R"(<a title="mit href" href="x.html">)"},
-      {R"(<img id="srcBild" src="Bild.GIF">)",
-       R"(<img id="srcbild" src="bild.gif">)"},
-      {R"(<a title="Ihr name" name="Oben">)",
-       R"(<a title="ihr name" name="oben">)"},
+      {R"(<a title="mit href" href="X.html">)", R"(<a title="mit href" href="x.html">)"},
+      {R"(<img id="srcBild" src="Bild.GIF">)", R"(<img id="srcbild" src="bild.gif">)"},
+      {R"(<a title="Ihr name" name="Oben">)", R"(<a title="ihr name" name="oben">)"},
       {R"(<a title="href src name">)", kWieGelesen},
       {R"(<a title="href" name="Oben" href="Seite.html">)",
        R"(<a title="href" name="oben" href="seite.html">)"},
@@ -153,8 +146,7 @@ TEST(PasseTagAn, WertMussZumSchluesselwortGehoeren) {
       {R"(<a hreflang="de" href="Seite.html">)", kWieGelesen},
       {R"(<img lowsrc="Klein.gif" src="Gross.gif">)",
        R"(<img lowsrc="klein.gif" src="gross.gif">)"},
-      {R"(<a data-href.x_1:y="Seite.HTML">)",
-       R"(<a data-href.x_1:y="seite.html">)"},
+      {R"(<a data-href.x_1:y="Seite.HTML">)", R"(<a data-href.x_1:y="seite.html">)"},
   };
   PruefeFaelle(kFaelle);
 }
@@ -172,8 +164,7 @@ TEST(PasseTagAn, FremdeAdressenBleiben) {
       {"<a href=\"\t\r\njavascript:Los()\">", kWieGelesen},
       {R"(<img src="//cdn.Example.com/Logo.GIF">)", kWieGelesen},
       // No scheme: a blank or a digit first ends the test.
-      {R"(<a href="Kapitel 2: Anfang.html">)",
-       R"(<a href="kapitel2:anfang.html">)"},
+      {R"(<a href="Kapitel 2: Anfang.html">)", R"(<a href="kapitel2:anfang.html">)"},
       {R"(<a href="2:Teil.HTML">)", R"(<a href="2:teil.html">)"},
       {R"(<a href="/Bilder/Logo.GIF">)", R"(<a href="/bilder/logo.gif">)"},
   };
@@ -185,8 +176,7 @@ TEST(PasseTagAn, AbfrageBleibtByteFuerByte) {
       {R"(<a href="Seite.PHP?id=3&x=Y">)", R"(<a href="seite.php?id=3&x=Y">)"},
       {R"(<a href="seite.php?id=3&x=Y">)", kWieGelesen},
       {R"(<A HREF="?Seite=2">)", kWieGelesen},
-      {"<a href=\"Seite.html?Suche=\xC4 #Oben\">",
-       "<a href=\"seite.html?Suche=\xC4 #Oben\">"},
+      {"<a href=\"Seite.html?Suche=\xC4 #Oben\">", "<a href=\"seite.html?Suche=\xC4 #Oben\">"},
       {R"(<a href="Seite.html?a?b">)", R"(<a href="seite.html?a?b">)"},
       // After "#" a "?" is part of the fragment and normalized with it.
       {R"(<a href="Seite.html#Teil?x=1">)", R"(<a href="seite.html#teilx1">)"},
@@ -227,9 +217,8 @@ TEST(PasseTagAn, GeaendertWirdNieZurueckgesetzt) {
   std::string geaendertesTag = R"(<a href="X.html">)";
   PasseTagAn(geaendertesTag, geaendert, links);
   ASSERT_TRUE(geaendert);
-  for (std::string tag :
-       {std::string(R"(<a href="x.html">)"), std::string("</a>"),
-        std::string(R"(<script src="A.JS">)")}) {
+  for (std::string tag : {std::string(R"(<a href="x.html">)"), std::string("</a>"),
+                          std::string(R"(<script src="A.JS">)")}) {
     PasseTagAn(tag, geaendert, links);
     EXPECT_TRUE(geaendert) << tag;
   }

@@ -24,9 +24,8 @@ class Meldungen : public Rueckmeldung {
 };
 
 std::string Bericht(int umbenannt, int links) {
-  return "Konvertierung beendet. " + std::to_string(umbenannt) +
-         " Dateien wurden umbenannt und " + std::to_string(links) +
-         " Links wurden angepasst.";
+  return "Konvertierung beendet. " + std::to_string(umbenannt) + " Dateien wurden umbenannt und " +
+         std::to_string(links) + " Links wurden angepasst.";
 }
 
 class VerzeichnislaufPosixTest : public testing::Test {
@@ -132,8 +131,7 @@ TEST_F(VerzeichnislaufPosixTest, LinksNachDraussenBleibenUnberuehrt) {
              tmp_ / "baum/Seite.HTM");
 
   EXPECT_EQ(Konvertiere(tmp_ / "baum"), Bericht(2, 0));
-  EXPECT_EQ(Namen(tmp_ / "baum"),
-            (Namensliste{"normal", "seite.htm", "verweisordner"}));
+  EXPECT_EQ(Namen(tmp_ / "baum"), (Namensliste{"normal", "seite.htm", "verweisordner"}));
   EXPECT_EQ(Art(tmp_ / "baum/verweisordner"), 'l');
   EXPECT_EQ(LinkZiel(tmp_ / "baum/verweisordner"), draussen.Pfad());
   EXPECT_EQ(Art(tmp_ / "baum/seite.htm"), 'l');
@@ -154,11 +152,10 @@ TEST_F(VerzeichnislaufPosixTest, StartpfadMitSchraegstrichAmEnde) {
   SchreibeDatei(tmp_ / "baum/Unter/A.TXT", "");
 
   EXPECT_EQ(Konvertiere(tmp_ / "baum/"), Bericht(4, 1));
-  EXPECT_EQ(Namen(tmp_ / "baum"), (Namensliste{"index.htm", "index.htm.lfg.bak",
-                                               "seite2.html", "unter"}));
+  EXPECT_EQ(Namen(tmp_ / "baum"),
+            (Namensliste{"index.htm", "index.htm.lfg.bak", "seite2.html", "unter"}));
   EXPECT_EQ(Namen(tmp_ / "baum/unter"), Namensliste{"a.txt"});
-  EXPECT_EQ(LiesDatei(tmp_ / "baum/index.htm"),
-            "<a href=\"seite2.html\">zwei</A>");
+  EXPECT_EQ(LiesDatei(tmp_ / "baum/index.htm"), "<a href=\"seite2.html\">zwei</A>");
 }
 
 TEST_F(VerzeichnislaufPosixTest, StartverzeichnisBehaeltSeinenNamen) {
@@ -202,8 +199,7 @@ TEST_F(VerzeichnislaufPosixTest, BeispielseiteMitBild) {
   EXPECT_EQ(Konvertiere(tmp_.Pfad()), Bericht(3, 1));
   EXPECT_EQ(zaehler_.AnzahlUmbenannt, 3);
   EXPECT_EQ(zaehler_.AnzahlLinks, 1);
-  EXPECT_EQ(Namen(tmp_.Pfad()),
-            (Namensliste{"bilder", "ueberuns.htm", "ueberuns.htm.lfg.bak"}));
+  EXPECT_EQ(Namen(tmp_.Pfad()), (Namensliste{"bilder", "ueberuns.htm", "ueberuns.htm.lfg.bak"}));
   EXPECT_EQ(Namen(tmp_ / "bilder"), Namensliste{"foto1.jpg"});
   EXPECT_EQ(LiesDatei(tmp_ / "ueberuns.htm"), nachher);
   EXPECT_EQ(LiesDatei(tmp_ / "ueberuns.htm.lfg.bak"), vorher);
@@ -213,8 +209,7 @@ TEST_F(VerzeichnislaufPosixTest, BeispielseiteMitBild) {
 
   // A second run finds nothing left to do.
   EXPECT_EQ(Konvertiere(tmp_.Pfad()), Bericht(0, 0));
-  EXPECT_EQ(Namen(tmp_.Pfad()),
-            (Namensliste{"bilder", "ueberuns.htm", "ueberuns.htm.lfg.bak"}));
+  EXPECT_EQ(Namen(tmp_.Pfad()), (Namensliste{"bilder", "ueberuns.htm", "ueberuns.htm.lfg.bak"}));
   EXPECT_EQ(LiesDatei(tmp_ / "ueberuns.htm"), nachher);
   EXPECT_EQ(LiesDatei(tmp_ / "ueberuns.htm.lfg.bak"), vorher);
 }

@@ -25,9 +25,8 @@ using Liste = std::vector<std::string>;
 using tabellen::PrintTo;
 
 std::string Bericht(int umbenannt, int links) {
-  return "Konvertierung beendet. " + std::to_string(umbenannt) +
-         " Dateien wurden umbenannt und " + std::to_string(links) +
-         " Links wurden angepasst.";
+  return "Konvertierung beendet. " + std::to_string(umbenannt) + " Dateien wurden umbenannt und " +
+         std::to_string(links) + " Links wurden angepasst.";
 }
 
 // A run over a tree in memory, from /site unless told otherwise.
@@ -95,8 +94,8 @@ TEST_F(VerzeichnislaufAmPlatz, GehtInDieTiefeUndEinVerzeichnisVorSeinemInhalt) {
   EXPECT_EQ(fs.Pfade(Aufruf::kListeAuf),
             (Liste{"/site", "/site/alpha", "/site/alpha/beta", "/site/omega"}));
   EXPECT_EQ(speicher.Baum("/site"),
-            (Baum{"alpha/", "alpha/beta/", "alpha/beta/gamma.txt",
-                  "alpha/eins.txt", "omega/", "omega/psi.txt", "zeta.txt"}));
+            (Baum{"alpha/", "alpha/beta/", "alpha/beta/gamma.txt", "alpha/eins.txt", "omega/",
+                  "omega/psi.txt", "zeta.txt"}));
 }
 
 // A listing that yields a renamed entry again under its new name: the entry
@@ -106,26 +105,22 @@ TEST_F(Verzeichnislauf, EinErneutGelisteterEintragWirdNichtNochmalGezaehlt) {
 
   EXPECT_EQ(Lauf(), Bericht(5, 0));
 
-  EXPECT_EQ(
-      fs.Pfade(Aufruf::kListeAuf),
-      (Liste{"/site", "/site/alpha", "/site/alpha/beta", "/site/alpha/beta",
-             "/site/omega", "/site/alpha", "/site/alpha/beta"}));
+  EXPECT_EQ(fs.Pfade(Aufruf::kListeAuf),
+            (Liste{"/site", "/site/alpha", "/site/alpha/beta", "/site/alpha/beta", "/site/omega",
+                   "/site/alpha", "/site/alpha/beta"}));
   EXPECT_EQ(fs.Anzahl(Aufruf::kBenenneUm), 10);
   EXPECT_EQ(rueckmeldung.umbenennungen.size(), 5u);
 }
 
-TEST_F(Verzeichnislauf,
-       EinUmbenanntesHtmlDateiWirdUnterNeuemNamenNochmalBearbeitet) {
+TEST_F(Verzeichnislauf, EinUmbenanntesHtmlDateiWirdUnterNeuemNamenNochmalBearbeitet) {
   speicher.LegeDateiAn("/site/Index.HTM", "<p>ohne Link</p>");
 
   EXPECT_EQ(Lauf(), Bericht(1, 0));
 
-  EXPECT_EQ(fs.Pfade(Aufruf::kOeffneZumLesen),
-            (Liste{"/site/index.htm", "/site/index.htm"}));
+  EXPECT_EQ(fs.Pfade(Aufruf::kOeffneZumLesen), (Liste{"/site/index.htm", "/site/index.htm"}));
 }
 
-class TemporaernameInJederSchreibweise
-    : public ::testing::TestWithParam<Schreibweise> {};
+class TemporaernameInJederSchreibweise : public ::testing::TestWithParam<Schreibweise> {};
 
 TEST_P(TemporaernameInJederSchreibweise, JedeAenderungGehtUeberArgh) {
   Umgebung u(GetParam());
@@ -137,31 +132,28 @@ TEST_P(TemporaernameInJederSchreibweise, JedeAenderungGehtUeberArgh) {
 
   EXPECT_EQ(u.Lauf(), Bericht(4, 0));
 
-  EXPECT_EQ(u.fs.Pfade(Aufruf::kBenenneUm),
-            (Liste{
-                "/site/Bild.JPG -> /site/bild.jpg.argh!",
-                "/site/bild.jpg.argh! -> /site/bild.jpg",
-                "/site/Mein Bild.gif -> /site/meinbild.gif.argh!",
-                "/site/meinbild.gif.argh! -> /site/meinbild.gif",
-                "/site/Neuer Ordner -> /site/neuerordner.argh!",
-                "/site/neuerordner.argh! -> /site/neuerordner",
-                "/site/Index.HTM -> /site/index.htm.argh!",
-                "/site/index.htm.argh! -> /site/index.htm",
-            }));
+  EXPECT_EQ(u.fs.Pfade(Aufruf::kBenenneUm), (Liste{
+                                                "/site/Bild.JPG -> /site/bild.jpg.argh!",
+                                                "/site/bild.jpg.argh! -> /site/bild.jpg",
+                                                "/site/Mein Bild.gif -> /site/meinbild.gif.argh!",
+                                                "/site/meinbild.gif.argh! -> /site/meinbild.gif",
+                                                "/site/Neuer Ordner -> /site/neuerordner.argh!",
+                                                "/site/neuerordner.argh! -> /site/neuerordner",
+                                                "/site/Index.HTM -> /site/index.htm.argh!",
+                                                "/site/index.htm.argh! -> /site/index.htm",
+                                            }));
   for (const auto& aufruf : u.fs.Protokoll()) {
     if (aufruf.aufruf == Aufruf::kBenenneUm) {
       EXPECT_EQ(aufruf.ergebnis, 0) << aufruf.pfad;
     }
   }
   EXPECT_EQ(u.speicher.Baum("/site"),
-            (Baum{"bild.jpg", "index.htm", "meinbild.gif", "neuerordner/",
-                  "schon.gut"}));
+            (Baum{"bild.jpg", "index.htm", "meinbild.gif", "neuerordner/", "schon.gut"}));
   EXPECT_EQ(u.speicher.Inhalt("/site/bild.jpg"), "b");
 }
 
 INSTANTIATE_TEST_SUITE_P(Schreibweisen, TemporaernameInJederSchreibweise,
-                         ::testing::Values(Schreibweise::kUnterscheidet,
-                                           Schreibweise::kIgnoriert));
+                         ::testing::Values(Schreibweise::kUnterscheidet, Schreibweise::kIgnoriert));
 
 // Sees the counter at every rename.
 class ZaehlerBeimUmbenennen : public DateisystemWeiterleitung {
@@ -200,8 +192,7 @@ struct ScheiternderSchritt {
   int fehler1, fehler2;  // as NachUmbenennung reports them
 };
 
-class ScheiternderUmbenennung
-    : public ::testing::TestWithParam<ScheiternderSchritt> {};
+class ScheiternderUmbenennung : public ::testing::TestWithParam<ScheiternderSchritt> {};
 
 TEST_P(ScheiternderUmbenennung, WirdUebergangenUndDasEintragBleibtGezaehlt) {
   const ScheiternderSchritt& fall = GetParam();
@@ -221,18 +212,14 @@ TEST_P(ScheiternderUmbenennung, WirdUebergangenUndDasEintragBleibtGezaehlt) {
 INSTANTIATE_TEST_SUITE_P(
     Faelle, ScheiternderUmbenennung,
     ::testing::Values(
-        ScheiternderSchritt{
-            "ErsteScheitert", 1, 1, EACCES, {"Foto 1.JPG"}, EACCES, ENOENT},
-        ScheiternderSchritt{
-            "ZweiteScheitert", 2, 1, EBUSY, {"foto1.jpg.argh!"}, 0, EBUSY},
-        ScheiternderSchritt{
-            "BeideScheitern", 1, 2, EROFS, {"Foto 1.JPG"}, EROFS, EROFS}),
+        ScheiternderSchritt{"ErsteScheitert", 1, 1, EACCES, {"Foto 1.JPG"}, EACCES, ENOENT},
+        ScheiternderSchritt{"ZweiteScheitert", 2, 1, EBUSY, {"foto1.jpg.argh!"}, 0, EBUSY},
+        ScheiternderSchritt{"BeideScheitern", 1, 2, EROFS, {"Foto 1.JPG"}, EROFS, EROFS}),
     tabellen::NachName());
 
 // After a failed first rename the new path of an HTML file names no entry,
 // unless only the case was to change and the file system ignores case.
-TEST(VerzeichnislaufHtml,
-     ErsteUmbenennungScheitertMitUnterscheidenderSchreibweise) {
+TEST(VerzeichnislaufHtml, ErsteUmbenennungScheitertMitUnterscheidenderSchreibweise) {
   Umgebung u(Schreibweise::kUnterscheidet);
   u.speicher.LegeDateiAn("/site/Index.HTM", "<A HREF=\"X.html\">");
   u.fs.LasseScheitern(Aufruf::kBenenneUm, 1, EACCES);
@@ -256,8 +243,7 @@ TEST(VerzeichnislaufHtml, ErsteUmbenennungScheitertMitIgnorierterSchreibweise) {
   EXPECT_TRUE(u.rueckmeldung.meldungen.empty());
   EXPECT_EQ(u.speicher.Baum("/site"), (Baum{"index.htm", "index.htm.lfg.bak"}));
   EXPECT_EQ(u.speicher.Inhalt("/site/index.htm"), "<a href=\"x.html\">");
-  EXPECT_EQ(u.speicher.Inhalt("/site/index.htm.lfg.bak"),
-            "<A HREF=\"X.html\">");
+  EXPECT_EQ(u.speicher.Inhalt("/site/index.htm.lfg.bak"), "<A HREF=\"X.html\">");
 }
 
 struct GleicheNamen {
@@ -268,8 +254,7 @@ struct GleicheNamen {
   std::map<std::string, std::string> danach;  // name -> content
 };
 
-class GleichNormalisierteNamen : public ::testing::TestWithParam<GleicheNamen> {
-};
+class GleichNormalisierteNamen : public ::testing::TestWithParam<GleicheNamen> {};
 
 TEST_P(GleichNormalisierteNamen, DerZweiteBleibtUnterArghUndBeideZaehlen) {
   const GleicheNamen& fall = GetParam();
@@ -288,28 +273,26 @@ TEST_P(GleichNormalisierteNamen, DerZweiteBleibtUnterArghUndBeideZaehlen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faelle, GleichNormalisierteNamen,
-    ::testing::Values(
-        GleicheNamen{"LeerzeichenUndParagraf",
-                     Schreibweise::kUnterscheidet,
-                     "Foto 1.jpg",
-                     "Foto\xC2\xA7"
-                     "1.jpg",
-                     {{"foto1.jpg", "erster"}, {"foto1.jpg.argh!", "zweiter"}}},
-        GleicheNamen{"OhneSchreibweise",
-                     Schreibweise::kIgnoriert,
-                     "Foto 1.jpg",
-                     "Foto\xC2\xA7"
-                     "1.jpg",
-                     {{"foto1.jpg", "erster"}, {"foto1.jpg.argh!", "zweiter"}}},
-        // The second name equals the first one's final name but for case:
-        // the first cannot take it, and the second cannot take the
-        // temporary name the first now holds.
-        GleicheNamen{
-            "OhneSchreibweiseGrossgeschrieben",
-            Schreibweise::kIgnoriert,
-            "Foto 1.jpg",
-            "FOTO1.JPG",
-            {{"FOTO1.JPG", "zweiter"}, {"foto1.jpg.argh!", "erster"}}}),
+    ::testing::Values(GleicheNamen{"LeerzeichenUndParagraf",
+                                   Schreibweise::kUnterscheidet,
+                                   "Foto 1.jpg",
+                                   "Foto\xC2\xA7"
+                                   "1.jpg",
+                                   {{"foto1.jpg", "erster"}, {"foto1.jpg.argh!", "zweiter"}}},
+                      GleicheNamen{"OhneSchreibweise",
+                                   Schreibweise::kIgnoriert,
+                                   "Foto 1.jpg",
+                                   "Foto\xC2\xA7"
+                                   "1.jpg",
+                                   {{"foto1.jpg", "erster"}, {"foto1.jpg.argh!", "zweiter"}}},
+                      // The second name equals the first one's final name but for case:
+                      // the first cannot take it, and the second cannot take the
+                      // temporary name the first now holds.
+                      GleicheNamen{"OhneSchreibweiseGrossgeschrieben",
+                                   Schreibweise::kIgnoriert,
+                                   "Foto 1.jpg",
+                                   "FOTO1.JPG",
+                                   {{"FOTO1.JPG", "zweiter"}, {"foto1.jpg.argh!", "erster"}}}),
     tabellen::NachName());
 
 TEST_F(Verzeichnislauf, NurSchreibweiseVerschiedenNebenDemNormalenNamen) {
@@ -338,10 +321,9 @@ TEST_F(Verzeichnislauf, PunktAmAnfangDesGefundenenNamensHaeltDenLaufDraussen) {
 
   EXPECT_EQ(Lauf(), Bericht(5, 1));
 
-  EXPECT_EQ(
-      speicher.Baum("/site"),
-      (Baum{".archiv/", ".archiv/innen.txt", ".bilder/", ".bilder/Foto 1.JPG",
-            ".htaccess", ".seite.htm", ".seite.htm.lfg.bak"}));
+  EXPECT_EQ(speicher.Baum("/site"),
+            (Baum{".archiv/", ".archiv/innen.txt", ".bilder/", ".bilder/Foto 1.JPG", ".htaccess",
+                  ".seite.htm", ".seite.htm.lfg.bak"}));
   EXPECT_EQ(fs.Anzahl(Aufruf::kListeAuf, "/site/.bilder"), 0);
   EXPECT_EQ(speicher.Inhalt("/site/.seite.htm"), "<a href=\"x.html\">");
 }
@@ -365,22 +347,18 @@ TEST_P(Startverzeichnis, BehaeltSeinenNamen) {
   EXPECT_EQ(u.Lauf(fall.start), Bericht(3, 0));
 
   const std::string oben = wurzel.empty() ? "" : wurzel.substr(1) + "/";
-  Baum erwartet{oben + "seite.txt", oben + "unterordner/",
-                oben + "unterordner/bild.gif"};
+  Baum erwartet{oben + "seite.txt", oben + "unterordner/", oben + "unterordner/bild.gif"};
   if (!oben.empty()) erwartet.insert(oben);
   EXPECT_EQ(u.speicher.Baum("/"), erwartet);
   ASSERT_FALSE(u.fs.Pfade(Aufruf::kBenenneUm).empty());
   EXPECT_EQ(u.fs.Pfade(Aufruf::kBenenneUm)[0],
-            std::string(fall.praefix) + "Seite.TXT -> " + fall.praefix +
-                "seite.txt.argh!");
+            std::string(fall.praefix) + "Seite.TXT -> " + fall.praefix + "seite.txt.argh!");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faelle, Startverzeichnis,
-    ::testing::Values(Startpfad{"NichtNormal", "/Mein Site", "/Mein Site",
-                                "/Mein Site/"},
-                      Startpfad{"MitSchraegstrich", "/Mein Site", "/Mein Site/",
-                                "/Mein Site//"},
+    ::testing::Values(Startpfad{"NichtNormal", "/Mein Site", "/Mein Site", "/Mein Site/"},
+                      Startpfad{"MitSchraegstrich", "/Mein Site", "/Mein Site/", "/Mein Site//"},
                       Startpfad{"Wurzel", "", "/", "//"}),
     tabellen::NachName());
 
@@ -396,24 +374,21 @@ class StartOhneAuflistung : public ::testing::TestWithParam<StartOhneListe> {};
 TEST_P(StartOhneAuflistung, BerichtetNullUndNull) {
   Umgebung u;
   u.speicher.LegeDateiAn("/site/Datei.TXT", "d");
-  if (GetParam().auflistungScheitert)
-    u.fs.LasseScheitern(Aufruf::kListeAuf, 1, EACCES);
+  if (GetParam().auflistungScheitert) u.fs.LasseScheitern(Aufruf::kListeAuf, 1, EACCES);
 
   EXPECT_EQ(u.Lauf(GetParam().start), Bericht(0, 0));
 
   EXPECT_EQ(u.speicher.Baum("/"), (Baum{"site/", "site/Datei.TXT"}));
   EXPECT_EQ(u.rueckmeldung.gescheiterteAuflistungen,
-            (std::vector<std::pair<std::string, int>>{
-                {GetParam().start, GetParam().fehler}}));
+            (std::vector<std::pair<std::string, int>>{{GetParam().start, GetParam().fehler}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faelle, StartOhneAuflistung,
-    ::testing::Values(StartOhneListe{"Fehlt", "/fehlt", false, ENOENT},
-                      StartOhneListe{"IstEineDatei", "/site/Datei.TXT", false,
-                                     ENOTDIR},
-                      StartOhneListe{"NichtLesbar", "/site", true, EACCES}),
-    tabellen::NachName());
+INSTANTIATE_TEST_SUITE_P(Faelle, StartOhneAuflistung,
+                         ::testing::Values(StartOhneListe{"Fehlt", "/fehlt", false, ENOENT},
+                                           StartOhneListe{"IstEineDatei", "/site/Datei.TXT", false,
+                                                          ENOTDIR},
+                                           StartOhneListe{"NichtLesbar", "/site", true, EACCES}),
+                         tabellen::NachName());
 
 struct Abbruchfall {
   const char* name;
@@ -428,8 +403,8 @@ class AbbrechendeAuflistung : public ::testing::TestWithParam<Abbruchfall> {};
 TEST_P(AbbrechendeAuflistung, BeendetNurDenLaufDiesesVerzeichnisses) {
   const Abbruchfall& fall = GetParam();
   Umgebung u;
-  for (const char* name : {"/site/A.txt", "/site/B.txt", "/site/unter/X.txt",
-                           "/site/unter/Y.txt", "/site/Z.txt"}) {
+  for (const char* name :
+       {"/site/A.txt", "/site/B.txt", "/site/unter/X.txt", "/site/unter/Y.txt", "/site/Z.txt"}) {
     u.speicher.LegeDateiAn(name, "");
   }
   u.fs.LasseAuflistungAbbrechen(1, fall.eintraege, EIO, fall.verzeichnis);
@@ -437,31 +412,28 @@ TEST_P(AbbrechendeAuflistung, BeendetNurDenLaufDiesesVerzeichnisses) {
   EXPECT_EQ(u.Lauf(), Bericht(fall.umbenannt, 0));
 
   EXPECT_EQ(u.speicher.Baum("/site"), fall.danach);
-  EXPECT_EQ(
-      u.rueckmeldung.gescheiterteAuflistungen,
-      (std::vector<std::pair<std::string, int>>{{fall.verzeichnis, EIO}}));
+  EXPECT_EQ(u.rueckmeldung.gescheiterteAuflistungen,
+            (std::vector<std::pair<std::string, int>>{{fall.verzeichnis, EIO}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faelle, AbbrechendeAuflistung,
-    ::testing::Values(Abbruchfall{"StartNachZwei",
-                                  "/site",
-                                  2,
-                                  {"a.txt", "b.txt", "unter/", "unter/X.txt",
-                                   "unter/Y.txt", "Z.txt"},
-                                  2},
-                      Abbruchfall{"StartSofort",
-                                  "/site",
-                                  0,
-                                  {"A.txt", "B.txt", "unter/", "unter/X.txt",
-                                   "unter/Y.txt", "Z.txt"},
-                                  0},
-                      Abbruchfall{"UnterverzeichnisNachEinem",
-                                  "/site/unter",
-                                  1,
-                                  {"a.txt", "b.txt", "unter/", "unter/x.txt",
-                                   "unter/Y.txt", "z.txt"},
-                                  4}),
+    ::testing::Values(
+        Abbruchfall{"StartNachZwei",
+                    "/site",
+                    2,
+                    {"a.txt", "b.txt", "unter/", "unter/X.txt", "unter/Y.txt", "Z.txt"},
+                    2},
+        Abbruchfall{"StartSofort",
+                    "/site",
+                    0,
+                    {"A.txt", "B.txt", "unter/", "unter/X.txt", "unter/Y.txt", "Z.txt"},
+                    0},
+        Abbruchfall{"UnterverzeichnisNachEinem",
+                    "/site/unter",
+                    1,
+                    {"a.txt", "b.txt", "unter/", "unter/x.txt", "unter/Y.txt", "z.txt"},
+                    4}),
     tabellen::NachName());
 
 TEST_F(Verzeichnislauf, EinBackslashImNamenErgibtNichts) {
@@ -471,8 +443,7 @@ TEST_F(Verzeichnislauf, EinBackslashImNamenErgibtNichts) {
   EXPECT_EQ(Lauf(), Bericht(3, 0));
 
   EXPECT_EQ(speicher.Baum("/"),
-            (Baum{"site/", "site/....x.txt", "site/bilderneu/",
-                  "site/bilderneu/a.txt"}));
+            (Baum{"site/", "site/....x.txt", "site/bilderneu/", "site/bilderneu/a.txt"}));
 }
 
 TEST_F(Verzeichnislauf, NamenOhneErgebnisBehaltenIhrenNamen) {
@@ -490,15 +461,12 @@ TEST_F(Verzeichnislauf, NamenOhneErgebnisBehaltenIhrenNamen) {
   EXPECT_EQ(Lauf(), Bericht(3, 0));
 
   EXPECT_EQ(fs.Pfade(Aufruf::kListeAuf),
-            (Liste{"/site", "/site/" + paragrafen, "/site/" + punkt,
-                   "/site/" + latin1}));
-  EXPECT_EQ(
-      speicher.Baum("/site"),
-      (Baum{paragrafen + "/", paragrafen + "/innen.txt", euro, punkt + "/",
-            punkt + "/b.txt", punktpunkt, latin1 + "/", latin1 + "/c.txt"}));
+            (Liste{"/site", "/site/" + paragrafen, "/site/" + punkt, "/site/" + latin1}));
+  EXPECT_EQ(speicher.Baum("/site"),
+            (Baum{paragrafen + "/", paragrafen + "/innen.txt", euro, punkt + "/", punkt + "/b.txt",
+                  punktpunkt, latin1 + "/", latin1 + "/c.txt"}));
   int ohneErgebnis = 0;
-  for (const auto& e : rueckmeldung.ereignisse)
-    ohneErgebnis += e.starts_with("Ohne Ergebnis");
+  for (const auto& e : rueckmeldung.ereignisse) ohneErgebnis += e.starts_with("Ohne Ergebnis");
   EXPECT_EQ(ohneErgebnis, 5);
   EXPECT_EQ(fs.Anzahl(Aufruf::kBenenneUm), 6);
 }
@@ -514,8 +482,7 @@ TEST_F(Verzeichnislauf, SymbolischeLinksWerdenUmbenanntAberNieVerfolgt) {
 
   EXPECT_EQ(Lauf(), Bericht(2, 0));
 
-  EXPECT_EQ(speicher.Baum("/site"),
-            (Baum{"normal.htm@", "ordnerlink@", "verweis.htm@"}));
+  EXPECT_EQ(speicher.Baum("/site"), (Baum{"normal.htm@", "ordnerlink@", "verweis.htm@"}));
   EXPECT_EQ(speicher.Linkziel("/site/verweis.htm"), "/draussen/Geheim.HTM");
   EXPECT_EQ(speicher.Baum("/draussen"), draussen);
   EXPECT_EQ(speicher.Zeit("/draussen/Geheim.HTM"), zeit);
@@ -525,17 +492,15 @@ TEST_F(Verzeichnislauf, SymbolischeLinksWerdenUmbenanntAberNieVerfolgt) {
   EXPECT_TRUE(rueckmeldung.meldungen.empty());
 }
 
-TEST_F(Verzeichnislauf,
-       EinVerzeichnisMitHtmlNamenWirdDurchlaufenNichtUmgeschrieben) {
+TEST_F(Verzeichnislauf, EinVerzeichnisMitHtmlNamenWirdDurchlaufenNichtUmgeschrieben) {
   speicher.LegeDateiAn("/site/Seite.HTM/Innen.TXT", "i");
   speicher.LegeVerzeichnisAn("/site/Archiv.html");
   speicher.LegeDateiAn("/site/index.htm/x.txt", "x");
 
   EXPECT_EQ(Lauf(), Bericht(3, 0));
 
-  EXPECT_EQ(speicher.Baum("/site"),
-            (Baum{"archiv.html/", "index.htm/", "index.htm/x.txt", "seite.htm/",
-                  "seite.htm/innen.txt"}));
+  EXPECT_EQ(speicher.Baum("/site"), (Baum{"archiv.html/", "index.htm/", "index.htm/x.txt",
+                                          "seite.htm/", "seite.htm/innen.txt"}));
   EXPECT_EQ(fs.Anzahl(Aufruf::kOeffneZumLesen), 0);
   EXPECT_EQ(fs.Anzahl(Aufruf::kErzeugeZumSchreiben), 0);
   EXPECT_TRUE(rueckmeldung.meldungen.empty());
@@ -573,13 +538,11 @@ TEST(IstHtmlName, PrueftDieEndung) {
 }
 
 TEST_F(Verzeichnislauf, EineHtmlDateiMitHtmlImNamenWirdUmgeschrieben) {
-  speicher.LegeDateiAn("/site/htmldocument.HtmlReader.html",
-                       "<A HREF=\"X.html\">");
+  speicher.LegeDateiAn("/site/htmldocument.HtmlReader.html", "<A HREF=\"X.html\">");
 
   EXPECT_EQ(Lauf(), Bericht(1, 1));
 
-  EXPECT_EQ(speicher.Inhalt("/site/htmldocument.htmlreader.html"),
-            "<a href=\"x.html\">");
+  EXPECT_EQ(speicher.Inhalt("/site/htmldocument.htmlreader.html"), "<a href=\"x.html\">");
 }
 
 TEST_F(Verzeichnislauf, EinEAFehlerBeendetDenLaufAufJederEbene) {
@@ -592,9 +555,8 @@ TEST_F(Verzeichnislauf, EinEAFehlerBeendetDenLaufAufJederEbene) {
 
   EXPECT_EQ(rueckmeldung.meldungen.size(), 1u);
   EXPECT_EQ(zaehler.AnzahlUmbenannt, 2);
-  EXPECT_EQ(
-      speicher.Baum("/site"),
-      (Baum{"Z.TXT", "a/", "a/B.TXT", "a/seite.htm", "a/seite.htm.lfg.tmp"}));
+  EXPECT_EQ(speicher.Baum("/site"),
+            (Baum{"Z.TXT", "a/", "a/B.TXT", "a/seite.htm", "a/seite.htm.lfg.tmp"}));
   EXPECT_EQ(speicher.Inhalt("/site/a/seite.htm"), "<A HREF=\"X.html\">");
 }
 
@@ -608,8 +570,7 @@ class GanzerLauf : public ::testing::TestWithParam<Dateisystemart> {};
 
 TEST_P(GanzerLauf, BerichtetUndEinZweiterLaufFindetNichtsMehr) {
   Umgebung u(GetParam().schreibweise, GetParam().umbenennung);
-  const std::string vorher =
-      "<HTML><BODY><A HREF=\"Bilder/Foto 1.JPG\">Foto</A></BODY></HTML>\r\n";
+  const std::string vorher = "<HTML><BODY><A HREF=\"Bilder/Foto 1.JPG\">Foto</A></BODY></HTML>\r\n";
   u.speicher.LegeDateiAn(
       "/site/\xC3\x9C"
       "ber uns.HTM",
@@ -620,17 +581,14 @@ TEST_P(GanzerLauf, BerichtetUndEinZweiterLaufFindetNichtsMehr) {
 
   EXPECT_EQ(u.Lauf(), Bericht(3, 1));
 
-  const Baum erwartet{"bilder/", "bilder/foto1.jpg", "ueberuns.htm",
-                      "ueberuns.htm.lfg.bak"};
+  const Baum erwartet{"bilder/", "bilder/foto1.jpg", "ueberuns.htm", "ueberuns.htm.lfg.bak"};
   EXPECT_EQ(u.speicher.Baum("/site"), erwartet);
-  EXPECT_EQ(
-      u.speicher.Inhalt("/site/ueberuns.htm"),
-      "<HTML><BODY><a href=\"bilder/foto1.jpg\">Foto</A></BODY></HTML>\r\n");
+  EXPECT_EQ(u.speicher.Inhalt("/site/ueberuns.htm"),
+            "<HTML><BODY><a href=\"bilder/foto1.jpg\">Foto</A></BODY></HTML>\r\n");
   EXPECT_EQ(u.speicher.Inhalt("/site/ueberuns.htm.lfg.bak"), vorher);
 
   std::map<std::string, std::uint64_t> zeiten;
-  for (const auto& pfad : erwartet)
-    zeiten[pfad] = *u.speicher.Zeit("/site/" + pfad);
+  for (const auto& pfad : erwartet) zeiten[pfad] = *u.speicher.Zeit("/site/" + pfad);
 
   EXPECT_EQ(u.Lauf(), Bericht(0, 0));
 
@@ -645,14 +603,11 @@ TEST_P(GanzerLauf, BerichtetUndEinZweiterLaufFindetNichtsMehr) {
 INSTANTIATE_TEST_SUITE_P(
     Dateisysteme, GanzerLauf,
     ::testing::Values(
-        Dateisystemart{"Unterscheidet", Schreibweise::kUnterscheidet,
-                       Umbenennung::kAnsEnde},
+        Dateisystemart{"Unterscheidet", Schreibweise::kUnterscheidet, Umbenennung::kAnsEnde},
         Dateisystemart{"UnterscheidetAmPlatz", Schreibweise::kUnterscheidet,
                        Umbenennung::kBehaeltPlatz},
-        Dateisystemart{"Ignoriert", Schreibweise::kIgnoriert,
-                       Umbenennung::kAnsEnde},
-        Dateisystemart{"IgnoriertAmPlatz", Schreibweise::kIgnoriert,
-                       Umbenennung::kBehaeltPlatz}),
+        Dateisystemart{"Ignoriert", Schreibweise::kIgnoriert, Umbenennung::kAnsEnde},
+        Dateisystemart{"IgnoriertAmPlatz", Schreibweise::kIgnoriert, Umbenennung::kBehaeltPlatz}),
     tabellen::NachName());
 
 }  // namespace

@@ -45,8 +45,7 @@ class TestFenster : public QObject {
  private slots:
   void init() {
     baum_ = std::make_unique<Arbeitsbaum>();
-    laufwerke_.laufwerke = {
-        {QStringLiteral("/"), QString(), Laufwerk::Art::Fest}};
+    laufwerke_.laufwerke = {{QStringLiteral("/"), QString(), Laufwerk::Art::Fest}};
     form_ = std::make_unique<TForm1>(dateisystem_, laufwerke_);
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -77,20 +76,18 @@ class TestFenster : public QObject {
                             << "Dateinamen werden so angepasst, dass sie nur "
                                "noch Kleinbuchstaben, Ziffern und ausgewählte "
                                "Sonderzeichen enthalten.";
-    QTest::newRow("Label2")
-        << "Label2"
-        << "Anleitung: wählen Sie links das Startverzeichnis für Linkfeger "
-           "aus. Alle in diesem Verzeichnis und all seinen "
-           "Unterverzeichnissen enthaltenen Dateien werden nun umbenannt und "
-           "alle in HTML-Dateien enthaltenen lokalen Links angepasst.";
+    QTest::newRow("Label2") << "Label2"
+                            << "Anleitung: wählen Sie links das Startverzeichnis für Linkfeger "
+                               "aus. Alle in diesem Verzeichnis und all seinen "
+                               "Unterverzeichnissen enthaltenen Dateien werden nun umbenannt und "
+                               "alle in HTML-Dateien enthaltenen lokalen Links angepasst.";
     QTest::newRow("Label4") << "Label4"
                             << "Warnung: Linkfeger legt keine "
                                "Sicherungskopien der umbenannten Dateien an "
                                "und läßt sich, einmal gestartet, nicht mehr "
                                "abbrechen!";
-    QTest::newRow("Label6")
-        << "Label6"
-        << "Jeder Einsatz des Programms geschieht auf eigene Gefahr!";
+    QTest::newRow("Label6") << "Label6"
+                            << "Jeder Einsatz des Programms geschieht auf eigene Gefahr!";
     QTest::newRow("Label3") << "Label3" << LINKFEGER_HOMEPAGE;
     QTest::newRow("Button1") << "Button1"
                              << "Das habe ich verstanden. Los jetzt!";
@@ -118,20 +115,13 @@ class TestFenster : public QObject {
     QTest::newRow("DriveComboBox1")
         << "DriveComboBox1" << QRect(0, 8, 177, 19) << QRect(0, 8, 177, 19);
     QTest::newRow("DirectoryListBox1")
-        << "DirectoryListBox1" << QRect(0, 33, 177, 301)
-        << QRect(0, 33, 177, 361);
-    QTest::newRow("Label1")
-        << "Label1" << QRect(182, 8, 250, -1) << QRect(182, 8, 350, -1);
-    QTest::newRow("Label5")
-        << "Label5" << QRect(182, 54, 250, -1) << QRect(182, 54, 350, -1);
-    QTest::newRow("Label2")
-        << "Label2" << QRect(182, 104, 246, -1) << QRect(182, 104, 346, -1);
-    QTest::newRow("Label4")
-        << "Label4" << QRect(182, 183, 249, -1) << QRect(182, 183, 349, -1);
-    QTest::newRow("Label6")
-        << "Label6" << QRect(182, 241, 243, -1) << QRect(182, 241, 343, -1);
-    QTest::newRow("Button1")
-        << "Button1" << QRect(182, 278, 250, 34) << QRect(282, 338, 250, 34);
+        << "DirectoryListBox1" << QRect(0, 33, 177, 301) << QRect(0, 33, 177, 361);
+    QTest::newRow("Label1") << "Label1" << QRect(182, 8, 250, -1) << QRect(182, 8, 350, -1);
+    QTest::newRow("Label5") << "Label5" << QRect(182, 54, 250, -1) << QRect(182, 54, 350, -1);
+    QTest::newRow("Label2") << "Label2" << QRect(182, 104, 246, -1) << QRect(182, 104, 346, -1);
+    QTest::newRow("Label4") << "Label4" << QRect(182, 183, 249, -1) << QRect(182, 183, 349, -1);
+    QTest::newRow("Label6") << "Label6" << QRect(182, 241, 243, -1) << QRect(182, 241, 343, -1);
+    QTest::newRow("Button1") << "Button1" << QRect(182, 278, 250, 34) << QRect(282, 338, 250, 34);
   }
 
   void Anker() {
@@ -161,20 +151,16 @@ class TestFenster : public QObject {
   // The link is one line as wide as its text and keeps its distance to the
   // lower right corner.
   void AnkerDesLinks() {
-    QCOMPARE(form_->Label3->geometry(),
-             QRect(QPoint(194, 319), form_->Label3->sizeHint()));
+    QCOMPARE(form_->Label3->geometry(), QRect(QPoint(194, 319), form_->Label3->sizeHint()));
     form_->resize(536, 403);
-    QTRY_COMPARE(form_->Label3->geometry(),
-                 QRect(QPoint(294, 379), form_->Label3->sizeHint()));
+    QTRY_COMPARE(form_->Label3->geometry(), QRect(QPoint(294, 379), form_->Label3->sizeHint()));
   }
 
   void Tabreihenfolge() {
     form_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-    QTRY_COMPARE(QApplication::focusWidget(),
-                 static_cast<QWidget*>(form_->DirectoryListBox1));
-    const QList<QWidget*> reihe = {form_->DriveComboBox1, form_->Button1,
-                                   form_->DirectoryListBox1};
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form_->DirectoryListBox1));
+    const QList<QWidget*> reihe = {form_->DriveComboBox1, form_->Button1, form_->DirectoryListBox1};
     for (QWidget* naechstes : reihe) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QTRY_COMPARE(QApplication::focusWidget(), naechstes);
@@ -198,8 +184,7 @@ class TestFenster : public QObject {
     };
     for (const Zeile& zeile : spalte) {
       const QString name = zeile.label->objectName();
-      const int zeilen = Zeilenzahl(zeile.label->text(), zeile.label->font(),
-                                    zeile.label->width());
+      const int zeilen = Zeilenzahl(zeile.label->text(), zeile.label->font(), zeile.label->width());
       QVERIFY2(zeilen <= zeile.zeilen,
                qPrintable(QStringLiteral("%1 braucht %2 Zeilen in %3")
                               .arg(name)
@@ -208,8 +193,7 @@ class TestFenster : public QObject {
       // The window was drawn for lines of 13 pixels.
       QVERIFY2(zeile.label->height() <= zeile.zeilen * 13, qPrintable(name));
       QVERIFY2(zeile.label->geometry().bottom() < zeile.darunter->y(),
-               qPrintable(name + QStringLiteral(" überlappt ") +
-                          zeile.darunter->objectName()));
+               qPrintable(name + QStringLiteral(" überlappt ") + zeile.darunter->objectName()));
     }
     QVERIFY(form_->Label3->y() > form_->Button1->geometry().bottom());
   }
@@ -237,10 +221,9 @@ class TestFenster : public QObject {
     const QString wurzel = datentraeger.WurzelVon(baum_->Wurzel());
     QVERIFY(std::any_of(alle.begin(), alle.end(),
                         [&](const Laufwerk& l) { return l.wurzel == wurzel; }));
-    QVERIFY(std::is_sorted(alle.begin(), alle.end(),
-                           [](const Laufwerk& a, const Laufwerk& b) {
-                             return a.wurzel < b.wurzel;
-                           }));
+    QVERIFY(std::is_sorted(alle.begin(), alle.end(), [](const Laufwerk& a, const Laufwerk& b) {
+      return a.wurzel < b.wurzel;
+    }));
   }
 };
 

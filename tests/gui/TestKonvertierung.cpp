@@ -18,8 +18,7 @@ namespace {
 class OhneLesen : public DateisystemWeiterleitung {
  public:
   using DateisystemWeiterleitung::DateisystemWeiterleitung;
-  int OeffneZumLesen(const std::string&,
-                     std::unique_ptr<Datei>& datei) override {
+  int OeffneZumLesen(const std::string&, std::unique_ptr<Datei>& datei) override {
     datei.reset();
     return EACCES;
   }
@@ -45,8 +44,7 @@ class TestKonvertierung : public QObject {
  private slots:
   void init() {
     baum_ = std::make_unique<Arbeitsbaum>();
-    laufwerke_.laufwerke = {
-        {QStringLiteral("/"), QString(), Laufwerk::Art::Fest}};
+    laufwerke_.laufwerke = {{QStringLiteral("/"), QString(), Laufwerk::Art::Fest}};
   }
   void cleanup() { baum_.reset(); }
 
@@ -66,27 +64,22 @@ class TestKonvertierung : public QObject {
     QCOMPARE(bericht.titel, QStringLiteral("Linkfeger"));
     QCOMPARE(bericht.symbol, QMessageBox::NoIcon);
     QCOMPARE(bericht.knoepfe, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QVERIFY2(bericht.wartecursor,
-             "kein Wartecursor, solange der Bericht offen ist");
+    QVERIFY2(bericht.wartecursor, "kein Wartecursor, solange der Bericht offen ist");
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 
-    QCOMPARE(baum_->Inhalt(),
-             QStringList({"site/", "site/bilder/", "site/bilder/foto1.jpg",
-                          "site/ueberuns.htm", "site/ueberuns.htm.lfg.bak"}));
+    QCOMPARE(baum_->Inhalt(), QStringList({"site/", "site/bilder/", "site/bilder/foto1.jpg",
+                                           "site/ueberuns.htm", "site/ueberuns.htm.lfg.bak"}));
     QCOMPARE(baum_->Lies(QStringLiteral("site/ueberuns.htm")),
              QByteArray("<HTML><a href=\"bilder/foto1.jpg\">Foto</A></HTML>"));
     QVERIFY(form.Button1->isEnabled());
 
     // The list is not rebuilt; a second run starts its counts at 0.
-    QCOMPARE(form.DirectoryListBox1
-                 ->findItems(QStringLiteral("Bilder"), Qt::MatchExactly)
-                 .size(),
+    QCOMPARE(form.DirectoryListBox1->findItems(QStringLiteral("Bilder"), Qt::MatchExactly).size(),
              1);
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     QCOMPARE(protokoll.boxen.size(), 2);
-    QCOMPARE(protokoll.boxen[1].text,
-             QStringLiteral("Konvertierung beendet. 0 Dateien wurden "
-                            "umbenannt und 0 Links wurden angepasst."));
+    QCOMPARE(protokoll.boxen[1].text, QStringLiteral("Konvertierung beendet. 0 Dateien wurden "
+                                                     "umbenannt und 0 Links wurden angepasst."));
   }
 
   // A subdirectory that is selected but not opened is the start directory.
@@ -94,20 +87,18 @@ class TestKonvertierung : public QObject {
     LegeWebsite();
     baum_->Lege(QStringLiteral("site/Bilder/Noch Eins.PNG"), "PNG");
     TForm1 form(platte_, laufwerke_);
-    const auto bilder = form.DirectoryListBox1->findItems(
-        QStringLiteral("Bilder"), Qt::MatchExactly);
+    const auto bilder =
+        form.DirectoryListBox1->findItems(QStringLiteral("Bilder"), Qt::MatchExactly);
     QCOMPARE(bilder.size(), 1);
     form.DirectoryListBox1->setCurrentItem(bilder.first());
 
     Meldungsprotokoll protokoll;
     form.StarteKonvertierung(form.Button1);
     QCOMPARE(protokoll.boxen.size(), 1);
-    QCOMPARE(protokoll.boxen[0].text,
-             QStringLiteral("Konvertierung beendet. 2 Dateien wurden "
-                            "umbenannt und 0 Links wurden angepasst."));
-    QCOMPARE(baum_->Inhalt(),
-             QStringList({"site/", "site/Bilder/", "site/Bilder/foto1.jpg",
-                          "site/Bilder/nocheins.png", "site/Über uns.HTM"}));
+    QCOMPARE(protokoll.boxen[0].text, QStringLiteral("Konvertierung beendet. 2 Dateien wurden "
+                                                     "umbenannt und 0 Links wurden angepasst."));
+    QCOMPARE(baum_->Inhalt(), QStringList({"site/", "site/Bilder/", "site/Bilder/foto1.jpg",
+                                           "site/Bilder/nocheins.png", "site/Über uns.HTM"}));
   }
 
   // An HTML file that cannot be opened: the engine's message, shown while the
@@ -126,23 +117,19 @@ class TestKonvertierung : public QObject {
       if (!box.text.startsWith(QStringLiteral("Komisch"))) {
         return;
       }
-      gesperrt =
-          !form.Button1->isEnabled() && !form.DriveComboBox1->isEnabled() &&
-          !form.DirectoryListBox1->isEnabled() && form.LaeuftKonvertierung();
+      gesperrt = !form.Button1->isEnabled() && !form.DriveComboBox1->isEnabled() &&
+                 !form.DirectoryListBox1->isEnabled() && form.LaeuftKonvertierung();
       schliessbar = form.close();
       const auto* fortschritt = form.findChild<Fortschrittsfenster*>();
       fortschrittOhneKnopf =
           fortschritt != nullptr && fortschritt->isVisible() &&
-          fortschritt
-              ->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)
-              .isEmpty();
+          fortschritt->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly).isEmpty();
     });
     QTest::mouseClick(form.Button1, Qt::LeftButton);
 
     QCOMPARE(protokoll.boxen.size(), 2);
     const Box& komisch = protokoll.boxen[0];
-    QCOMPARE(komisch.text, QStringLiteral("Komisch... ich kann ") +
-                               baum_->Wurzel() +
+    QCOMPARE(komisch.text, QStringLiteral("Komisch... ich kann ") + baum_->Wurzel() +
                                QStringLiteral("/site/ueberuns.htm nicht "
                                               "öffnen...?"));
     QCOMPARE(komisch.symbol, QMessageBox::NoIcon);
@@ -156,14 +143,12 @@ class TestKonvertierung : public QObject {
     QCOMPARE(fehler.titel, QStringLiteral("Linkfeger"));
     QCOMPARE(fehler.symbol, QMessageBox::Critical);
     QCOMPARE(fehler.knoepfe, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QVERIFY2(!fehler.wartecursor,
-             "der Cursor war vor der Fehlerbox nicht zurück");
+    QVERIFY2(!fehler.wartecursor, "der Cursor war vor der Fehlerbox nicht zurück");
 
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     QCOMPARE(baum_->Lies(QStringLiteral("site/ueberuns.htm")),
              QByteArray("<HTML><A HREF=\"Bilder/Foto 1.JPG\">Foto</A></HTML>"));
-    QVERIFY(
-        baum_->Inhalt().contains(QStringLiteral("site/ueberuns.htm.lfg.tmp")));
+    QVERIFY(baum_->Inhalt().contains(QStringLiteral("site/ueberuns.htm.lfg.tmp")));
     QVERIFY(form.isVisible());
     QVERIFY(form.Button1->isEnabled());
     QVERIFY(!form.LaeuftKonvertierung());
@@ -180,9 +165,8 @@ class TestKonvertierung : public QObject {
     Meldungsprotokoll protokoll;
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     QCOMPARE(protokoll.boxen.size(), 1);
-    QCOMPARE(
-        protokoll.boxen[0].text,
-        QStringLiteral("Der Index der Liste überschreitet das Maximum (-1)"));
+    QCOMPARE(protokoll.boxen[0].text,
+             QStringLiteral("Der Index der Liste überschreitet das Maximum (-1)"));
     QCOMPARE(protokoll.boxen[0].symbol, QMessageBox::Critical);
     QVERIFY(!protokoll.boxen[0].wartecursor);
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);

@@ -37,16 +37,14 @@ class TestVerzeichnisliste : public QObject {
   // A volume whose root is the tree's root, holding web/site with
   // subdirectories in mixed case, a hidden one, a file and a link.
   void LegeWebsite() {
-    laufwerke_.laufwerke = {
-        {QStringLiteral("/"), QString(), Laufwerk::Art::Fest},
-        {baum_->Wurzel(), QStringLiteral("WEB"), Laufwerk::Art::Fest}};
-    for (const char* pfad :
-         {"web/site/zebra/", "web/site/Mitte/", "web/site/bilder/",
-          "web/site/Apfel/", "web/site/.versteckt/", "web/site/index.htm"}) {
+    laufwerke_.laufwerke = {{QStringLiteral("/"), QString(), Laufwerk::Art::Fest},
+                            {baum_->Wurzel(), QStringLiteral("WEB"), Laufwerk::Art::Fest}};
+    for (const char* pfad : {"web/site/zebra/", "web/site/Mitte/", "web/site/bilder/",
+                             "web/site/Apfel/", "web/site/.versteckt/", "web/site/index.htm"}) {
       baum_->Lege(QString::fromLatin1(pfad));
     }
-    QVERIFY(QFile::link(baum_->Wurzel() + "/web/site/zebra",
-                        baum_->Wurzel() + "/web/site/verweis"));
+    QVERIFY(
+        QFile::link(baum_->Wurzel() + "/web/site/zebra", baum_->Wurzel() + "/web/site/verweis"));
   }
 
  private slots:
@@ -59,8 +57,8 @@ class TestVerzeichnisliste : public QObject {
     const std::string w = baum_->WurzelHost();
     TDirectoryListBox liste(dateisystem_, laufwerke_);
 
-    QCOMPARE(Texte(liste), QStringList({baum_->Wurzel(), "web", "site", "Apfel",
-                                        "bilder", "Mitte", "zebra"}));
+    QCOMPARE(Texte(liste),
+             QStringList({baum_->Wurzel(), "web", "site", "Apfel", "bilder", "Mitte", "zebra"}));
     QCOMPARE(liste.AusgewaehlterIndex(), 2);
     QCOMPARE(liste.Verzeichnis(), w + "/web/site");
     const std::vector<std::string> pfade = {w + "/",
@@ -107,12 +105,10 @@ class TestVerzeichnisliste : public QObject {
     QCOMPARE(liste.AusgewaehlterIndex(), 0);
     QCOMPARE(liste.PfadVonEintrag(0), wurzel + "/");
     QCOMPARE(Arbeitsverzeichnis(), wurzel.empty() ? "/" : wurzel);
-    const QString unter =
-        systemwurzel ? QStringLiteral("tmp") : QStringLiteral("web");
+    const QString unter = systemwurzel ? QStringLiteral("tmp") : QStringLiteral("web");
     const auto gefunden = liste.findItems(unter, Qt::MatchExactly);
     QCOMPARE(gefunden.size(), 1);
-    QCOMPARE(liste.PfadVonEintrag(liste.row(gefunden.first())),
-             wurzel + "/" + AlsHostpfad(unter));
+    QCOMPARE(liste.PfadVonEintrag(liste.row(gefunden.first())), wurzel + "/" + AlsHostpfad(unter));
   }
 
   void KlickWaehltDoppelklickOeffnet() {
@@ -133,8 +129,7 @@ class TestVerzeichnisliste : public QObject {
     QTest::mouseDClick(liste.viewport(), Qt::LeftButton, {}, mitte(4));
     QCOMPARE(liste.Verzeichnis(), baum_->WurzelHost() + "/web/site/bilder");
     QCOMPARE(Arbeitsverzeichnis(), liste.Verzeichnis());
-    QCOMPARE(Texte(liste),
-             QStringList({baum_->Wurzel(), "web", "site", "bilder"}));
+    QCOMPARE(Texte(liste), QStringList({baum_->Wurzel(), "web", "site", "bilder"}));
     QCOMPARE(liste.AusgewaehlterIndex(), 3);
 
     // Enter opens the selected entry: here the ancestor "web".
@@ -160,8 +155,7 @@ class TestVerzeichnisliste : public QObject {
     QCOMPARE(protokoll.boxen[0].titel, QStringLiteral("Linkfeger"));
     QCOMPARE(protokoll.boxen[0].text, QStringLiteral("Datei nicht gefunden."));
     QCOMPARE(protokoll.boxen[0].symbol, QMessageBox::Critical);
-    QCOMPARE(protokoll.boxen[0].knoepfe,
-             QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(protokoll.boxen[0].knoepfe, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(Texte(liste), vorher);
     QCOMPARE(liste.Verzeichnis(), baum_->WurzelHost() + "/web/site");
     QCOMPARE(liste.AusgewaehlterIndex(), 5);
@@ -174,10 +168,9 @@ class TestVerzeichnisliste : public QObject {
     const QString a = baum_->Wurzel() + "/a";
     const QString b = baum_->Wurzel() + "/b";
     const QString fehlt = baum_->Wurzel() + "/fehlt";
-    laufwerke_.laufwerke = {
-        {a, QStringLiteral("DATEN"), Laufwerk::Art::Fest},
-        {b, QStringLiteral("server:/export"), Laufwerk::Art::Netz},
-        {fehlt, QString(), Laufwerk::Art::Wechselmedium}};
+    laufwerke_.laufwerke = {{a, QStringLiteral("DATEN"), Laufwerk::Art::Fest},
+                            {b, QStringLiteral("server:/export"), Laufwerk::Art::Netz},
+                            {fehlt, QString(), Laufwerk::Art::Wechselmedium}};
     baum_->Betrete(QStringLiteral("a/arbeit"));
     TForm1 form(dateisystem_, laufwerke_);
     TDriveComboBox& laufwerke = *form.DriveComboBox1;

@@ -17,8 +17,7 @@ QString Testlaufwerke::WurzelVon(const QString& pfad) const {
   for (const Laufwerk& laufwerk : laufwerke) {
     const QString& w = laufwerk.wurzel;
     const bool darin =
-        pfad == w ||
-        (pfad.startsWith(w) && (w.endsWith(u'/') || pfad.at(w.size()) == u'/'));
+        pfad == w || (pfad.startsWith(w) && (w.endsWith(u'/') || pfad.at(w.size()) == u'/'));
     if (darin && w.size() > beste.size()) {
       beste = w;
     }
@@ -26,12 +25,10 @@ QString Testlaufwerke::WurzelVon(const QString& pfad) const {
   return beste;
 }
 
-Meldungsprotokoll::Meldungsprotokoll(
-    std::function<void(const Box&)> beimZeigen) {
+Meldungsprotokoll::Meldungsprotokoll(std::function<void(const Box&)> beimZeigen) {
   SetzeMeldungsbeobachter([this, beimZeigen](QMessageBox& box) {
     const QCursor* cursor = QGuiApplication::overrideCursor();
-    boxen.append({box.windowTitle(), box.text(), box.icon(),
-                  box.standardButtons(),
+    boxen.append({box.windowTitle(), box.text(), box.icon(), box.standardButtons(),
                   cursor != nullptr && cursor->shape() == Qt::WaitCursor});
     const Box gezeigt = boxen.last();
     QTimer::singleShot(0, &box, [&box, beimZeigen, gezeigt] {
@@ -71,8 +68,7 @@ void Arbeitsbaum::Lege(const QString& pfad, const QByteArray& inhalt) const {
   }
   QDir().mkpath(QFileInfo(voll).path());
   QFile datei(voll);
-  if (!datei.open(QIODevice::WriteOnly) ||
-      datei.write(inhalt) != inhalt.size()) {
+  if (!datei.open(QIODevice::WriteOnly) || datei.write(inhalt) != inhalt.size()) {
     qFatal("kann %s nicht schreiben", qPrintable(voll));
   }
 }
@@ -86,10 +82,8 @@ void Arbeitsbaum::Betrete(const QString& pfad) const {
 
 QStringList Arbeitsbaum::Inhalt() const {
   QStringList eintraege;
-  QDirIterator lauf(
-      wurzel_,
-      QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-      QDirIterator::Subdirectories);
+  QDirIterator lauf(wurzel_, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
   while (lauf.hasNext()) {
     lauf.next();
     QString name = lauf.filePath().mid(wurzel_.size() + 1);

@@ -49,26 +49,23 @@ class AufzeichnendeRueckmeldung : public Rueckmeldung {
     ereignisse.push_back("Verzeichnis " + pfad);
   }
   void EintragBetrachtet(const Laufzaehler&) override { ++betrachtet; }
-  void VorUmbenennung(const std::string&, const std::string&,
-                      const std::string&, const std::string&) override {
+  void VorUmbenennung(const std::string&, const std::string&, const std::string&,
+                      const std::string&) override {
     ++vorUmbenennungen;
   }
   void NachUmbenennung(const std::string& verzeichnis, const std::string& alt,
-                       const std::string& temporaer, const std::string& neu,
-                       int fehler1, int fehler2) override {
-    umbenennungen.push_back(
-        {verzeichnis, alt, temporaer, neu, fehler1, fehler2});
-    ereignisse.push_back("Umbenennung " + verzeichnis + ": " + alt + " -> " +
-                         temporaer + " -> " + neu);
+                       const std::string& temporaer, const std::string& neu, int fehler1,
+                       int fehler2) override {
+    umbenennungen.push_back({verzeichnis, alt, temporaer, neu, fehler1, fehler2});
+    ereignisse.push_back("Umbenennung " + verzeichnis + ": " + alt + " -> " + temporaer + " -> " +
+                         neu);
   }
-  void NameOhneErgebnis(const std::string& verzeichnis,
-                        const std::string& name) override {
+  void NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) override {
     ereignisse.push_back("Ohne Ergebnis " + verzeichnis + ": " + name);
   }
   void AuflistungGescheitert(const std::string& pfad, int fehler) override {
     gescheiterteAuflistungen.emplace_back(pfad, fehler);
-    ereignisse.push_back("Auflistung gescheitert " + pfad + ": " +
-                         std::to_string(fehler));
+    ereignisse.push_back("Auflistung gescheitert " + pfad + ": " + std::to_string(fehler));
   }
   bool WillGeaenderteTags() const override { return tagsGewuenscht; }
   void TagGeaendert(const std::string& datei, const std::string& vorher,
@@ -80,10 +77,9 @@ class AufzeichnendeRueckmeldung : public Rueckmeldung {
     ++vorErsetzungen;
   }
   void NachErsetzen(const std::string& datei, const std::string& arbeitsdatei,
-                    const std::string& sicherung, std::int32_t links,
-                    int fehlerSicherung, int fehlerErsetzen) override {
-    ersetzungen.push_back({datei, arbeitsdatei, sicherung, links,
-                           fehlerSicherung, fehlerErsetzen});
+                    const std::string& sicherung, std::int32_t links, int fehlerSicherung,
+                    int fehlerErsetzen) override {
+    ersetzungen.push_back({datei, arbeitsdatei, sicherung, links, fehlerSicherung, fehlerErsetzen});
     ereignisse.push_back("Ersetzen " + datei);
   }
 };

@@ -7,14 +7,12 @@ namespace linkfeger {
 
 class FehlerDateisystem::Huellendatei : public Datei {
  public:
-  Huellendatei(FehlerDateisystem& fs, std::unique_ptr<Datei> datei,
-               std::string pfad)
+  Huellendatei(FehlerDateisystem& fs, std::unique_ptr<Datei> datei, std::string pfad)
       : fs_(fs), datei_(std::move(datei)), pfad_(std::move(pfad)) {}
 
   int Lies(char* puffer, std::size_t anzahl, std::size_t& gelesen) override {
     gelesen = 0;
-    if (int f = fs_.Pruefe(Aufruf::kLies, pfad_, {}, anzahl))
-      return fs_.Melde(f);
+    if (int f = fs_.Pruefe(Aufruf::kLies, pfad_, {}, anzahl)) return fs_.Melde(f);
     if (fs_.leseGrenze_ != 0) anzahl = std::min(anzahl, fs_.leseGrenze_);
     return fs_.Melde(datei_->Lies(puffer, anzahl, gelesen));
   }
@@ -45,13 +43,9 @@ class FehlerDateisystem::Huellendatei : public Datei {
 
 class FehlerDateisystem::Huellenauflistung : public Auflistung {
  public:
-  Huellenauflistung(FehlerDateisystem& fs,
-                    std::unique_ptr<Auflistung> auflistung,
+  Huellenauflistung(FehlerDateisystem& fs, std::unique_ptr<Auflistung> auflistung,
                     std::size_t eintraege, int code)
-      : fs_(fs),
-        auflistung_(std::move(auflistung)),
-        rest_(eintraege),
-        code_(code) {}
+      : fs_(fs), auflistung_(std::move(auflistung)), rest_(eintraege), code_(code) {}
 
   bool Naechster(Eintrag& eintrag) override {
     if (fehler_ != 0) return false;
@@ -68,9 +62,7 @@ class FehlerDateisystem::Huellenauflistung : public Auflistung {
     return true;
   }
 
-  int Fehler() const override {
-    return fehler_ != 0 ? fehler_ : auflistung_->Fehler();
-  }
+  int Fehler() const override { return fehler_ != 0 ? fehler_ : auflistung_->Fehler(); }
 
  private:
   FehlerDateisystem& fs_;
@@ -80,16 +72,14 @@ class FehlerDateisystem::Huellenauflistung : public Auflistung {
   int fehler_ = 0;
 };
 
-FehlerDateisystem::FehlerDateisystem(Dateisystem& ziel)
-    : DateisystemWeiterleitung(ziel) {}
+FehlerDateisystem::FehlerDateisystem(Dateisystem& ziel) : DateisystemWeiterleitung(ziel) {}
 
-void FehlerDateisystem::LasseScheitern(Aufruf aufruf, int nter, int code,
-                                       int anzahl, const std::string& pfad) {
+void FehlerDateisystem::LasseScheitern(Aufruf aufruf, int nter, int code, int anzahl,
+                                       const std::string& pfad) {
   regeln_.push_back(Regel{aufruf, nter, nter + anzahl - 1, code, pfad});
 }
 
-void FehlerDateisystem::LasseAuflistungAbbrechen(int nte, std::size_t eintraege,
-                                                 int code,
+void FehlerDateisystem::LasseAuflistungAbbrechen(int nte, std::size_t eintraege, int code,
                                                  const std::string& pfad) {
   abbrueche_.push_back(Abbruch{nte, eintraege, code, pfad});
 }
@@ -113,14 +103,13 @@ std::vector<std::string> FehlerDateisystem::Pfade(Aufruf aufruf) const {
   std::vector<std::string> pfade;
   for (const auto& a : protokoll_) {
     if (a.aufruf != aufruf) continue;
-    pfade.push_back(aufruf == Aufruf::kBenenneUm ? a.pfad + " -> " + a.ziel
-                                                 : a.pfad);
+    pfade.push_back(aufruf == Aufruf::kBenenneUm ? a.pfad + " -> " + a.ziel : a.pfad);
   }
   return pfade;
 }
 
-int FehlerDateisystem::Pruefe(Aufruf aufruf, const std::string& pfad,
-                              const std::string& ziel, std::size_t groesse) {
+int FehlerDateisystem::Pruefe(Aufruf aufruf, const std::string& pfad, const std::string& ziel,
+                              std::size_t groesse) {
   if (aufruf == Aufruf::kNaechster) {
     ++naechsterAufrufe_;
     letzte_ = std::numeric_limits<std::size_t>::max();
@@ -131,11 +120,9 @@ int FehlerDateisystem::Pruefe(Aufruf aufruf, const std::string& pfad,
   int code = 0;
   for (auto& regel : regeln_) {
     if (regel.aufruf != aufruf) continue;
-    if (!regel.pfad.empty() && regel.pfad != pfad && regel.pfad != ziel)
-      continue;
+    if (!regel.pfad.empty() && regel.pfad != pfad && regel.pfad != ziel) continue;
     ++regel.gezaehlt;
-    if (code == 0 && regel.gezaehlt >= regel.von &&
-        regel.gezaehlt <= regel.bis) {
+    if (code == 0 && regel.gezaehlt >= regel.von && regel.gezaehlt <= regel.bis) {
       code = regel.code;
     }
   }
@@ -147,8 +134,7 @@ int FehlerDateisystem::Melde(int ergebnis) {
   return ergebnis;
 }
 
-int FehlerDateisystem::Umhuelle(int ergebnis, std::unique_ptr<Datei> innen,
-                                const std::string& pfad,
+int FehlerDateisystem::Umhuelle(int ergebnis, std::unique_ptr<Datei> innen, const std::string& pfad,
                                 std::unique_ptr<Datei>& datei) {
   if (ergebnis == 0) {
     datei = std::make_unique<Huellendatei>(*this, std::move(innen), pfad);
@@ -156,8 +142,7 @@ int FehlerDateisystem::Umhuelle(int ergebnis, std::unique_ptr<Datei> innen,
   return Melde(ergebnis);
 }
 
-int FehlerDateisystem::ListeAuf(const std::string& pfad,
-                                std::unique_ptr<Auflistung>& auflistung) {
+int FehlerDateisystem::ListeAuf(const std::string& pfad, std::unique_ptr<Auflistung>& auflistung) {
   auflistung.reset();
   if (int f = Pruefe(Aufruf::kListeAuf, pfad)) return Melde(f);
   std::unique_ptr<Auflistung> innen;
@@ -173,19 +158,16 @@ int FehlerDateisystem::ListeAuf(const std::string& pfad,
       code = abbruch.code;
     }
   }
-  auflistung = std::make_unique<Huellenauflistung>(*this, std::move(innen),
-                                                   eintraege, code);
+  auflistung = std::make_unique<Huellenauflistung>(*this, std::move(innen), eintraege, code);
   return Melde(0);
 }
 
-int FehlerDateisystem::BenenneUm(const std::string& alt,
-                                 const std::string& neu) {
+int FehlerDateisystem::BenenneUm(const std::string& alt, const std::string& neu) {
   if (int f = Pruefe(Aufruf::kBenenneUm, alt, neu)) return Melde(f);
   return Melde(Ziel().BenenneUm(alt, neu));
 }
 
-int FehlerDateisystem::OeffneZumLesen(const std::string& pfad,
-                                      std::unique_ptr<Datei>& datei) {
+int FehlerDateisystem::OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) {
   datei.reset();
   if (int f = Pruefe(Aufruf::kOeffneZumLesen, pfad)) return Melde(f);
   std::unique_ptr<Datei> innen;
@@ -193,8 +175,7 @@ int FehlerDateisystem::OeffneZumLesen(const std::string& pfad,
   return Umhuelle(ergebnis, std::move(innen), pfad, datei);
 }
 
-int FehlerDateisystem::ErzeugeZumSchreiben(const std::string& pfad,
-                                           unsigned modus,
+int FehlerDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
                                            std::unique_ptr<Datei>& datei) {
   datei.reset();
   if (int f = Pruefe(Aufruf::kErzeugeZumSchreiben, pfad)) return Melde(f);

@@ -68,11 +68,9 @@ class FehlerDateisystem : public DateisystemWeiterleitung {
   /// The paths of the calls of one kind, in order ("alt -> neu" for renames).
   std::vector<std::string> Pfade(Aufruf aufruf) const;
 
-  int ListeAuf(const std::string& pfad,
-               std::unique_ptr<Auflistung>& auflistung) override;
+  int ListeAuf(const std::string& pfad, std::unique_ptr<Auflistung>& auflistung) override;
   int BenenneUm(const std::string& alt, const std::string& neu) override;
-  int OeffneZumLesen(const std::string& pfad,
-                     std::unique_ptr<Datei>& datei) override;
+  int OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) override;
   int ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
                           std::unique_ptr<Datei>& datei) override;
   int Loesche(const std::string& pfad) override;
@@ -83,12 +81,12 @@ class FehlerDateisystem : public DateisystemWeiterleitung {
 
   // Counts and records a call; returns the code it must fail with, 0 for
   // none. Melde puts the call's outcome into its record and returns it.
-  int Pruefe(Aufruf aufruf, const std::string& pfad,
-             const std::string& ziel = {}, std::size_t groesse = 0);
+  int Pruefe(Aufruf aufruf, const std::string& pfad, const std::string& ziel = {},
+             std::size_t groesse = 0);
   int Melde(int ergebnis);
   // Wraps a file the call below has opened, then Melde.
-  int Umhuelle(int ergebnis, std::unique_ptr<Datei> innen,
-               const std::string& pfad, std::unique_ptr<Datei>& datei);
+  int Umhuelle(int ergebnis, std::unique_ptr<Datei> innen, const std::string& pfad,
+               std::unique_ptr<Datei>& datei);
 
   struct Regel {
     Aufruf aufruf;

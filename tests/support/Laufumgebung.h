@@ -14,9 +14,8 @@ namespace linkfeger {
 /// A tree in memory, the fault-injecting layer over it (the one the engine
 /// is handed), and the counters and the Rueckmeldung of a run.
 struct Laufumgebung {
-  explicit Laufumgebung(
-      Schreibweise schreibweise = Schreibweise::kUnterscheidet,
-      Umbenennung umbenennung = Umbenennung::kAnsEnde)
+  explicit Laufumgebung(Schreibweise schreibweise = Schreibweise::kUnterscheidet,
+                        Umbenennung umbenennung = Umbenennung::kAnsEnde)
       : speicher(schreibweise, umbenennung) {}
 
   SpeicherDateisystem speicher;

@@ -54,11 +54,9 @@ constexpr std::size_t kPfadgrenze = 4096;
 
 char KleinAscii(char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
-bool GleicherName(Schreibweise schreibweise, std::string_view a,
-                  std::string_view b) {
+bool GleicherName(Schreibweise schreibweise, std::string_view a, std::string_view b) {
   if (schreibweise == Schreibweise::kUnterscheidet) return a == b;
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return KleinAscii(x) == KleinAscii(y);
          });
 }
@@ -77,8 +75,7 @@ std::vector<std::string> Teile(const std::string& pfad) {
 
 class SpeicherAuflistung : public Auflistung {
  public:
-  SpeicherAuflistung(std::shared_ptr<Knoten> verzeichnis,
-                     std::shared_ptr<Zustand> zustand)
+  SpeicherAuflistung(std::shared_ptr<Knoten> verzeichnis, std::shared_ptr<Zustand> zustand)
       : verzeichnis_(std::move(verzeichnis)), zustand_(std::move(zustand)) {
     ++zustand_->offeneAuflistungen;
   }
@@ -104,11 +101,8 @@ class SpeicherAuflistung : public Auflistung {
 
 class SpeicherDatei : public Datei {
  public:
-  SpeicherDatei(std::shared_ptr<Knoten> knoten,
-                std::shared_ptr<Zustand> zustand, bool schreibend)
-      : knoten_(std::move(knoten)),
-        zustand_(std::move(zustand)),
-        schreibend_(schreibend) {
+  SpeicherDatei(std::shared_ptr<Knoten> knoten, std::shared_ptr<Zustand> zustand, bool schreibend)
+      : knoten_(std::move(knoten)), zustand_(std::move(zustand)), schreibend_(schreibend) {
     ++zustand_->offeneDateien;
   }
   ~SpeicherDatei() override { Schliesse(); }
@@ -160,8 +154,7 @@ class SpeicherDatei : public Datei {
 
 }  // namespace
 
-SpeicherDateisystem::SpeicherDateisystem(Schreibweise schreibweise,
-                                         Umbenennung umbenennung)
+SpeicherDateisystem::SpeicherDateisystem(Schreibweise schreibweise, Umbenennung umbenennung)
     : schreibweise_(schreibweise),
       umbenennung_(umbenennung),
       zustand_(std::make_shared<Zustand>()) {
@@ -170,8 +163,7 @@ SpeicherDateisystem::SpeicherDateisystem(Schreibweise schreibweise,
 
 SpeicherDateisystem::~SpeicherDateisystem() = default;
 
-std::shared_ptr<Knoten> SpeicherDateisystem::NeuerKnoten(Art art,
-                                                         unsigned modus) {
+std::shared_ptr<Knoten> SpeicherDateisystem::NeuerKnoten(Art art, unsigned modus) {
   auto knoten = std::make_shared<Knoten>();
   knoten->art = art;
   knoten->modus = modus & 07777;
@@ -182,8 +174,7 @@ std::shared_ptr<Knoten> SpeicherDateisystem::NeuerKnoten(Art art,
 
 void SpeicherDateisystem::Fuege(Knoten& verzeichnis, std::string name,
                                 std::shared_ptr<Knoten> knoten) {
-  verzeichnis.kinder.emplace(++zustand_->platz,
-                             Knoten::Kind{std::move(name), std::move(knoten)});
+  verzeichnis.kinder.emplace(++zustand_->platz, Knoten::Kind{std::move(name), std::move(knoten)});
   verzeichnis.zeit = ++zustand_->uhr;
 }
 
@@ -205,9 +196,7 @@ int SpeicherDateisystem::Finde(const std::string& pfad, Fund& fund) const {
     Knoten& verzeichnis = *fund.kette.back();
     const auto it = std::find_if(
         verzeichnis.kinder.begin(), verzeichnis.kinder.end(),
-        [&](const auto& kind) {
-          return GleicherName(schreibweise_, kind.second.name, teil);
-        });
+        [&](const auto& kind) { return GleicherName(schreibweise_, kind.second.name, teil); });
     const std::shared_ptr<Knoten> kind =
         it == verzeichnis.kinder.end() ? nullptr : it->second.knoten;
     if (letzter) {
@@ -217,8 +206,7 @@ int SpeicherDateisystem::Finde(const std::string& pfad, Fund& fund) const {
       if (kind) {
         fund.platz = it->first;
         fund.knoten = kind;
-        if (fund.schraegstrichAmEnde && kind->art == Art::kDatei)
-          return ENOTDIR;
+        if (fund.schraegstrichAmEnde && kind->art == Art::kDatei) return ENOTDIR;
         if (fund.schraegstrichAmEnde && kind->art == Art::kLink) return ELOOP;
       }
       return 0;
@@ -233,8 +221,7 @@ int SpeicherDateisystem::Finde(const std::string& pfad, Fund& fund) const {
   return 0;
 }
 
-std::shared_ptr<Knoten> SpeicherDateisystem::Suche(
-    const std::string& pfad) const {
+std::shared_ptr<Knoten> SpeicherDateisystem::Suche(const std::string& pfad) const {
   Fund fund;
   if (Finde(pfad, fund) != 0) return nullptr;
   return fund.knoten;
@@ -252,8 +239,7 @@ int SpeicherDateisystem::ListeAuf(const std::string& pfad,
   return 0;
 }
 
-int SpeicherDateisystem::BenenneUm(const std::string& alt,
-                                   const std::string& neu) {
+int SpeicherDateisystem::BenenneUm(const std::string& alt, const std::string& neu) {
   Fund von;
   Fund nach;
   if (int f = Finde(alt, von)) return f;
@@ -261,8 +247,8 @@ int SpeicherDateisystem::BenenneUm(const std::string& alt,
   if (!von.hatName) return EBUSY;
   if (int f = Finde(neu, nach)) return f;
   if (!nach.hatName) return EEXIST;
-  const bool derselbe = nach.eltern == von.eltern && nach.platz == von.platz &&
-                        nach.knoten == von.knoten;
+  const bool derselbe =
+      nach.eltern == von.eltern && nach.platz == von.platz && nach.knoten == von.knoten;
   if (nach.knoten && (!derselbe || nach.name == von.name)) return EEXIST;
   if (nach.schraegstrichAmEnde && von.knoten->art != Art::kVerzeichnis) {
     return ENOTDIR;
@@ -284,8 +270,7 @@ int SpeicherDateisystem::BenenneUm(const std::string& alt,
   return 0;
 }
 
-int SpeicherDateisystem::OeffneZumLesen(const std::string& pfad,
-                                        std::unique_ptr<Datei>& datei) {
+int SpeicherDateisystem::OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) {
   datei.reset();
   Fund fund;
   if (int f = Finde(pfad, fund)) return f;
@@ -296,8 +281,7 @@ int SpeicherDateisystem::OeffneZumLesen(const std::string& pfad,
   return 0;
 }
 
-int SpeicherDateisystem::ErzeugeZumSchreiben(const std::string& pfad,
-                                             unsigned modus,
+int SpeicherDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
                                              std::unique_ptr<Datei>& datei) {
   datei.reset();
   Fund fund;
@@ -325,19 +309,15 @@ int SpeicherDateisystem::Loesche(const std::string& pfad) {
   return 0;
 }
 
-void SpeicherDateisystem::LegeVerzeichnisAn(const std::string& pfad,
-                                            unsigned modus) {
+void SpeicherDateisystem::LegeVerzeichnisAn(const std::string& pfad, unsigned modus) {
   std::shared_ptr<Knoten> verzeichnis = wurzel_;
   for (const std::string& teil : Teile(pfad)) {
     if (teil == "." || teil == "..") {
-      throw std::logic_error("LegeVerzeichnisAn: kein \".\" oder \"..\": " +
-                             pfad);
+      throw std::logic_error("LegeVerzeichnisAn: kein \".\" oder \"..\": " + pfad);
     }
     const auto it = std::find_if(
         verzeichnis->kinder.begin(), verzeichnis->kinder.end(),
-        [&](const auto& kind) {
-          return GleicherName(schreibweise_, kind.second.name, teil);
-        });
+        [&](const auto& kind) { return GleicherName(schreibweise_, kind.second.name, teil); });
     if (it == verzeichnis->kinder.end()) {
       auto neu = NeuerKnoten(Art::kVerzeichnis, modus);
       Fuege(*verzeichnis, teil, neu);
@@ -345,8 +325,7 @@ void SpeicherDateisystem::LegeVerzeichnisAn(const std::string& pfad,
     } else if (it->second.knoten->art == Art::kVerzeichnis) {
       verzeichnis = it->second.knoten;
     } else {
-      throw std::logic_error("LegeVerzeichnisAn: kein Verzeichnis im Weg: " +
-                             pfad);
+      throw std::logic_error("LegeVerzeichnisAn: kein Verzeichnis im Weg: " + pfad);
     }
   }
 }
@@ -361,8 +340,8 @@ std::pair<std::string, std::string> TeileAb(const std::string& pfad) {
 
 }  // namespace
 
-void SpeicherDateisystem::LegeDateiAn(const std::string& pfad,
-                                      std::string_view inhalt, unsigned modus) {
+void SpeicherDateisystem::LegeDateiAn(const std::string& pfad, std::string_view inhalt,
+                                      unsigned modus) {
   const auto [verzeichnis, name] = TeileAb(pfad);
   if (name.empty()) throw std::logic_error("LegeDateiAn: kein Name: " + pfad);
   LegeVerzeichnisAn(verzeichnis);
@@ -375,8 +354,7 @@ void SpeicherDateisystem::LegeDateiAn(const std::string& pfad,
   Fuege(*fund.eltern, name, knoten);
 }
 
-void SpeicherDateisystem::LegeLinkAn(const std::string& pfad,
-                                     const std::string& ziel) {
+void SpeicherDateisystem::LegeLinkAn(const std::string& pfad, const std::string& ziel) {
   const auto [verzeichnis, name] = TeileAb(pfad);
   if (name.empty()) throw std::logic_error("LegeLinkAn: kein Name: " + pfad);
   LegeVerzeichnisAn(verzeichnis);
@@ -393,8 +371,7 @@ namespace {
 
 // One property of the entry `knoten`, if there is one (of the kind `nur`).
 template <class Wert>
-std::optional<Wert> Eigenschaft(const std::shared_ptr<Knoten>& knoten,
-                                Wert Knoten::*feld,
+std::optional<Wert> Eigenschaft(const std::shared_ptr<Knoten>& knoten, Wert Knoten::*feld,
                                 std::optional<Art> nur = std::nullopt) {
   if (!knoten || (nur && knoten->art != *nur)) return std::nullopt;
   return (*knoten).*feld;
@@ -402,38 +379,31 @@ std::optional<Wert> Eigenschaft(const std::shared_ptr<Knoten>& knoten,
 
 }  // namespace
 
-SpeicherDateisystem::Art SpeicherDateisystem::ArtVon(
-    const std::string& pfad) const {
+SpeicherDateisystem::Art SpeicherDateisystem::ArtVon(const std::string& pfad) const {
   return Eigenschaft(Suche(pfad), &Knoten::art).value_or(Art::kFehlt);
 }
 
-std::optional<std::string> SpeicherDateisystem::Inhalt(
-    const std::string& pfad) const {
+std::optional<std::string> SpeicherDateisystem::Inhalt(const std::string& pfad) const {
   return Eigenschaft(Suche(pfad), &Knoten::inhalt, Art::kDatei);
 }
 
-std::optional<std::string> SpeicherDateisystem::Linkziel(
-    const std::string& pfad) const {
+std::optional<std::string> SpeicherDateisystem::Linkziel(const std::string& pfad) const {
   return Eigenschaft(Suche(pfad), &Knoten::inhalt, Art::kLink);
 }
 
-std::optional<unsigned> SpeicherDateisystem::Rechte(
-    const std::string& pfad) const {
+std::optional<unsigned> SpeicherDateisystem::Rechte(const std::string& pfad) const {
   return Eigenschaft(Suche(pfad), &Knoten::modus);
 }
 
-std::optional<std::uint64_t> SpeicherDateisystem::Zeit(
-    const std::string& pfad) const {
+std::optional<std::uint64_t> SpeicherDateisystem::Zeit(const std::string& pfad) const {
   return Eigenschaft(Suche(pfad), &Knoten::zeit);
 }
 
-std::optional<std::uint64_t> SpeicherDateisystem::Kennung(
-    const std::string& pfad) const {
+std::optional<std::uint64_t> SpeicherDateisystem::Kennung(const std::string& pfad) const {
   return Eigenschaft(Suche(pfad), &Knoten::kennung);
 }
 
-std::vector<std::string> SpeicherDateisystem::Namen(
-    const std::string& pfad) const {
+std::vector<std::string> SpeicherDateisystem::Namen(const std::string& pfad) const {
   std::vector<std::string> namen;
   const auto knoten = Suche(pfad);
   if (!knoten) return namen;
@@ -471,12 +441,8 @@ std::set<std::string> SpeicherDateisystem::Baum(const std::string& pfad) const {
   return baum;
 }
 
-int SpeicherDateisystem::OffeneDateien() const {
-  return zustand_->offeneDateien;
-}
+int SpeicherDateisystem::OffeneDateien() const { return zustand_->offeneDateien; }
 
-int SpeicherDateisystem::OffeneAuflistungen() const {
-  return zustand_->offeneAuflistungen;
-}
+int SpeicherDateisystem::OffeneAuflistungen() const { return zustand_->offeneAuflistungen; }
 
 }  // namespace linkfeger

@@ -54,16 +54,13 @@ class SpeicherDateisystem : public Dateisystem {
  public:
   enum class Art { kFehlt, kDatei, kVerzeichnis, kLink };
 
-  explicit SpeicherDateisystem(
-      Schreibweise schreibweise = Schreibweise::kUnterscheidet,
-      Umbenennung umbenennung = Umbenennung::kAnsEnde);
+  explicit SpeicherDateisystem(Schreibweise schreibweise = Schreibweise::kUnterscheidet,
+                               Umbenennung umbenennung = Umbenennung::kAnsEnde);
   ~SpeicherDateisystem() override;
 
-  int ListeAuf(const std::string& pfad,
-               std::unique_ptr<Auflistung>& auflistung) override;
+  int ListeAuf(const std::string& pfad, std::unique_ptr<Auflistung>& auflistung) override;
   int BenenneUm(const std::string& alt, const std::string& neu) override;
-  int OeffneZumLesen(const std::string& pfad,
-                     std::unique_ptr<Datei>& datei) override;
+  int OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) override;
   int ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
                           std::unique_ptr<Datei>& datei) override;
   int Loesche(const std::string& pfad) override;
@@ -74,17 +71,14 @@ class SpeicherDateisystem : public Dateisystem {
 
   /// Makes `pfad` and its missing parents; an existing directory is fine.
   void LegeVerzeichnisAn(const std::string& pfad, unsigned modus = 0755);
-  void LegeDateiAn(const std::string& pfad, std::string_view inhalt,
-                   unsigned modus = 0644);
+  void LegeDateiAn(const std::string& pfad, std::string_view inhalt, unsigned modus = 0644);
   void LegeLinkAn(const std::string& pfad, const std::string& ziel);
 
   // Looking at it. No call follows a link; every call leaves the modification
   // times alone.
 
   Art ArtVon(const std::string& pfad) const;
-  bool Existiert(const std::string& pfad) const {
-    return ArtVon(pfad) != Art::kFehlt;
-  }
+  bool Existiert(const std::string& pfad) const { return ArtVon(pfad) != Art::kFehlt; }
   /// The content of a file; nothing for anything else.
   std::optional<std::string> Inhalt(const std::string& pfad) const;
   /// The target text of a symbolic link; nothing for anything else.
@@ -114,8 +108,7 @@ class SpeicherDateisystem : public Dateisystem {
   struct Fund;
   int Finde(const std::string& pfad, Fund& fund) const;
   std::shared_ptr<Knoten> Suche(const std::string& pfad) const;
-  void Fuege(Knoten& verzeichnis, std::string name,
-             std::shared_ptr<Knoten> knoten);
+  void Fuege(Knoten& verzeichnis, std::string name, std::shared_ptr<Knoten> knoten);
   std::shared_ptr<Knoten> NeuerKnoten(Art art, unsigned modus);
 
   Schreibweise schreibweise_;

@@ -51,55 +51,51 @@ constexpr auto kIgnoriert = Schreibweise::kIgnoriert;
 
 INSTANTIATE_TEST_SUITE_P(
     Faelle, Umbenennen,
-    ::testing::Values(
-        Umbenennungsfall{"AufDatei", kUnterscheidet, "/d/Seite.HTM", "/d/b.txt",
-                         EEXIST, kUnveraendert},
-        Umbenennungsfall{"AufVerzeichnis", kUnterscheidet, "/d/b.txt",
-                         "/d/unter", EEXIST, kUnveraendert},
-        Umbenennungsfall{"AufSichSelbst", kIgnoriert, "/d/b.txt", "/d/b.txt",
-                         EEXIST, kUnveraendert},
-        Umbenennungsfall{"AltFehlt", kUnterscheidet, "/d/fehlt", "/d/neu",
-                         ENOENT, kUnveraendert},
-        Umbenennungsfall{"ZielverzeichnisFehlt", kUnterscheidet, "/d/b.txt",
-                         "/d/fehlt/b", ENOENT, kUnveraendert},
-        Umbenennungsfall{"InSichSelbst", kUnterscheidet, "/d/unter",
-                         "/d/unter/tiefer", EINVAL, kUnveraendert},
-        Umbenennungsfall{"DurchLink", kUnterscheidet, "/d/b.txt",
-                         "/d/verweis/b", ELOOP, kUnveraendert},
-        Umbenennungsfall{
-            "SchreibweiseUnterschieden",
-            kUnterscheidet,
-            "/d/Seite.HTM",
-            "/d/seite.htm",
-            0,
-            {"seite.htm", "b.txt", "unter/", "unter/x", "verweis@"}},
-        Umbenennungsfall{
-            "SchreibweiseIgnoriert",
-            kIgnoriert,
-            "/d/Seite.HTM",
-            "/d/seite.htm",
-            0,
-            {"seite.htm", "b.txt", "unter/", "unter/x", "verweis@"}},
-        Umbenennungsfall{"AndererNurInSchreibweise", kIgnoriert, "/d/b.txt",
-                         "/d/SEITE.htm", EEXIST, kUnveraendert},
-        Umbenennungsfall{"LinkSelbst",
-                         kUnterscheidet,
-                         "//d//verweis",
-                         "/d/v2",
-                         0,
-                         {"Seite.HTM", "b.txt", "unter/", "unter/x", "v2@"}},
-        Umbenennungsfall{"VerzeichnisMitInhalt",
-                         kUnterscheidet,
-                         "/d/unter",
-                         "/d/u2/",
-                         0,
-                         {"Seite.HTM", "b.txt", "u2/", "u2/x", "verweis@"}}),
+    ::testing::Values(Umbenennungsfall{"AufDatei", kUnterscheidet, "/d/Seite.HTM", "/d/b.txt",
+                                       EEXIST, kUnveraendert},
+                      Umbenennungsfall{"AufVerzeichnis", kUnterscheidet, "/d/b.txt", "/d/unter",
+                                       EEXIST, kUnveraendert},
+                      Umbenennungsfall{"AufSichSelbst", kIgnoriert, "/d/b.txt", "/d/b.txt", EEXIST,
+                                       kUnveraendert},
+                      Umbenennungsfall{"AltFehlt", kUnterscheidet, "/d/fehlt", "/d/neu", ENOENT,
+                                       kUnveraendert},
+                      Umbenennungsfall{"ZielverzeichnisFehlt", kUnterscheidet, "/d/b.txt",
+                                       "/d/fehlt/b", ENOENT, kUnveraendert},
+                      Umbenennungsfall{"InSichSelbst", kUnterscheidet, "/d/unter",
+                                       "/d/unter/tiefer", EINVAL, kUnveraendert},
+                      Umbenennungsfall{"DurchLink", kUnterscheidet, "/d/b.txt", "/d/verweis/b",
+                                       ELOOP, kUnveraendert},
+                      Umbenennungsfall{"SchreibweiseUnterschieden",
+                                       kUnterscheidet,
+                                       "/d/Seite.HTM",
+                                       "/d/seite.htm",
+                                       0,
+                                       {"seite.htm", "b.txt", "unter/", "unter/x", "verweis@"}},
+                      Umbenennungsfall{"SchreibweiseIgnoriert",
+                                       kIgnoriert,
+                                       "/d/Seite.HTM",
+                                       "/d/seite.htm",
+                                       0,
+                                       {"seite.htm", "b.txt", "unter/", "unter/x", "verweis@"}},
+                      Umbenennungsfall{"AndererNurInSchreibweise", kIgnoriert, "/d/b.txt",
+                                       "/d/SEITE.htm", EEXIST, kUnveraendert},
+                      Umbenennungsfall{"LinkSelbst",
+                                       kUnterscheidet,
+                                       "//d//verweis",
+                                       "/d/v2",
+                                       0,
+                                       {"Seite.HTM", "b.txt", "unter/", "unter/x", "v2@"}},
+                      Umbenennungsfall{"VerzeichnisMitInhalt",
+                                       kUnterscheidet,
+                                       "/d/unter",
+                                       "/d/u2/",
+                                       0,
+                                       {"Seite.HTM", "b.txt", "u2/", "u2/x", "verweis@"}}),
     tabellen::NachName());
 
 // Lists /d (a, b, c) and, right after the first entry, applies `aenderung`.
-Liste ListeMitAenderung(
-    Umbenennung umbenennung,
-    const std::function<void(SpeicherDateisystem&)>& aenderung) {
+Liste ListeMitAenderung(Umbenennung umbenennung,
+                        const std::function<void(SpeicherDateisystem&)>& aenderung) {
   SpeicherDateisystem fs(Schreibweise::kUnterscheidet, umbenennung);
   for (const char* name : {"/d/a", "/d/b", "/d/c"}) fs.LegeDateiAn(name, "");
   std::unique_ptr<Auflistung> auflistung;
@@ -115,29 +111,17 @@ Liste ListeMitAenderung(
 }
 
 TEST(Auflistung, LaeuftUeberDasLebendeVerzeichnis) {
-  const auto benenneA = [](SpeicherDateisystem& fs) {
-    fs.BenenneUm("/d/a", "/d/a2");
-  };
-  const auto benenneC = [](SpeicherDateisystem& fs) {
-    fs.BenenneUm("/d/c", "/d/c2");
-  };
+  const auto benenneA = [](SpeicherDateisystem& fs) { fs.BenenneUm("/d/a", "/d/a2"); };
+  const auto benenneC = [](SpeicherDateisystem& fs) { fs.BenenneUm("/d/c", "/d/c2"); };
   const auto loescheB = [](SpeicherDateisystem& fs) { fs.Loesche("/d/b"); };
-  const auto neueDatei = [](SpeicherDateisystem& fs) {
-    fs.LegeDateiAn("/d/0", "");
-  };
+  const auto neueDatei = [](SpeicherDateisystem& fs) { fs.LegeDateiAn("/d/0", ""); };
 
-  EXPECT_EQ(ListeMitAenderung(Umbenennung::kAnsEnde, benenneA),
-            (Liste{"a", "b", "c", "a2"}));
-  EXPECT_EQ(ListeMitAenderung(Umbenennung::kBehaeltPlatz, benenneA),
-            (Liste{"a", "b", "c"}));
-  EXPECT_EQ(ListeMitAenderung(Umbenennung::kAnsEnde, benenneC),
-            (Liste{"a", "b", "c2"}));
-  EXPECT_EQ(ListeMitAenderung(Umbenennung::kBehaeltPlatz, benenneC),
-            (Liste{"a", "b", "c2"}));
-  EXPECT_EQ(ListeMitAenderung(Umbenennung::kAnsEnde, loescheB),
-            (Liste{"a", "c"}));
-  EXPECT_EQ(ListeMitAenderung(Umbenennung::kAnsEnde, neueDatei),
-            (Liste{"a", "b", "c", "0"}));
+  EXPECT_EQ(ListeMitAenderung(Umbenennung::kAnsEnde, benenneA), (Liste{"a", "b", "c", "a2"}));
+  EXPECT_EQ(ListeMitAenderung(Umbenennung::kBehaeltPlatz, benenneA), (Liste{"a", "b", "c"}));
+  EXPECT_EQ(ListeMitAenderung(Umbenennung::kAnsEnde, benenneC), (Liste{"a", "b", "c2"}));
+  EXPECT_EQ(ListeMitAenderung(Umbenennung::kBehaeltPlatz, benenneC), (Liste{"a", "b", "c2"}));
+  EXPECT_EQ(ListeMitAenderung(Umbenennung::kAnsEnde, loescheB), (Liste{"a", "c"}));
+  EXPECT_EQ(ListeMitAenderung(Umbenennung::kAnsEnde, neueDatei), (Liste{"a", "b", "c", "0"}));
 }
 
 TEST(Auflistung, MeldetVerzeichnisseUndLinks) {
@@ -214,17 +198,14 @@ TEST(Dateien, ZeitAendertSichNurBeimSchreiben) {
 TEST(Dateien, ZuLangeNamenUndPfade) {
   SpeicherDateisystem fs;
   std::unique_ptr<Datei> datei;
-  EXPECT_EQ(fs.ErzeugeZumSchreiben("/" + std::string(256, 'n'), 0600, datei),
-            ENAMETOOLONG);
-  EXPECT_EQ(fs.ErzeugeZumSchreiben("/" + std::string(255, 'n'), 0600, datei),
-            0);
+  EXPECT_EQ(fs.ErzeugeZumSchreiben("/" + std::string(256, 'n'), 0600, datei), ENAMETOOLONG);
+  EXPECT_EQ(fs.ErzeugeZumSchreiben("/" + std::string(255, 'n'), 0600, datei), 0);
   EXPECT_EQ(fs.OeffneZumLesen(std::string(4096, '/'), datei), ENAMETOOLONG);
 }
 
 TEST(FehlerDateisystem, ScheitertWoVerlangt) {
   SpeicherDateisystem speicher;
-  for (const char* name : {"/d/a", "/d/b", "/d/c"})
-    speicher.LegeDateiAn(name, "inhalt");
+  for (const char* name : {"/d/a", "/d/b", "/d/c"}) speicher.LegeDateiAn(name, "inhalt");
   FehlerDateisystem fs(speicher);
   fs.LasseScheitern(Aufruf::kOeffneZumLesen, 2, EACCES, 2, "/d/b");
   fs.LasseScheitern(Aufruf::kSchliesse, 1, EIO);

@@ -38,9 +38,7 @@ F Original(const char* name) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
-bool Schreibend(int flags) {
-  return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
-}
+bool Schreibend(int flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0; }
 
 struct Bericht {
   ~Bericht() {
@@ -48,8 +46,8 @@ struct Bericht {
     if (datei == nullptr) return;
     char text[32];
     const int laenge = snprintf(text, sizeof text, "%ld\n", aufrufe.load());
-    const int fd = static_cast<int>(syscall(
-        SYS_openat, AT_FDCWD, datei, O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    const int fd =
+        static_cast<int>(syscall(SYS_openat, AT_FDCWD, datei, O_WRONLY | O_CREAT | O_TRUNC, 0644));
     if (fd < 0) return;
     // Straight to the system call, so that this write is not counted.
     syscall(SYS_write, fd, text, laenge);
@@ -59,12 +57,9 @@ struct Bericht {
 
 // open(pfad, ...) is openat(AT_FDCWD, pfad, ...); all four go through here.
 int Oeffne(int dirfd, const char* pfad, int flags, va_list& args) {
-  const mode_t modus = (flags & (O_CREAT | O_TMPFILE))
-                           ? static_cast<mode_t>(va_arg(args, int))
-                           : 0;
+  const mode_t modus = (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(args, int)) : 0;
   if (Schreibend(flags)) Zaehle();
-  static auto original =
-      Original<int (*)(int, const char*, int, ...)>("openat");
+  static auto original = Original<int (*)(int, const char*, int, ...)>("openat");
   return original(dirfd, pfad, flags, modus);
 }
 
@@ -104,8 +99,7 @@ extern "C" int openat64(int dirfd, const char* pfad, int flags, ...) {
 
 extern "C" ssize_t write(int fd, const void* daten, size_t anzahl) {
   Zaehle();
-  static auto original =
-      Original<ssize_t (*)(int, const void*, size_t)>("write");
+  static auto original = Original<ssize_t (*)(int, const void*, size_t)>("write");
   return original(fd, daten, anzahl);
 }
 
@@ -115,20 +109,16 @@ extern "C" int rename(const char* alt, const char* neu) {
   return original(alt, neu);
 }
 
-extern "C" int renameat(int altfd, const char* alt, int neufd,
-                        const char* neu) {
+extern "C" int renameat(int altfd, const char* alt, int neufd, const char* neu) {
   Zaehle();
-  static auto original =
-      Original<int (*)(int, const char*, int, const char*)>("renameat");
+  static auto original = Original<int (*)(int, const char*, int, const char*)>("renameat");
   return original(altfd, alt, neufd, neu);
 }
 
-extern "C" int renameat2(int altfd, const char* alt, int neufd, const char* neu,
-                         unsigned flags) {
+extern "C" int renameat2(int altfd, const char* alt, int neufd, const char* neu, unsigned flags) {
   Zaehle();
   static auto original =
-      Original<int (*)(int, const char*, int, const char*, unsigned)>(
-          "renameat2");
+      Original<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
   return original(altfd, alt, neufd, neu, flags);
 }
 
@@ -138,11 +128,9 @@ extern "C" int link(const char* alt, const char* neu) {
   return original(alt, neu);
 }
 
-extern "C" int linkat(int altfd, const char* alt, int neufd, const char* neu,
-                      int flags) {
+extern "C" int linkat(int altfd, const char* alt, int neufd, const char* neu, int flags) {
   Zaehle();
-  static auto original =
-      Original<int (*)(int, const char*, int, const char*, int)>("linkat");
+  static auto original = Original<int (*)(int, const char*, int, const char*, int)>("linkat");
   return original(altfd, alt, neufd, neu, flags);
 }
 

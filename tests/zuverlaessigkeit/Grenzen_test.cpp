@@ -32,8 +32,7 @@ class GrenzenTest : public testing::Test {
 
   // Renamed entries keep their place, so that the listing does not yield a
   // renamed directory again and walk it a second time.
-  SpeicherDateisystem speicher_{Schreibweise::kUnterscheidet,
-                                Umbenennung::kBehaeltPlatz};
+  SpeicherDateisystem speicher_{Schreibweise::kUnterscheidet, Umbenennung::kBehaeltPlatz};
   FehlerDateisystem fs_{speicher_};
   Laufzaehler zaehler_;
   AufzeichnendeRueckmeldung rueckmeldung_;
@@ -42,9 +41,8 @@ class GrenzenTest : public testing::Test {
 TEST_F(GrenzenTest, VerweigerteAuflistungWirdGemeldetUndDerLaufGehtWeiter) {
   fs_.LasseScheitern(Aufruf::kListeAuf, 1, EMFILE, 1, "/site/a/tief");
   Konvertiere();
-  EXPECT_EQ(
-      rueckmeldung_.gescheiterteAuflistungen,
-      (std::vector<std::pair<std::string, int>>{{"/site/a/tief", EMFILE}}));
+  EXPECT_EQ(rueckmeldung_.gescheiterteAuflistungen,
+            (std::vector<std::pair<std::string, int>>{{"/site/a/tief", EMFILE}}));
   EXPECT_TRUE(speicher_.Existiert("/site/a/tief/Datei 1.TXT"));
   EXPECT_TRUE(speicher_.Existiert("/site/a/datei2.txt"));
   EXPECT_TRUE(speicher_.Existiert("/site/b/datei3.txt"));
@@ -64,8 +62,7 @@ TEST_F(GrenzenTest, VollstaendigerLaufMeldetNichts) {
 }
 
 TEST(RiesentagTest, EinTagOhneEndeBleibtWieErIstUndDerTagDanachZaehlt) {
-  const std::string riesig =
-      "<A HREF=\"Bild 1.GIF\" TITLE=\"" + std::string(3 << 20, 'x');
+  const std::string riesig = "<A HREF=\"Bild 1.GIF\" TITLE=\"" + std::string(3 << 20, 'x');
   struct Fall {
     const char* name;
     std::string inhalt;

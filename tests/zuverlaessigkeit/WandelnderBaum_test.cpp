@@ -42,16 +42,14 @@ class WandelnderBaum : public DateisystemWeiterleitung {
     vorOeffnen_.push_back({std::move(pfad), 1, std::move(aktion)});
   }
 
-  int ListeAuf(const std::string& pfad,
-               std::unique_ptr<Auflistung>& auflistung) override {
+  int ListeAuf(const std::string& pfad, std::unique_ptr<Auflistung>& auflistung) override {
     const int fehler = Ziel().ListeAuf(pfad, auflistung);
     if (fehler == 0) {
       auflistung = std::make_unique<Huelle>(*this, pfad, std::move(auflistung));
     }
     return fehler;
   }
-  int OeffneZumLesen(const std::string& pfad,
-                     std::unique_ptr<Datei>& datei) override {
+  int OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) override {
     Loese(vorOeffnen_, pfad);
     return Ziel().OeffneZumLesen(pfad, datei);
   }
@@ -66,8 +64,7 @@ class WandelnderBaum : public DateisystemWeiterleitung {
 
   class Huelle : public Auflistung {
    public:
-    Huelle(WandelnderBaum& baum, std::string pfad,
-           std::unique_ptr<Auflistung> innen)
+    Huelle(WandelnderBaum& baum, std::string pfad, std::unique_ptr<Auflistung> innen)
         : baum_(baum), pfad_(std::move(pfad)), innen_(std::move(innen)) {}
     bool Naechster(Eintrag& eintrag) override {
       if (!innen_->Naechster(eintrag)) return false;
@@ -107,8 +104,7 @@ std::map<std::uint64_t, std::string> Dateien(const SpeicherDateisystem& fs) {
 
 // Moves `pfad` out of the tree being converted; so it vanishes from the
 // walk's sight without being lost.
-void Verschiebe(SpeicherDateisystem& fs, const std::string& pfad,
-                const std::string& nach) {
+void Verschiebe(SpeicherDateisystem& fs, const std::string& pfad, const std::string& nach) {
   fs.LegeVerzeichnisAn("/weg");
   ASSERT_EQ(fs.BenenneUm(pfad, nach), 0) << pfad;
 }
@@ -256,8 +252,7 @@ const Fall kFaelle[] = {
      [](WandelnderBaum& b) {
        for (int i = 1; i <= 100; ++i) {
          b.NachEintrag("/site/bilder", i, [i](SpeicherDateisystem& fs) {
-           fs.LegeDateiAn("/site/bilder/Neu " + std::to_string(i) + ".GIF",
-                          "x");
+           fs.LegeDateiAn("/site/bilder/Neu " + std::to_string(i) + ".GIF", "x");
          });
        }
      },
@@ -267,9 +262,7 @@ const Fall kFaelle[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Faelle, WandelnderBaumTest, testing::ValuesIn(kFaelle),
-                         [](const auto& info) {
-                           return std::string(info.param.name);
-                         });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace linkfeger
