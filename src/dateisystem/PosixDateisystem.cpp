@@ -1,5 +1,7 @@
 #include "dateisystem/PosixDateisystem.h"
 
+#include "dateisystem/Deskriptordatei.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -84,58 +86,6 @@ class PosixAuflistung : public Auflistung {
   int fehler_ = 0;
 };
 
-class PosixDatei : public Datei {
- public:
-  explicit PosixDatei(int fd) : fd_(fd) {}
-  ~PosixDatei() override {
-    if (fd_ >= 0) close(fd_);
-  }
-
-  int Lies(char* puffer, std::size_t anzahl, std::size_t& gelesen) override {
-    gelesen = 0;
-    for (;;) {
-      const ssize_t n = read(fd_, puffer, anzahl);
-      if (n >= 0) {
-        gelesen = static_cast<std::size_t>(n);
-        return 0;
-      }
-      if (errno != EINTR) return errno;
-    }
-  }
-
-  int Schreibe(const char* daten, std::size_t anzahl) override {
-    while (anzahl > 0) {
-      const ssize_t n = write(fd_, daten, anzahl);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      daten += n;
-      anzahl -= static_cast<std::size_t>(n);
-    }
-    return 0;
-  }
-
-  int Rechte(unsigned& modus) override {
-    struct stat st;
-    if (fstat(fd_, &st) != 0) return errno;
-    modus = st.st_mode & 07777;
-    return 0;
-  }
-
-  int Schliesse() override {
-    if (fd_ < 0) return 0;
-    const int fd = fd_;
-    fd_ = -1;
-    // After close the descriptor is gone even when it reports EINTR.
-    if (close(fd) != 0 && errno != EINTR) return errno;
-    return 0;
-  }
-
- private:
-  int fd_;
-};
-
 bool Existiert(const std::string& pfad) {
   struct stat st;
   return lstat(pfad.c_str(), &st) == 0 || errno != ENOENT;
@@ -210,23 +160,7 @@ int PosixDateisystem::OeffneZumLesen(const std::string& pfad, std::unique_ptr<Da
   const Ort ort = OrtVon(pfad);
   const int fd = openat(ort.fd, ort.name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno;
-  struct stat st;
-  int fehler = 0;
-  if (fstat(fd, &st) != 0) {
-    fehler = errno;
-  } else if (S_ISDIR(st.st_mode)) {
-    fehler = EISDIR;
-  } else if (!S_ISREG(st.st_mode)) {
-    fehler = EINVAL;
-  } else if (fcntl(fd, F_SETFL, O_RDONLY) != 0) {
-    fehler = errno;
-  }
-  if (fehler != 0) {
-    close(fd);
-    return fehler;
-  }
-  datei = std::make_unique<PosixDatei>(fd);
-  return 0;
+  return UebernimmZumLesen(fd, datei);
 }
 
 int PosixDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
@@ -247,7 +181,7 @@ int PosixDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned modu
     unlinkat(ort.fd, ort.name, 0);
     return fehler;
   }
-  datei = std::make_unique<PosixDatei>(fd);
+  datei = std::make_unique<Deskriptordatei>(fd);
   return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "dateisystem/SimulierendesDateisystem.h"
 
+#include "dateisystem/Deskriptordatei.h"
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -85,42 +87,6 @@ int OeffneOhneZugriffszeit(const std::string& pfad, int flags) {
   if (fd < 0 && errno == EPERM) fd = openat(ort.Fd(), ort.Name(), flags);
   return fd < 0 ? -errno : fd;
 }
-
-class Plattendatei : public Datei {
- public:
-  explicit Plattendatei(int fd) : fd_(fd) {}
-  ~Plattendatei() override {
-    if (fd_ >= 0) close(fd_);
-  }
-  int Lies(char* puffer, std::size_t anzahl, std::size_t& gelesen) override {
-    gelesen = 0;
-    for (;;) {
-      const ssize_t n = read(fd_, puffer, anzahl);
-      if (n >= 0) {
-        gelesen = static_cast<std::size_t>(n);
-        return 0;
-      }
-      if (errno != EINTR) return errno;
-    }
-  }
-  int Schreibe(const char*, std::size_t) override { return EBADF; }
-  int Rechte(unsigned& modus) override {
-    struct stat st;
-    if (fstat(fd_, &st) != 0) return errno;
-    modus = st.st_mode & 07777;
-    return 0;
-  }
-  int Schliesse() override {
-    if (fd_ < 0) return 0;
-    const int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0 && errno != EINTR) return errno;
-    return 0;
-  }
-
- private:
-  int fd_;
-};
 
 class Auflistungsstand : public Auflistung {
  public:
@@ -475,23 +441,7 @@ int SimulierendesDateisystem::OeffneZumLesen(const std::string& pfad,
   const int fd =
       OeffneOhneZugriffszeit(treffer.basisPfad, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -fd;
-  struct stat st;
-  int fehler = 0;
-  if (fstat(fd, &st) != 0) {
-    fehler = errno;
-  } else if (S_ISDIR(st.st_mode)) {
-    fehler = EISDIR;
-  } else if (!S_ISREG(st.st_mode)) {
-    fehler = EINVAL;
-  } else if (fcntl(fd, F_SETFL, O_RDONLY) != 0) {
-    fehler = errno;
-  }
-  if (fehler != 0) {
-    close(fd);
-    return fehler;
-  }
-  datei = std::make_unique<Plattendatei>(fd);
-  return 0;
+  return UebernimmZumLesen(fd, datei);
 }
 
 int SimulierendesDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
