@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/Aufruf.h"
 #include "cli/Kommandozeile.h"
 #include "cli/Testbaum.h"
 #include "dateisystem/PosixDateisystem.h"
@@ -24,25 +25,6 @@ namespace linkfeger::test {
 namespace {
 
 using ::testing::HasSubstr;
-
-struct Ergebnis {
-  int code = -1;
-  std::string aus, fehler;
-};
-
-Ergebnis Rufe(std::vector<std::string> argumente, Dateisystem* fs = nullptr) {
-  argumente.insert(argumente.begin(), "linkfeger-cli");
-  std::vector<const char*> argv;
-  for (const auto& a : argumente) argv.push_back(a.c_str());
-  std::ostringstream aus, fehler;
-  Umgebung umgebung{aus, fehler};
-  umgebung.dateisystem = fs;
-  Ergebnis e;
-  e.code = FuehreKommandozeileAus(static_cast<int>(argv.size()), argv.data(), umgebung);
-  e.aus = aus.str();
-  e.fehler = fehler.str();
-  return e;
-}
 
 std::string Unterschiede(const std::map<std::string, std::string>& soll,
                          const std::map<std::string, std::string>& ist) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cli/Aufruf.h"
 #include "cli/Testbaum.h"
 #include "support/FehlerDateisystem.h"
 #include "support/SpeicherDateisystem.h"
@@ -17,27 +18,6 @@ namespace linkfeger::test {
 namespace {
 
 using ::testing::HasSubstr;
-
-struct Ergebnis {
-  int code = -1;
-  std::string aus, fehler;
-};
-
-Ergebnis Rufe(std::vector<std::string> argumente, Dateisystem* fs = nullptr,
-              bool terminal = false) {
-  argumente.insert(argumente.begin(), "linkfeger-cli");
-  std::vector<const char*> argv;
-  for (const auto& a : argumente) argv.push_back(a.c_str());
-  std::ostringstream aus, fehler;
-  Umgebung umgebung{aus, fehler};
-  umgebung.dateisystem = fs;
-  umgebung.fehlerIstTerminal = terminal;
-  Ergebnis e;
-  e.code = FuehreKommandozeileAus(static_cast<int>(argv.size()), argv.data(), umgebung);
-  e.aus = aus.str();
-  e.fehler = fehler.str();
-  return e;
-}
 
 std::string Bericht(int umbenannt, int links) {
   return "Konvertierung beendet. " + std::to_string(umbenannt) + " Dateien wurden umbenannt und " +
