@@ -88,7 +88,7 @@ class Ausgabepuffer {
 // link through PasseTagAn. Only the tag being collected is held in memory; a
 // tag that fails the quick test streams through like the text around it.
 void KopiereMitTags(Kontext& kontext, const std::string& pfad, Datei& eingabe,
-                    Ausgabepuffer& ausgabe, char* puffer, bool& geaendert) {
+                    Ausgabepuffer& ausgabe, char* puffer, bool& Geaendert) {
   enum class Zustand { Text, Tag, FremderTag };
   Zustand zustand = Zustand::Text;
   std::string tag;
@@ -137,7 +137,7 @@ void KopiereMitTags(Kontext& kontext, const std::string& pfad, Datei& eingabe,
           pos = gt + 1;
           const std::int32_t linksVorher = kontext.zaehler.AnzahlLinks;
           if (tagsMelden) vorher = tag;
-          PasseTagAn(tag, geaendert, kontext.zaehler.AnzahlLinks);
+          PasseTagAn(tag, Geaendert, kontext.zaehler.AnzahlLinks);
           if (tagsMelden && kontext.zaehler.AnzahlLinks != linksVorher) {
             kontext.rueckmeldung.TagGeaendert(pfad, vorher, tag);
           }
@@ -167,7 +167,7 @@ void LoescheDatei(Kontext& kontext, const std::string& pfad) { kontext.dateisyst
 
 void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad) {
   Dateisystem& fs = kontext.dateisystem;
-  bool geaendert = false;
+  bool Geaendert = false;
   const std::int32_t linksVorher = kontext.zaehler.AnzahlLinks;
 
   std::unique_ptr<Datei> eingabe;
@@ -194,13 +194,13 @@ void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad) {
   {
     PufferDesAufrufs puffer;
     Ausgabepuffer ausgabepuffer(*ausgabe, puffer.Ausgabe());
-    KopiereMitTags(kontext, pfad, *eingabe, ausgabepuffer, puffer.Eingabe(), geaendert);
+    KopiereMitTags(kontext, pfad, *eingabe, ausgabepuffer, puffer.Eingabe(), Geaendert);
     ausgabepuffer.Leere();
   }
   if (int f = eingabe->Schliesse()) Scheitere(f);
   if (int f = ausgabe->Schliesse()) Scheitere(f);
 
-  if (geaendert) {
+  if (Geaendert) {
     const std::string sicherung = pfad + kSicherungsendung;
     const std::int32_t links = kontext.zaehler.AnzahlLinks - linksVorher;
     kontext.rueckmeldung.VorErsetzen(pfad, arbeitsdatei, sicherung, links);

@@ -157,7 +157,7 @@ bool IstFremdeAdresse(std::string_view link) {
 
 }  // namespace
 
-void PasseTagAn(std::string& tag, bool& geaendert, std::int32_t& anzahlLinks) {
+void PasseTagAn(std::string& tag, bool& Geaendert, std::int32_t& AnzahlLinks) {
   if (tag.size() < 2 || !KannLinkTagSein(tag[1])) return;
 
   if (!TagnamePasst(tag)) return;
@@ -235,8 +235,8 @@ void PasseTagAn(std::string& tag, bool& geaendert, std::int32_t& anzahlLinks) {
   neu.append(abfrage);
   neu.append(wv.substr(q2));
   tag.swap(neu);
-  ++anzahlLinks;
-  geaendert = true;
+  ++AnzahlLinks;
+  Geaendert = true;
 }
 
 }  // namespace linkfeger
