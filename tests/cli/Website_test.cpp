@@ -1,0 +1,121 @@
+// A small Windows-style site through the built linkfeger-cli: afterwards
+// every local link of every page names an existing file, matched with case,
+// and a second run finds nothing left to do.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "cli/Testbaum.h"
+#include "dateisystem/TemporaeresVerzeichnis.h"
+
+namespace linkfeger::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kBericht00 =
+    "Konvertierung beendet. 0 Dateien wurden umbenannt und 0 Links wurden angepasst.\n";
+
+// Builds the site; page texts are written in the encodings such sites use.
+void BaueWebsite(const std::string& w) {
+  LegeVerzeichnisAn(w + "/Inhalt");
+  LegeVerzeichnisAn(w + "/Bilder");
+  // Windows-1252 pages with a frameset, a style sheet and an umlaut in a link.
+  SchreibeDatei(w + "/Index.HTM",
+                "<HTML><HEAD><LINK REL=\"stylesheet\" HREF=\"Format.CSS\"></HEAD>\r\n"
+                "<FRAMESET cols=\"20%,*\">\r\n"
+                "<FRAME NAME=\"Menue\" SRC=\"Men\xFC.html\">\r\n"
+                "<FRAME NAME=\"Inhalt\" SRC=\"Inhalt\\\xDC"
+                "ber uns.HTM\">\r\n"
+                "</FRAMESET></HTML>\r\n");
+  SchreibeDatei(w + "/Men\xC3\xBC.html",  // the name in UTF-8, as copied to Linux
+                "<a href=\"Index.HTM\" target=\"_top\">Start</a>\r\n"
+                "<A HREF=\"Inhalt/\xDC"
+                "ber%20uns.HTM#Oben\">\xDC"
+                "ber uns</A>\r\n"
+                "<a href=\"mailto:Info@Firma.de\">Post</a>\r\n");
+  SchreibeDatei(w + "/Format.CSS", "body { color: black }\n");
+  // A UTF-8 page below, with backslashes, %20, a query and a fragment.
+  SchreibeDatei(
+      w + "/Inhalt/\xC3\x9C"
+          "ber uns.HTM",
+      "<meta charset=\"utf-8\"><A NAME=\"Oben\"></A>\n"
+      "<IMG SRC=\"..\\Bilder\\Foto%201.JPG\" ALT=\"Grüße aus Köln\">\n"
+      "<img src=\"../Bilder/Grüße.GIF\">\n"
+      "<a href=\"Kontakt.PHP?Name=Max&Ort=Köln\">Kontakt</a>\n"
+      "<a href=\"../Men\xC3\xBC.html#Oben\">Menü</a>\n"
+      "<a href=\"//cdn.example/x.js\">fremd</a> <a href=\"http://Example.COM/\">weg</a>\n");
+  SchreibeDatei(w + "/Inhalt/Kontakt.PHP", "<?php ?>\n");
+  SchreibeDatei(w + "/Bilder/Foto 1.JPG", "jpg");
+  SchreibeDatei(w + "/Bilder/Gr\xC3\xBC\xC3\x9F"
+                    "e.GIF",
+                "gif");
+}
+
+bool IstFremd(const std::string& link) {
+  static const std::regex schema("^[ \t\r\n]*[A-Za-z][A-Za-z0-9+.-]*:");
+  return link.starts_with("//") || std::regex_search(link, schema);
+}
+
+// The local links of the link tags of one page, each with the page's
+// directory, as a browser resolves them: without query and fragment.
+std::vector<std::string> LokaleZiele(const fs::path& seite) {
+  static const std::regex tag(R"re(<(a|img|frame|link)\s[^>]*?\b(href|src)="([^"]*)")re",
+                              std::regex::icase);
+  const std::string text = LiesDatei(seite.string());
+  std::vector<std::string> ziele;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), tag); it != std::sregex_iterator();
+       ++it) {
+    std::string link = (*it)[3];
+    if (IstFremd(link)) continue;
+    link = link.substr(0, link.find_first_of("?#"));
+    if (link.empty()) continue;
+    ziele.push_back((seite.parent_path() / link).lexically_normal().string());
+  }
+  return ziele;
+}
+
+TEST(Website, JederLokaleLinkTrifftEineDateiUndEinZweiterLaufFindetNichts) {
+  TemporaeresVerzeichnis tmp;
+  const std::string web = tmp / "web";
+  LegeVerzeichnisAn(web);
+  BaueWebsite(web);
+
+  std::string aus, fehler;
+  ASSERT_EQ(RufeCliAuf({"-q", web}, &aus, &fehler), 0) << fehler;
+  EXPECT_EQ(aus,
+            "Konvertierung beendet. 9 Dateien wurden umbenannt und 10 Links wurden angepasst.\n");
+
+  int seiten = 0, links = 0;
+  for (const auto& eintrag : fs::recursive_directory_iterator(web)) {
+    const std::string name = eintrag.path().filename().string();
+    if (!name.ends_with(".htm") && !name.ends_with(".html")) continue;
+    ++seiten;
+    for (const std::string& ziel : LokaleZiele(eintrag.path())) {
+      ++links;
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(ziel)))
+          << eintrag.path() << " verweist auf " << ziel;
+    }
+  }
+  EXPECT_EQ(seiten, 3);
+  EXPECT_EQ(links, 9);
+
+  const std::string ueber = LiesDatei(web + "/inhalt/ueberuns.htm");
+  EXPECT_NE(ueber.find("href=\"kontakt.php?Name=Max&Ort=Köln\""), std::string::npos) << ueber;
+  EXPECT_NE(ueber.find("<img src=\"../bilder/foto1.jpg\" alt=\"grüße aus köln\">"),
+            std::string::npos)
+      << ueber;
+  EXPECT_NE(ueber.find("<a href=\"//cdn.example/x.js\">"), std::string::npos);
+  EXPECT_NE(LiesDatei(web + "/menue.html").find("<a href=\"mailto:Info@Firma.de\">"),
+            std::string::npos);
+
+  aus.clear();
+  ASSERT_EQ(RufeCliAuf({"-q", web}, &aus, &fehler), 0) << fehler;
+  EXPECT_EQ(aus, kBericht00);
+}
+
+}  // namespace
+}  // namespace linkfeger::test
