@@ -21,9 +21,8 @@
 #include "dateisystem/PosixDateisystem.h"
 #include "dateisystem/SimulierendesDateisystem.h"
 #include "engine/EAFehler.h"
-#include "engine/Hostnamen.h"
 #include "engine/Konvertierung.h"
-#include "engine/Namensbereinigung.h"
+#include "engine/Verzeichnislauf.h"
 
 namespace linkfeger {
 namespace {
@@ -90,8 +89,9 @@ bool JournalWuerdeUmbenannt(const std::string& journal, const std::string& start
     const std::string teil = innen.substr(anfang, ende - anfang);
     anfang = ende + 1;
     if (teil.empty()) continue;
-    std::string text = HostnameAlsText(teil), neu;
-    if (text.find('\\') != std::string::npos || BereinigeName(text, neu)) return true;
+    std::string neu;
+    NeuerName(teil, neu);
+    if (neu != teil) return true;
   }
   return false;
 }
