@@ -85,41 +85,42 @@ bool Vorhanden(Dateisystem& fs, const std::string& pfad) {
   return fs.OeffneZumLesen(pfad, datei) != ENOENT;
 }
 
+// The step is written before `tat` runs and its outcome after, so that a run
+// killed in between leaves the intent on record.
+template <typename Tat>
+int MitSchritt(Journal& journal, nlohmann::json schritt, Tat tat) {
+  schritt["art"] = "schritt";
+  const auto nr = journal.Schreibe(std::move(schritt));
+  const int fehler = tat();
+  journal.Schreibe({{"art", "ergebnis"}, {"zu", nr}, {"fehler", fehler}});
+  return fehler;
+}
+
 }  // namespace
 
 int ProtokollierendesDateisystem::BenenneUm(const std::string& alt, const std::string& neu) {
-  const auto nr = journal_.Schreibe({{"art", "schritt"},
-                                     {"tat", "umbenennen"},
-                                     {"von", PfadAlsJson(alt)},
-                                     {"nach", PfadAlsJson(neu)}});
-  const int fehler = Ziel().BenenneUm(alt, neu);
-  journal_.Schreibe({{"art", "ergebnis"}, {"zu", nr}, {"fehler", fehler}});
-  return fehler;
+  return MitSchritt(journal_,
+                    {{"tat", "umbenennen"}, {"von", PfadAlsJson(alt)}, {"nach", PfadAlsJson(neu)}},
+                    [&] { return Ziel().BenenneUm(alt, neu); });
 }
 
 int ProtokollierendesDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
                                                       std::unique_ptr<Datei>& datei) {
   // Whether something stood there before tells an undo that the run
   // replaced an older file (a work file left by an earlier failure).
-  const auto nr = journal_.Schreibe({{"art", "schritt"},
-                                     {"tat", "erzeugen"},
-                                     {"pfad", PfadAlsJson(pfad)},
-                                     {"vorhanden", Vorhanden(Ziel(), pfad)}});
-  const int fehler = Ziel().ErzeugeZumSchreiben(pfad, modus, datei);
-  journal_.Schreibe({{"art", "ergebnis"}, {"zu", nr}, {"fehler", fehler}});
-  return fehler;
+  return MitSchritt(
+      journal_,
+      {{"tat", "erzeugen"}, {"pfad", PfadAlsJson(pfad)}, {"vorhanden", Vorhanden(Ziel(), pfad)}},
+      [&] { return Ziel().ErzeugeZumSchreiben(pfad, modus, datei); });
 }
 
 int ProtokollierendesDateisystem::Loesche(const std::string& pfad) {
   // Most deletions find nothing (there is no older backup); an undo must
   // tell those from a file that a killed run may have taken away.
-  const auto nr = journal_.Schreibe({{"art", "schritt"},
-                                     {"tat", "loeschen"},
-                                     {"pfad", PfadAlsJson(pfad)},
-                                     {"vorhanden", Vorhanden(Ziel(), pfad)}});
-  const int fehler = Ziel().Loesche(pfad);
-  journal_.Schreibe({{"art", "ergebnis"}, {"zu", nr}, {"fehler", fehler}});
-  return fehler;
+  return MitSchritt(
+      journal_,
+      {{"tat", "loeschen"}, {"pfad", PfadAlsJson(pfad)}, {"vorhanden", Vorhanden(Ziel(), pfad)}},
+      [&] { return Ziel().Loesche(pfad); });
 }
 
 void ProtokollierendeRueckmeldung::VorUmbenennung(const std::string& verzeichnis,
