@@ -3,7 +3,9 @@
 // nothing of the engine but the Rueckmeldung it names.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <stdexcept>
 
 #include "dateisystem/Dateisystem.h"
 #include "engine/Rueckmeldung.h"
@@ -23,6 +25,18 @@ struct Kontext {
   Dateisystem& dateisystem;
   Laufzaehler& zaehler;
   Rueckmeldung& rueckmeldung;
+  /// When given and set (from a signal handler or another thread), the run
+  /// stops at the next safe point: the step under way (both renames of an
+  /// entry, the whole replacement of a page) is finished first, then
+  /// LaufAngehalten is thrown.
+  const std::atomic<bool>* anhalten = nullptr;
+};
+
+/// The run stopped at a safe point because Kontext::anhalten was set. The
+/// counters keep what the run had reached.
+class LaufAngehalten : public std::runtime_error {
+ public:
+  LaufAngehalten() : std::runtime_error("Lauf angehalten") {}
 };
 
 }  // namespace linkfeger
