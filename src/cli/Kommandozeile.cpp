@@ -176,11 +176,7 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
   ende.probelauf = a.probelauf;
   try {
     if (journal) {
-      journal->Schreibe({{"art", "lauf"},
-                         {"programm", kVersionstext},
-                         {"start", PfadAlsJson(a.start)},
-                         {"arbeitsverzeichnis", PfadAlsJson(arbeitsverzeichnis)},
-                         {"zeit", Zeitstempel()}});
+      journal->BeginneLauf(kVersionstext, a.start, arbeitsverzeichnis, Zeitstempel());
     }
     ende.berichtstext = KonvertiereStartverzeichnis(kontext, a.start);
   } catch (const EInOutError& e) {
@@ -237,19 +233,13 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
 }
 
 int NimmZurueck(const Argumente& a, Umgebung& u) {
-  std::vector<nlohmann::json> zeilen;
+  Rueckgaengigbericht bericht;
+  // Only a listing needs every single step; the counts cost no memory.
+  bericht.tatenSammeln = a.probelauf || a.ausfuehrlich || a.json;
   std::string grund;
-  if (const int f = LiesJournal(a.undo, zeilen, grund)) {
+  if (const int f = NimmLaufZurueck(a.undo, a.probelauf, bericht, grund)) {
     u.fehler << "linkfeger-cli: " << Anzeigepfad(a.undo) << ": " << grund << "\n";
     return f == EIO ? kEAFehler : kFalscherAufruf;
-  }
-  Arbeitsdateisystem arbeit(a.probelauf, u.dateisystem);
-  Dateisystem& fs = arbeit.Dateisystem();
-  Rueckgaengigbericht bericht;
-  if (!MacheRueckgaengig(zeilen, fs, bericht, grund)) {
-    u.fehler << "linkfeger-cli: " << Anzeigepfad(a.undo) << ": ist beschädigt (" << grund
-             << "); nichts wurde verändert\n";
-    return kFalscherAufruf;
   }
   const int exitcode = bericht.probleme.empty() ? kFertig : kProblemeGeblieben;
   if (a.probelauf || a.ausfuehrlich) {
