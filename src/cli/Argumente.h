@@ -3,9 +3,9 @@
 
 #include <string>
 
-namespace linkfeger {
+#include "Version.h"
 
-inline constexpr const char* kVersionstext = "Linkfeger 0.83";
+namespace linkfeger {
 
 struct Argumente {
   std::string start;  ///< STARTVERZEICHNIS, as given
