@@ -59,8 +59,7 @@ int SchrittFuerSchritt(int basis, const std::vector<std::string>& teile, int fla
     aktuell = fd;
   };
   for (std::size_t i = 0; i + 1 < teile.size(); ++i) {
-    const int fd =
-        openat(aktuell, teile[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = openat(aktuell, teile[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     int fehler = errno;
     if (fd < 0) {
       // As openat2 answers: a link on the way is ELOOP, not ENOTDIR.
@@ -112,14 +111,22 @@ int OeffneElternOhneLinks(int basis, std::string_view rest, std::string& name, b
   eigen = false;
   while (rest.size() > 1 && rest.back() == '/') rest.remove_suffix(1);
   const std::size_t strich = rest.rfind('/');
-  const std::string_view letzter = strich == std::string_view::npos ? rest : rest.substr(strich + 1);
+  const std::string_view letzter =
+      strich == std::string_view::npos ? rest : rest.substr(strich + 1);
   if (letzter.empty() || letzter == "." || letzter == "..") return -EINVAL;
   name.assign(letzter);
   if (strich == std::string_view::npos) return basis;
   const std::string_view eltern = rest.substr(0, strich);
-  const int fd = OeffneOhneLinks(basis, eltern.empty() ? std::string_view("/") : eltern,
-                                 O_PATH | O_DIRECTORY);
-  if (fd >= 0) eigen = true;
+  // Without O_DIRECTORY, so that a link here is ELOOP, as on the way of any
+  // path, and not ENOTDIR.
+  const int fd = OeffneOhneLinks(basis, eltern.empty() ? std::string_view("/") : eltern, O_PATH);
+  if (fd < 0) return fd;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    close(fd);
+    return -ENOTDIR;
+  }
+  eigen = true;
   return fd;
 }
 

@@ -134,8 +134,7 @@ void PosixDateisystem::Entferne(PosixAuflistung* auflistung) {
   std::lock_guard<std::mutex> sperre(ketteSperre_);
   // Listings end innermost first; one that does not is taken out wherever
   // it stands.
-  const auto it =
-      std::find(offeneAuflistungen_.rbegin(), offeneAuflistungen_.rend(), auflistung);
+  const auto it = std::find(offeneAuflistungen_.rbegin(), offeneAuflistungen_.rend(), auflistung);
   if (it != offeneAuflistungen_.rend()) offeneAuflistungen_.erase(std::next(it).base());
 }
 
@@ -160,8 +159,7 @@ PosixDateisystem::Bezug PosixDateisystem::BezugVon(const std::string& pfad) {
   return bezug;
 }
 
-int PosixDateisystem::Oeffne(const std::string& pfad, int flags, unsigned modus,
-                             bool folgeAmEnde) {
+int PosixDateisystem::Oeffne(const std::string& pfad, int flags, unsigned modus, bool folgeAmEnde) {
   const Bezug bezug = BezugVon(pfad);
   if (bezug.unterhalb) return OeffneOhneLinks(bezug.fd, bezug.rest, flags, modus);
   if (!folgeAmEnde) flags |= O_NOFOLLOW;

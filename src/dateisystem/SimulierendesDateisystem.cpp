@@ -176,7 +176,7 @@ SimulierendesDateisystem::Belegung SimulierendesDateisystem::WegVon(const Belegu
   return weg;
 }
 
-int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad, Ort& ort) {
+int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad, Ort& ort, int linkAmEnde) {
   // Beneath a directory being listed no link is followed, as on the disk.
   for (auto it = offeneSichten_.rbegin(); it != offeneSichten_.rend(); ++it) {
     const std::string& oben = it->pfad;
@@ -187,7 +187,7 @@ int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad, Ort& ort
       ort = treffer->second;
       return 0;
     }
-    if (int f = FindeOhneLinks(it->ort, pfad.substr(oben.size()), ort)) return f;
+    if (int f = FindeOhneLinks(it->ort, pfad.substr(oben.size()), ort, linkAmEnde)) return f;
     verzeichnisse_.emplace(pfad, ort);
     return 0;
   }
@@ -196,13 +196,14 @@ int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad, Ort& ort
     return 0;
   }
   int links = 0;
-  if (int f = FindeVerzeichnis(pfad, ort, links)) return f;
+  if (int f = FindeMitLinks(pfad, ort, links)) return f;
   ort.mitLinks = links > 0;
   verzeichnisse_.emplace(pfad, ort);
   return 0;
 }
 
-int SimulierendesDateisystem::FindeOhneLinks(const Ort& von, const std::string& rest, Ort& ort) {
+int SimulierendesDateisystem::FindeOhneLinks(const Ort& von, const std::string& rest, Ort& ort,
+                                             int linkAmEnde) {
   Ort aktuell = von;
   aktuell.mitLinks = false;
   std::size_t anfang = 0;
@@ -217,7 +218,9 @@ int SimulierendesDateisystem::FindeOhneLinks(const Ort& von, const std::string& 
     if (int f = SchlageNach(aktuell, teil, treffer)) return f;
     if (treffer.art == Belegung::Art::kWeg) return ENOENT;
     if (treffer.art == Belegung::Art::kSpeicher) return ENOTDIR;
-    if (S_ISLNK(treffer.st.st_mode)) return ELOOP;
+    if (S_ISLNK(treffer.st.st_mode)) {
+      return rest.find_first_not_of('/', anfang) == std::string::npos ? linkAmEnde : ELOOP;
+    }
     if (!S_ISDIR(treffer.st.st_mode)) return ENOTDIR;
     aktuell.basis = treffer.basisPfad;
     aktuell.st = treffer.st;
@@ -226,7 +229,7 @@ int SimulierendesDateisystem::FindeOhneLinks(const Ort& von, const std::string& 
   return 0;
 }
 
-int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad, Ort& ort, int& links) {
+int SimulierendesDateisystem::FindeMitLinks(const std::string& pfad, Ort& ort, int& links) {
   if (pfad.empty()) return ENOENT;
   Ort aktuell;
   aktuell.basis = pfad.front() == '/' ? "/" : ".";
@@ -263,7 +266,7 @@ int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad, Ort& ort
       if (weiter.empty()) return ENOENT;
       if (weiter.front() != '/') weiter = Verbinde(gesehen, weiter);
       if (anfang < pfad.size()) weiter = Verbinde(weiter, pfad.substr(anfang));
-      return FindeVerzeichnis(weiter, ort, links);
+      return FindeMitLinks(weiter, ort, links);
     }
     if (!S_ISDIR(treffer.st.st_mode)) return ENOTDIR;
     aktuell.basis = treffer.basisPfad;
@@ -410,7 +413,8 @@ int SimulierendesDateisystem::ListeAuf(const std::string& pfad,
                                        std::unique_ptr<Auflistung>& auflistung) {
   auflistung.reset();
   Ort ort;
-  if (int f = FindeVerzeichnis(pfad, ort)) return f;
+  // O_DIRECTORY | O_NOFOLLOW meets a link at the end with ENOTDIR.
+  if (int f = FindeVerzeichnis(pfad, ort, ENOTDIR)) return f;
   std::unique_ptr<Auflistung> platte;
   if (int f = platte_.ListeAuf(ort.basis, platte)) return f;
 
