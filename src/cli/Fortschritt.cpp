@@ -1,6 +1,6 @@
 #include "cli/Fortschritt.h"
 
-#include "cli/Darstellung.h"
+#include "lauf/Darstellung.h"
 
 namespace linkfeger {
 namespace {

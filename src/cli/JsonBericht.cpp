@@ -1,18 +1,18 @@
 #include "cli/JsonBericht.h"
 
 #include "cli/Argumente.h"
-#include "cli/Darstellung.h"
+#include "lauf/Darstellung.h"
 
 namespace linkfeger {
 namespace {
 
-const char* Ergebnis(const Umbenennungsbericht& u) {
+const char* Ergebnis(const Umbenennung& u) {
   if (u.fehler1 != 0) return "fehlgeschlagen";
   if (u.fehler2 != 0) return "vorlaeufig";
   return "umbenannt";
 }
 
-const char* Ergebnis(const Ersetzungsbericht& e) {
+const char* Ergebnis(const Ersetzung& e) {
   if (e.fehlerSicherung != 0) return "ohne_sicherung";
   if (e.fehlerErsetzen != 0) return "in_arbeitsdatei";
   return "ersetzt";

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Laufbericht.h"
-#include "cli/Rueckgaengig.h"
 #include "engine/Konvertierung.h"
+#include "lauf/Rueckgaengig.h"
 
 namespace linkfeger {
 

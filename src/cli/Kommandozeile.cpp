@@ -12,17 +12,17 @@
 #include <optional>
 
 #include "cli/Argumente.h"
-#include "cli/Darstellung.h"
 #include "cli/Fortschritt.h"
-#include "cli/Journal.h"
 #include "cli/JsonBericht.h"
 #include "cli/Laufbericht.h"
-#include "cli/Rueckgaengig.h"
 #include "dateisystem/PosixDateisystem.h"
 #include "dateisystem/SimulierendesDateisystem.h"
 #include "engine/EAFehler.h"
 #include "engine/Konvertierung.h"
 #include "engine/Verzeichnislauf.h"
+#include "lauf/Darstellung.h"
+#include "lauf/Journal.h"
+#include "lauf/Rueckgaengig.h"
 
 namespace linkfeger {
 namespace {

@@ -1,18 +1,10 @@
 #include "cli/Laufbericht.h"
 
-#include <cerrno>
-
-#include "cli/Darstellung.h"
 #include "engine/Verzeichnislauf.h"
+#include "lauf/Darstellung.h"
+#include "lauf/Problemsammlung.h"
 
 namespace linkfeger {
-namespace {
-
-std::string Grund(const std::string& pfad, int fehler) {
-  return Anzeigepfad(pfad) + ": " + Systemfehlertext(fehler);
-}
-
-}  // namespace
 
 Laufbericht::Laufbericht(std::ostream& liste, std::ostream& fehler, Fortschritt* fortschritt,
                          Einstellungen einstellungen)
@@ -40,61 +32,42 @@ void Laufbericht::EintragBetrachtet(const Laufzaehler& zaehler) {
   if (fortschritt_) fortschritt_->Zeige(zaehler, verzeichnis_);
 }
 
-void Laufbericht::NachUmbenennung(const std::string& verzeichnis, const std::string& alt,
-                                  const std::string& temporaer, const std::string& neu, int fehler1,
-                                  int fehler2) {
-  if (einstellungen_.sammeln) {
-    umbenennungen_.push_back({verzeichnis, alt, temporaer, neu, fehler1, fehler2});
-  }
+void Laufbericht::NachUmbenennung(const Umbenennung& u) {
+  if (einstellungen_.sammeln) umbenennungen_.push_back(u);
   // A rename that worked is only shown on request; this runs per entry.
-  if (fehler1 == 0 && fehler2 == 0 && !einstellungen_.ausfuehrlich) return;
-  const std::string altPfad = VerbindePfad(verzeichnis, alt);
-  const std::string temporaerPfad = VerbindePfad(verzeichnis, temporaer);
-  const std::string neuPfad = VerbindePfad(verzeichnis, neu);
+  if (u.fehler1 == 0 && u.fehler2 == 0 && !einstellungen_.ausfuehrlich) return;
+  const std::string altPfad = VerbindePfad(u.verzeichnis, u.alt);
+  const std::string neuPfad = VerbindePfad(u.verzeichnis, u.neu);
   const bool plan = einstellungen_.probelauf;
   std::string zeile;
-  if (fehler1 != 0) {
-    zeile = Anzeigepfad(altPfad) + " → " + Anzeigepfad(neuPfad) + " (" + Systemfehlertext(fehler1) +
-            ")";
-    probleme_.push_back({"umbenennung_fehlgeschlagen", altPfad, "nicht umbenannt: " + zeile});
-    zeile = (plan ? "nicht umbenennbar: " : "nicht umbenannt: ") + zeile;
-  } else if (fehler2 != 0) {
-    zeile = Anzeigepfad(altPfad) + " → " + Anzeigepfad(temporaerPfad) + " (" +
-            Grund(neuPfad, fehler2) + ")";
-    probleme_.push_back({"vorlaeufiger_name", temporaerPfad,
-                         "unter vorläufigem Namen geblieben: " + Anzeigepfad(temporaerPfad) + " (" +
-                             Grund(neuPfad, fehler2) + ")"});
-    zeile = (plan ? "bliebe vorläufig: " : "vorläufig benannt: ") + zeile;
+  if (u.fehler1 != 0) {
+    zeile = (plan ? "nicht umbenennbar: " : "nicht umbenannt: ") + Anzeigepfad(altPfad) + " → " +
+            Anzeigepfad(neuPfad) + " (" + Systemfehlertext(u.fehler1) + ")";
+  } else if (u.fehler2 != 0) {
+    zeile = (plan ? "bliebe vorläufig: " : "vorläufig benannt: ") + Anzeigepfad(altPfad) + " → " +
+            Anzeigepfad(VerbindePfad(u.verzeichnis, u.temporaer)) + " (" + Anzeigepfad(neuPfad) +
+            ": " + Systemfehlertext(u.fehler2) + ")";
   } else {
     zeile = (plan ? "umbenennen: " : "umbenannt: ") + Anzeigepfad(altPfad) + " → " +
             Anzeigepfad(neuPfad);
   }
+  if (auto problem = ProblemAus(u)) probleme_.push_back(std::move(*problem));
   if (einstellungen_.ausfuehrlich) Liste() << zeile << "\n";
 }
 
 void Laufbericht::NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) {
-  const std::string pfad = VerbindePfad(verzeichnis, name);
-  probleme_.push_back({"name_ohne_ergebnis", pfad,
-                       "Name ergibt bereinigt nichts und bleibt: " + Anzeigepfad(pfad)});
+  probleme_.push_back(NameOhneErgebnisProblem(verzeichnis, name));
   if (einstellungen_.ausfuehrlich) {
-    Liste() << (einstellungen_.probelauf ? "bliebe: " : "bleibt: ") << Anzeigepfad(pfad)
-            << " (Name ergibt bereinigt nichts)\n";
+    Liste() << (einstellungen_.probelauf ? "bliebe: " : "bleibt: ")
+            << Anzeigepfad(VerbindePfad(verzeichnis, name)) << " (Name ergibt bereinigt nichts)\n";
   }
 }
 
-void Laufbericht::AuflistungGescheitert(const std::string& pfad, int fehler) {
-  // The walk begins a directory once its listing has started, and goes below
-  // it before it goes on beside it: when the directory begun last is `pfad`
-  // or lies below it, the listing broke off after some of its entries.
-  const bool teilweise = verzeichnis_ == pfad || verzeichnis_.starts_with(pfad + "/");
-  if (!teilweise && (fehler == ENOENT || fehler == ENOTDIR)) return;
-  const std::string text =
-      std::string(teilweise ? "Verzeichnis nur zum Teil gelesen, der Rest bleibt, wie er "
-                              "ist: "
-                            : "Verzeichnis nicht gelesen, sein Inhalt bleibt, wie er ist: ") +
-      Anzeigepfad(pfad) + " (" + Systemfehlertext(fehler) + ")";
-  probleme_.push_back({"verzeichnis_nicht_gelesen", pfad, text});
-  if (einstellungen_.ausfuehrlich) Liste() << text << "\n";
+void Laufbericht::AuflistungGescheitert(const Auflistungsfehler& fehler) {
+  auto problem = ProblemAus(fehler);
+  if (!problem) return;
+  if (einstellungen_.ausfuehrlich) Liste() << problem->text << "\n";
+  probleme_.push_back(std::move(*problem));
 }
 
 bool Laufbericht::WillGeaenderteTags() const {
@@ -106,29 +79,15 @@ void Laufbericht::TagGeaendert(const std::string&, const std::string& vorher,
   tags_.emplace_back(vorher, nachher);
 }
 
-void Laufbericht::NachErsetzen(const std::string& datei, const std::string& arbeitsdatei,
-                               const std::string& sicherung, std::int32_t links,
-                               int fehlerSicherung, int fehlerErsetzen) {
-  if (einstellungen_.sammeln) {
-    ersetzungen_.push_back(
-        {datei, arbeitsdatei, sicherung, links, fehlerSicherung, fehlerErsetzen});
-  }
+void Laufbericht::NachErsetzen(const Ersetzung& e) {
+  if (einstellungen_.sammeln) ersetzungen_.push_back(e);
   std::string zeile;
-  if (fehlerSicherung != 0) {
-    const std::string text = "Sicherung unmöglich, Datei unverändert: " + Anzeigepfad(datei) +
-                             " (" + Grund(sicherung, fehlerSicherung) +
-                             "); der neue Inhalt steht in " + Anzeigepfad(arbeitsdatei);
-    probleme_.push_back({"keine_sicherung", datei, text});
-    zeile = text;
-  } else if (fehlerErsetzen != 0) {
-    const std::string text = "neuer Inhalt nur in der Arbeitsdatei: " + Anzeigepfad(arbeitsdatei) +
-                             " (" + Grund(datei, fehlerErsetzen) + "); der alte Inhalt steht in " +
-                             Anzeigepfad(sicherung);
-    probleme_.push_back({"in_arbeitsdatei", arbeitsdatei, text});
-    zeile = text;
+  if (auto problem = ProblemAus(e)) {
+    zeile = problem->text;
+    probleme_.push_back(std::move(*problem));
   } else {
-    zeile = (einstellungen_.probelauf ? "anpassen: " : "angepasst: ") + Anzeigepfad(datei) + " (" +
-            std::to_string(links) + (links == 1 ? " Link)" : " Links)");
+    zeile = (einstellungen_.probelauf ? "anpassen: " : "angepasst: ") + Anzeigepfad(e.datei) +
+            " (" + std::to_string(e.links) + (e.links == 1 ? " Link)" : " Links)");
   }
   if (einstellungen_.ausfuehrlich) {
     std::ostream& aus = Liste();

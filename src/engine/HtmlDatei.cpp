@@ -201,14 +201,13 @@ void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad) {
   if (int f = ausgabe->Schliesse()) Scheitere(f);
 
   if (Geaendert) {
-    const std::string sicherung = pfad + kSicherungsendung;
-    const std::int32_t links = kontext.zaehler.AnzahlLinks - linksVorher;
-    kontext.rueckmeldung.VorErsetzen(pfad, arbeitsdatei, sicherung, links);
-    LoescheDatei(kontext, sicherung);
-    const int fehlerSicherung = fs.BenenneUm(pfad, sicherung);
-    const int fehlerErsetzen = fs.BenenneUm(arbeitsdatei, pfad);
-    kontext.rueckmeldung.NachErsetzen(pfad, arbeitsdatei, sicherung, links, fehlerSicherung,
-                                      fehlerErsetzen);
+    Ersetzung ersetzung{pfad, arbeitsdatei, pfad + kSicherungsendung,
+                        kontext.zaehler.AnzahlLinks - linksVorher};
+    kontext.rueckmeldung.VorErsetzen(ersetzung);
+    LoescheDatei(kontext, ersetzung.sicherung);
+    ersetzung.fehlerSicherung = fs.BenenneUm(pfad, ersetzung.sicherung);
+    ersetzung.fehlerErsetzen = fs.BenenneUm(arbeitsdatei, pfad);
+    kontext.rueckmeldung.NachErsetzen(ersetzung);
   } else if (int f = fs.Loesche(arbeitsdatei)) {
     Scheitere(f);
   }

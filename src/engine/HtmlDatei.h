@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/Konvertierung.h"
+#include "engine/Kontext.h"
 
 namespace linkfeger {
 

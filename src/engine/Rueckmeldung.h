@@ -8,6 +8,37 @@ namespace linkfeger {
 
 struct Laufzaehler;
 
+/// One entry that gets its normalized name: `alt` goes to `temporaer`, then
+/// to `neu` (names without the directory).
+struct Umbenennung {
+  std::string verzeichnis;
+  std::string alt;
+  std::string temporaer;
+  std::string neu;
+  int fehler1 = 0;  ///< errno of the first rename, 0 for success
+  int fehler2 = 0;  ///< errno of the second rename, 0 for success
+};
+
+/// A rewritten file whose complete, closed work file is to take its place:
+/// the old `sicherung` is deleted, `datei` is renamed to `sicherung`, and
+/// `arbeitsdatei` to `datei`.
+struct Ersetzung {
+  std::string datei;
+  std::string arbeitsdatei;
+  std::string sicherung;
+  std::int32_t links = 0;   ///< links rewritten in this file
+  int fehlerSicherung = 0;  ///< errno of the rename to the backup, 0 for success
+  int fehlerErsetzen = 0;   ///< errno of the rename of the work file, 0 for success
+};
+
+/// A directory listing that could not be started, or failed after some of
+/// its entries.
+struct Auflistungsfehler {
+  std::string pfad;
+  int fehler = 0;         ///< an errno value
+  bool amAnfang = false;  ///< true when not one entry could be listed
+};
+
 /// The front end's side of a run. Every call is made on the thread that runs
 /// the conversion, and the run waits until it returns. Only ZeigeMeldung must
 /// be implemented; everything else is there for front ends that report more.
@@ -25,27 +56,23 @@ class Rueckmeldung {
   /// One more entry has been looked at; `zaehler` holds the counts so far.
   virtual void EintragBetrachtet(const Laufzaehler& /*zaehler*/) {}
 
-  /// Right before the two renames of an entry of `verzeichnis`: `alt` goes to
-  /// `temporaer`, then to `neu` (names without the directory).
-  virtual void VorUmbenennung(const std::string& /*verzeichnis*/, const std::string& /*alt*/,
-                              const std::string& /*temporaer*/, const std::string& /*neu*/) {}
+  /// Right before the renames of an entry (fehler1 and fehler2 are 0).
+  virtual void VorUmbenennung(const Umbenennung& /*umbenennung*/) {}
 
-  /// After both renames, with the error code of each (0 for success).
-  virtual void NachUmbenennung(const std::string& /*verzeichnis*/, const std::string& /*alt*/,
-                               const std::string& /*temporaer*/, const std::string& /*neu*/,
-                               int /*fehler1*/, int /*fehler2*/) {}
+  /// After the renames, with the error code of each.
+  virtual void NachUmbenennung(const Umbenennung& /*umbenennung*/) {}
 
   /// An entry of `verzeichnis` keeps its name because its normalized name
   /// would be empty, "." or "..".
   virtual void NameOhneErgebnis(const std::string& /*verzeichnis*/, const std::string& /*name*/) {}
 
-  /// The listing of directory `pfad` could not be started, or failed after
-  /// some of its entries, with error code `fehler` (an errno value). The walk
-  /// leaves the rest of that directory as it is and goes on. Too many open
-  /// files (EMFILE), a path too long for the host (ENAMETOOLONG) or no read
-  /// permission end up here; so does ENOENT for a directory whose rename has
-  /// failed, as its new path then names no entry.
-  virtual void AuflistungGescheitert(const std::string& /*pfad*/, int /*fehler*/) {}
+  /// The listing of a directory could not be started, or failed after some
+  /// of its entries. The walk leaves the rest of that directory as it is and
+  /// goes on. Too many open files (EMFILE), a path too long for the host
+  /// (ENAMETOOLONG) or no read permission end up here; so does ENOENT at the
+  /// start for a directory whose rename has failed, as its new path then
+  /// names no entry.
+  virtual void AuflistungGescheitert(const Auflistungsfehler& /*fehler*/) {}
 
   /// True when the front end wants TagGeaendert; the engine then keeps a
   /// copy of each tag it hands to the rewriting.
@@ -55,16 +82,13 @@ class Rueckmeldung {
   virtual void TagGeaendert(const std::string& /*datei*/, const std::string& /*vorher*/,
                             const std::string& /*nachher*/) {}
 
-  /// Links of `datei` have changed; its rewritten content is complete and
-  /// closed in `arbeitsdatei`. Next the old `sicherung` is deleted, `datei`
-  /// is renamed to `sicherung`, and `arbeitsdatei` to `datei`.
-  virtual void VorErsetzen(const std::string& /*datei*/, const std::string& /*arbeitsdatei*/,
-                           const std::string& /*sicherung*/, std::int32_t /*links*/) {}
+  /// Links of a file have changed; its rewritten content is complete and
+  /// closed in the work file, which is to replace it next (the error codes
+  /// are 0).
+  virtual void VorErsetzen(const Ersetzung& /*ersetzung*/) {}
 
-  /// After those two renames, with the error code of each (0 for success).
-  virtual void NachErsetzen(const std::string& /*datei*/, const std::string& /*arbeitsdatei*/,
-                            const std::string& /*sicherung*/, std::int32_t /*links*/,
-                            int /*fehlerSicherung*/, int /*fehlerErsetzen*/) {}
+  /// After the replacement, with the error code of each rename.
+  virtual void NachErsetzen(const Ersetzung& /*ersetzung*/) {}
 };
 
 }  // namespace linkfeger

@@ -39,7 +39,7 @@ void DurchsucheVerzeichnis(Kontext& kontext, const std::string& pfad) {
   Rueckmeldung& rueckmeldung = kontext.rueckmeldung;
   std::unique_ptr<Auflistung> auflistung;
   if (const int fehler = fs.ListeAuf(pfad, auflistung); fehler != 0 || !auflistung) {
-    rueckmeldung.AuflistungGescheitert(pfad, fehler != 0 ? fehler : EIO);
+    rueckmeldung.AuflistungGescheitert({pfad, fehler != 0 ? fehler : EIO, true});
     return;
   }
   rueckmeldung.VerzeichnisBegonnen(pfad);
@@ -56,12 +56,13 @@ void DurchsucheVerzeichnis(Kontext& kontext, const std::string& pfad) {
       neu = eintrag.name;
     } else if (neu != eintrag.name) {
       ++kontext.zaehler.AnzahlUmbenannt;
-      const std::string temporaer = neu + kTemporaerendung;
-      rueckmeldung.VorUmbenennung(pfad, eintrag.name, temporaer, neu);
-      const int fehler1 =
-          fs.BenenneUm(VerbindePfad(pfad, eintrag.name), VerbindePfad(pfad, temporaer));
-      const int fehler2 = fs.BenenneUm(VerbindePfad(pfad, temporaer), VerbindePfad(pfad, neu));
-      rueckmeldung.NachUmbenennung(pfad, eintrag.name, temporaer, neu, fehler1, fehler2);
+      Umbenennung umbenennung{pfad, eintrag.name, neu + kTemporaerendung, neu};
+      rueckmeldung.VorUmbenennung(umbenennung);
+      umbenennung.fehler1 = fs.BenenneUm(VerbindePfad(pfad, umbenennung.alt),
+                                         VerbindePfad(pfad, umbenennung.temporaer));
+      umbenennung.fehler2 =
+          fs.BenenneUm(VerbindePfad(pfad, umbenennung.temporaer), VerbindePfad(pfad, neu));
+      rueckmeldung.NachUmbenennung(umbenennung);
     }
     rueckmeldung.EintragBetrachtet(kontext.zaehler);
 
@@ -74,7 +75,9 @@ void DurchsucheVerzeichnis(Kontext& kontext, const std::string& pfad) {
       KonvertiereHtmlDatei(kontext, VerbindePfad(pfad, neu));
     }
   }
-  if (const int fehler = auflistung->Fehler()) rueckmeldung.AuflistungGescheitert(pfad, fehler);
+  if (const int fehler = auflistung->Fehler()) {
+    rueckmeldung.AuflistungGescheitert({pfad, fehler, false});
+  }
 }
 
 }  // namespace linkfeger

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Konvertierung.h"
+#include "engine/Kontext.h"
 
 namespace linkfeger {
 

@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "cli/Darstellung.h"
+#include "lauf/Darstellung.h"
 #include "cli/Fortschritt.h"
 
 namespace linkfeger {

@@ -30,11 +30,9 @@ class Mitschrift : public Rueckmeldung {
 
   void ZeigeMeldung(const std::string& text) override { zeilen.push_back("M " + text); }
   void VerzeichnisBegonnen(const std::string& pfad) override { zeilen.push_back("V " + pfad); }
-  void NachUmbenennung(const std::string& verzeichnis, const std::string& alt,
-                       const std::string& temporaer, const std::string& neu, int f1,
-                       int f2) override {
-    zeilen.push_back("U " + verzeichnis + "|" + alt + "|" + temporaer + "|" + neu + "|" +
-                     std::to_string(f1) + "|" + std::to_string(f2));
+  void NachUmbenennung(const Umbenennung& u) override {
+    zeilen.push_back("U " + u.verzeichnis + "|" + u.alt + "|" + u.temporaer + "|" + u.neu + "|" +
+                     std::to_string(u.fehler1) + "|" + std::to_string(u.fehler2));
   }
   void NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) override {
     zeilen.push_back("O " + verzeichnis + "|" + name);
@@ -44,10 +42,10 @@ class Mitschrift : public Rueckmeldung {
                     const std::string& nachher) override {
     zeilen.push_back("T " + datei + "|" + vorher + "|" + nachher);
   }
-  void NachErsetzen(const std::string& datei, const std::string& arbeitsdatei,
-                    const std::string& sicherung, std::int32_t links, int f1, int f2) override {
-    zeilen.push_back("E " + datei + "|" + arbeitsdatei + "|" + sicherung + "|" +
-                     std::to_string(links) + "|" + std::to_string(f1) + "|" + std::to_string(f2));
+  void NachErsetzen(const Ersetzung& e) override {
+    zeilen.push_back("E " + e.datei + "|" + e.arbeitsdatei + "|" + e.sicherung + "|" +
+                     std::to_string(e.links) + "|" + std::to_string(e.fehlerSicherung) + "|" +
+                     std::to_string(e.fehlerErsetzen));
   }
 };
 

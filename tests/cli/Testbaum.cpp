@@ -13,7 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "cli/Darstellung.h"
+#include "lauf/Darstellung.h"
 #include "engine/Hostnamen.h"
 
 namespace linkfeger::test {

@@ -32,7 +32,7 @@ std::string Bericht(int umbenannt, int links) {
 // A run over a tree in memory, from /site unless told otherwise.
 struct Umgebung : Laufumgebung {
   explicit Umgebung(Schreibweise schreibweise = Schreibweise::kUnterscheidet,
-                    Umbenennung umbenennung = Umbenennung::kAnsEnde)
+                    Umbenennungsort umbenennung = Umbenennungsort::kAnsEnde)
       : Laufumgebung(schreibweise, umbenennung) {
     // A walk that descends into the directory it is walking would never end;
     // running out of listings ends it, and the test then fails on its tree.
@@ -50,7 +50,7 @@ struct Umgebung : Laufumgebung {
 
 class Verzeichnislauf : public ::testing::Test, public Umgebung {
  protected:
-  explicit Verzeichnislauf(Umbenennung umbenennung = Umbenennung::kAnsEnde)
+  explicit Verzeichnislauf(Umbenennungsort umbenennung = Umbenennungsort::kAnsEnde)
       : Umgebung(Schreibweise::kUnterscheidet, umbenennung) {}
 
   void TearDown() override {
@@ -63,7 +63,7 @@ class Verzeichnislauf : public ::testing::Test, public Umgebung {
 // twice and the order of the walk shows plainly.
 class VerzeichnislaufAmPlatz : public Verzeichnislauf {
  protected:
-  VerzeichnislaufAmPlatz() : Verzeichnislauf(Umbenennung::kBehaeltPlatz) {}
+  VerzeichnislaufAmPlatz() : Verzeichnislauf(Umbenennungsort::kBehaeltPlatz) {}
 };
 
 void LegeGestaffeltenBaumAn(SpeicherDateisystem& speicher) {
@@ -563,7 +563,7 @@ TEST_F(Verzeichnislauf, EinEAFehlerBeendetDenLaufAufJederEbene) {
 struct Dateisystemart {
   const char* name;
   Schreibweise schreibweise;
-  Umbenennung umbenennung;
+  Umbenennungsort umbenennung;
 };
 
 class GanzerLauf : public ::testing::TestWithParam<Dateisystemart> {};
@@ -603,11 +603,11 @@ TEST_P(GanzerLauf, BerichtetUndEinZweiterLaufFindetNichtsMehr) {
 INSTANTIATE_TEST_SUITE_P(
     Dateisysteme, GanzerLauf,
     ::testing::Values(
-        Dateisystemart{"Unterscheidet", Schreibweise::kUnterscheidet, Umbenennung::kAnsEnde},
+        Dateisystemart{"Unterscheidet", Schreibweise::kUnterscheidet, Umbenennungsort::kAnsEnde},
         Dateisystemart{"UnterscheidetAmPlatz", Schreibweise::kUnterscheidet,
-                       Umbenennung::kBehaeltPlatz},
-        Dateisystemart{"Ignoriert", Schreibweise::kIgnoriert, Umbenennung::kAnsEnde},
-        Dateisystemart{"IgnoriertAmPlatz", Schreibweise::kIgnoriert, Umbenennung::kBehaeltPlatz}),
+                       Umbenennungsort::kBehaeltPlatz},
+        Dateisystemart{"Ignoriert", Schreibweise::kIgnoriert, Umbenennungsort::kAnsEnde},
+        Dateisystemart{"IgnoriertAmPlatz", Schreibweise::kIgnoriert, Umbenennungsort::kBehaeltPlatz}),
     tabellen::NachName());
 
 }  // namespace

@@ -12,16 +12,6 @@ namespace linkfeger {
 
 class AufzeichnendeRueckmeldung : public Rueckmeldung {
  public:
-  struct Umbenennung {
-    std::string verzeichnis, alt, temporaer, neu;
-    int fehler1 = 0, fehler2 = 0;
-  };
-  struct Ersetzung {
-    std::string datei, arbeitsdatei, sicherung;
-    std::int32_t links = 0;
-    int fehlerSicherung = 0, fehlerErsetzen = 0;
-  };
-
   /// Every event in order, one line each:
   ///   "Meldung <text>", "Verzeichnis <pfad>",
   ///   "Umbenennung <verzeichnis>: <alt> -> <temporaer> -> <neu>",
@@ -35,6 +25,7 @@ class AufzeichnendeRueckmeldung : public Rueckmeldung {
   std::vector<Umbenennung> umbenennungen;  // from NachUmbenennung
   std::vector<Ersetzung> ersetzungen;      // from NachErsetzen
   std::vector<std::pair<std::string, int>> gescheiterteAuflistungen;
+  std::vector<bool> auflistungAmAnfang;  // per gescheiterteAuflistungen
   int vorUmbenennungen = 0;
   int vorErsetzungen = 0;
   int betrachtet = 0;
@@ -49,38 +40,29 @@ class AufzeichnendeRueckmeldung : public Rueckmeldung {
     ereignisse.push_back("Verzeichnis " + pfad);
   }
   void EintragBetrachtet(const Laufzaehler&) override { ++betrachtet; }
-  void VorUmbenennung(const std::string&, const std::string&, const std::string&,
-                      const std::string&) override {
-    ++vorUmbenennungen;
-  }
-  void NachUmbenennung(const std::string& verzeichnis, const std::string& alt,
-                       const std::string& temporaer, const std::string& neu, int fehler1,
-                       int fehler2) override {
-    umbenennungen.push_back({verzeichnis, alt, temporaer, neu, fehler1, fehler2});
-    ereignisse.push_back("Umbenennung " + verzeichnis + ": " + alt + " -> " + temporaer + " -> " +
-                         neu);
+  void VorUmbenennung(const Umbenennung&) override { ++vorUmbenennungen; }
+  void NachUmbenennung(const Umbenennung& u) override {
+    umbenennungen.push_back(u);
+    ereignisse.push_back("Umbenennung " + u.verzeichnis + ": " + u.alt + " -> " + u.temporaer +
+                         " -> " + u.neu);
   }
   void NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) override {
     ereignisse.push_back("Ohne Ergebnis " + verzeichnis + ": " + name);
   }
-  void AuflistungGescheitert(const std::string& pfad, int fehler) override {
-    gescheiterteAuflistungen.emplace_back(pfad, fehler);
-    ereignisse.push_back("Auflistung gescheitert " + pfad + ": " + std::to_string(fehler));
+  void AuflistungGescheitert(const Auflistungsfehler& f) override {
+    gescheiterteAuflistungen.emplace_back(f.pfad, f.fehler);
+    auflistungAmAnfang.push_back(f.amAnfang);
+    ereignisse.push_back("Auflistung gescheitert " + f.pfad + ": " + std::to_string(f.fehler));
   }
   bool WillGeaenderteTags() const override { return tagsGewuenscht; }
   void TagGeaendert(const std::string& datei, const std::string& vorher,
                     const std::string& nachher) override {
     ereignisse.push_back("Tag " + datei + ": " + vorher + " -> " + nachher);
   }
-  void VorErsetzen(const std::string&, const std::string&, const std::string&,
-                   std::int32_t) override {
-    ++vorErsetzungen;
-  }
-  void NachErsetzen(const std::string& datei, const std::string& arbeitsdatei,
-                    const std::string& sicherung, std::int32_t links, int fehlerSicherung,
-                    int fehlerErsetzen) override {
-    ersetzungen.push_back({datei, arbeitsdatei, sicherung, links, fehlerSicherung, fehlerErsetzen});
-    ereignisse.push_back("Ersetzen " + datei);
+  void VorErsetzen(const Ersetzung&) override { ++vorErsetzungen; }
+  void NachErsetzen(const Ersetzung& e) override {
+    ersetzungen.push_back(e);
+    ereignisse.push_back("Ersetzen " + e.datei);
   }
 };
 

@@ -15,7 +15,7 @@ namespace linkfeger {
 /// is handed), and the counters and the Rueckmeldung of a run.
 struct Laufumgebung {
   explicit Laufumgebung(Schreibweise schreibweise = Schreibweise::kUnterscheidet,
-                        Umbenennung umbenennung = Umbenennung::kAnsEnde)
+                        Umbenennungsort umbenennung = Umbenennungsort::kAnsEnde)
       : speicher(schreibweise, umbenennung) {}
 
   SpeicherDateisystem speicher;

@@ -154,7 +154,7 @@ class SpeicherDatei : public Datei {
 
 }  // namespace
 
-SpeicherDateisystem::SpeicherDateisystem(Schreibweise schreibweise, Umbenennung umbenennung)
+SpeicherDateisystem::SpeicherDateisystem(Schreibweise schreibweise, Umbenennungsort umbenennung)
     : schreibweise_(schreibweise),
       umbenennung_(umbenennung),
       zustand_(std::make_shared<Zustand>()) {
@@ -261,7 +261,7 @@ int SpeicherDateisystem::BenenneUm(const std::string& alt, const std::string& ne
 
   auto eintrag = von.eltern->kinder.extract(von.platz);
   eintrag.mapped().name = nach.name;
-  if (nach.eltern != von.eltern || umbenennung_ == Umbenennung::kAnsEnde) {
+  if (nach.eltern != von.eltern || umbenennung_ == Umbenennungsort::kAnsEnde) {
     eintrag.key() = ++zustand_->platz;
   }
   nach.eltern->kinder.insert(std::move(eintrag));

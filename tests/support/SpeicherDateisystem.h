@@ -9,7 +9,7 @@
 // - Listings stream over the live directory and take no snapshot. The
 //   entries of a directory stand in a fixed order, the order in which they
 //   were made. A new entry, an entry renamed into the directory and, with
-//   Umbenennung::kAnsEnde, an entry renamed within it go to the end of that
+//   Umbenennungsort::kAnsEnde, an entry renamed within it go to the end of that
 //   order, as a new directory slot would. A listing yields every entry that
 //   stands after the last one it yielded, so an entry renamed within the
 //   directory during its listing is yielded again under its new name once
@@ -48,14 +48,14 @@
 namespace linkfeger {
 
 enum class Schreibweise { kUnterscheidet, kIgnoriert };
-enum class Umbenennung { kAnsEnde, kBehaeltPlatz };
+enum class Umbenennungsort { kAnsEnde, kBehaeltPlatz };
 
 class SpeicherDateisystem : public Dateisystem {
  public:
   enum class Art { kFehlt, kDatei, kVerzeichnis, kLink };
 
   explicit SpeicherDateisystem(Schreibweise schreibweise = Schreibweise::kUnterscheidet,
-                               Umbenennung umbenennung = Umbenennung::kAnsEnde);
+                               Umbenennungsort umbenennung = Umbenennungsort::kAnsEnde);
   ~SpeicherDateisystem() override;
 
   int ListeAuf(const std::string& pfad, std::unique_ptr<Auflistung>& auflistung) override;
@@ -112,7 +112,7 @@ class SpeicherDateisystem : public Dateisystem {
   std::shared_ptr<Knoten> NeuerKnoten(Art art, unsigned modus);
 
   Schreibweise schreibweise_;
-  Umbenennung umbenennung_;
+  Umbenennungsort umbenennung_;
   std::shared_ptr<Zustand> zustand_;
   std::shared_ptr<Knoten> wurzel_;
 };

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     tabellen::NachName());
 
 // Lists /d (a, b, c) and, right after the first entry, applies `aenderung`.
-Liste ListeMitAenderung(Umbenennung umbenennung,
+Liste ListeMitAenderung(Umbenennungsort umbenennung,
                         const std::function<void(SpeicherDateisystem&)>& aenderung) {
   SpeicherDateisystem fs(Schreibweise::kUnterscheidet, umbenennung);
   for (const char* name : {"/d/a", "/d/b", "/d/c"}) fs.LegeDateiAn(name, "");
@@ -116,12 +116,12 @@ TEST(Auflistung, LaeuftUeberDasLebendeVerzeichnis) {
   const auto loescheB = [](SpeicherDateisystem& fs) { fs.Loesche("/d/b"); };
   const auto neueDatei = [](SpeicherDateisystem& fs) { fs.LegeDateiAn("/d/0", ""); };
 
-  EXPECT_EQ(ListeMitAenderung(Umbenennung::kAnsEnde, benenneA), (Liste{"a", "b", "c", "a2"}));
-  EXPECT_EQ(ListeMitAenderung(Umbenennung::kBehaeltPlatz, benenneA), (Liste{"a", "b", "c"}));
-  EXPECT_EQ(ListeMitAenderung(Umbenennung::kAnsEnde, benenneC), (Liste{"a", "b", "c2"}));
-  EXPECT_EQ(ListeMitAenderung(Umbenennung::kBehaeltPlatz, benenneC), (Liste{"a", "b", "c2"}));
-  EXPECT_EQ(ListeMitAenderung(Umbenennung::kAnsEnde, loescheB), (Liste{"a", "c"}));
-  EXPECT_EQ(ListeMitAenderung(Umbenennung::kAnsEnde, neueDatei), (Liste{"a", "b", "c", "0"}));
+  EXPECT_EQ(ListeMitAenderung(Umbenennungsort::kAnsEnde, benenneA), (Liste{"a", "b", "c", "a2"}));
+  EXPECT_EQ(ListeMitAenderung(Umbenennungsort::kBehaeltPlatz, benenneA), (Liste{"a", "b", "c"}));
+  EXPECT_EQ(ListeMitAenderung(Umbenennungsort::kAnsEnde, benenneC), (Liste{"a", "b", "c2"}));
+  EXPECT_EQ(ListeMitAenderung(Umbenennungsort::kBehaeltPlatz, benenneC), (Liste{"a", "b", "c2"}));
+  EXPECT_EQ(ListeMitAenderung(Umbenennungsort::kAnsEnde, loescheB), (Liste{"a", "c"}));
+  EXPECT_EQ(ListeMitAenderung(Umbenennungsort::kAnsEnde, neueDatei), (Liste{"a", "b", "c", "0"}));
 }
 
 TEST(Auflistung, MeldetVerzeichnisseUndLinks) {

@@ -32,7 +32,7 @@ class GrenzenTest : public testing::Test {
 
   // Renamed entries keep their place, so that the listing does not yield a
   // renamed directory again and walk it a second time.
-  SpeicherDateisystem speicher_{Schreibweise::kUnterscheidet, Umbenennung::kBehaeltPlatz};
+  SpeicherDateisystem speicher_{Schreibweise::kUnterscheidet, Umbenennungsort::kBehaeltPlatz};
   FehlerDateisystem fs_{speicher_};
   Laufzaehler zaehler_;
   AufzeichnendeRueckmeldung rueckmeldung_;

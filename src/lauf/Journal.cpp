@@ -1,4 +1,4 @@
-#include "cli/Journal.h"
+#include "lauf/Journal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "cli/Darstellung.h"
-#include "cli/Pruefsumme.h"
+#include "lauf/Darstellung.h"
+#include "lauf/Pruefsumme.h"
 
 namespace linkfeger {
 
@@ -123,51 +123,40 @@ int ProtokollierendesDateisystem::Loesche(const std::string& pfad) {
       [&] { return Ziel().Loesche(pfad); });
 }
 
-void ProtokollierendeRueckmeldung::VorUmbenennung(const std::string& verzeichnis,
-                                                  const std::string& alt,
-                                                  const std::string& temporaer,
-                                                  const std::string& neu) {
+void ProtokollierendeRueckmeldung::VorUmbenennung(const Umbenennung& u) {
   journal_.Schreibe({{"art", "umbenennung"},
-                     {"verzeichnis", PfadAlsJson(verzeichnis)},
-                     {"alt", PfadAlsJson(alt)},
-                     {"temporaer", PfadAlsJson(temporaer)},
-                     {"neu", PfadAlsJson(neu)}});
-  weiter_.VorUmbenennung(verzeichnis, alt, temporaer, neu);
+                     {"verzeichnis", PfadAlsJson(u.verzeichnis)},
+                     {"alt", PfadAlsJson(u.alt)},
+                     {"temporaer", PfadAlsJson(u.temporaer)},
+                     {"neu", PfadAlsJson(u.neu)}});
+  weiter_.VorUmbenennung(u);
 }
 
-void ProtokollierendeRueckmeldung::NachUmbenennung(const std::string& verzeichnis,
-                                                   const std::string& alt,
-                                                   const std::string& temporaer,
-                                                   const std::string& neu, int fehler1,
-                                                   int fehler2) {
-  journal_.Schreibe({{"art", "umbenennung_fertig"}, {"fehler1", fehler1}, {"fehler2", fehler2}});
-  weiter_.NachUmbenennung(verzeichnis, alt, temporaer, neu, fehler1, fehler2);
+void ProtokollierendeRueckmeldung::NachUmbenennung(const Umbenennung& u) {
+  journal_.Schreibe(
+      {{"art", "umbenennung_fertig"}, {"fehler1", u.fehler1}, {"fehler2", u.fehler2}});
+  weiter_.NachUmbenennung(u);
 }
 
-void ProtokollierendeRueckmeldung::VorErsetzen(const std::string& datei,
-                                               const std::string& arbeitsdatei,
-                                               const std::string& sicherung, std::int32_t links) {
+void ProtokollierendeRueckmeldung::VorErsetzen(const Ersetzung& e) {
   std::string sha256;
   std::uint64_t laenge = 0;
-  const bool gelesen = BerechneSha256(lesen_, arbeitsdatei, sha256, laenge) == 0;
+  const bool gelesen = BerechneSha256(lesen_, e.arbeitsdatei, sha256, laenge) == 0;
   journal_.Schreibe({{"art", "ersetzen"},
-                     {"datei", PfadAlsJson(datei)},
-                     {"arbeitsdatei", PfadAlsJson(arbeitsdatei)},
-                     {"sicherung", PfadAlsJson(sicherung)},
-                     {"links", links},
+                     {"datei", PfadAlsJson(e.datei)},
+                     {"arbeitsdatei", PfadAlsJson(e.arbeitsdatei)},
+                     {"sicherung", PfadAlsJson(e.sicherung)},
+                     {"links", e.links},
                      {"sha256", gelesen ? nlohmann::json(sha256) : nlohmann::json()},
                      {"laenge", laenge}});
-  weiter_.VorErsetzen(datei, arbeitsdatei, sicherung, links);
+  weiter_.VorErsetzen(e);
 }
 
-void ProtokollierendeRueckmeldung::NachErsetzen(const std::string& datei,
-                                                const std::string& arbeitsdatei,
-                                                const std::string& sicherung, std::int32_t links,
-                                                int fehlerSicherung, int fehlerErsetzen) {
+void ProtokollierendeRueckmeldung::NachErsetzen(const Ersetzung& e) {
   journal_.Schreibe({{"art", "ersetzen_fertig"},
-                     {"fehler_sicherung", fehlerSicherung},
-                     {"fehler_ersetzen", fehlerErsetzen}});
-  weiter_.NachErsetzen(datei, arbeitsdatei, sicherung, links, fehlerSicherung, fehlerErsetzen);
+                     {"fehler_sicherung", e.fehlerSicherung},
+                     {"fehler_ersetzen", e.fehlerErsetzen}});
+  weiter_.NachErsetzen(e);
 }
 
 }  // namespace linkfeger

@@ -1,6 +1,6 @@
-#include "cli/Problemliste.h"
+#include "lauf/Problemliste.h"
 
-#include "cli/Darstellung.h"
+#include "lauf/Darstellung.h"
 
 namespace linkfeger {
 

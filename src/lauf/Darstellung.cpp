@@ -1,4 +1,4 @@
-#include "cli/Darstellung.h"
+#include "lauf/Darstellung.h"
 
 #include <cerrno>
 #include <cstdio>

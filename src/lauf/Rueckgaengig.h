@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/Problemliste.h"
 #include "dateisystem/Dateisystem.h"
+#include "lauf/Problemliste.h"
 
 namespace linkfeger {
 

@@ -1,4 +1,4 @@
-#include "cli/Rueckgaengig.h"
+#include "lauf/Rueckgaengig.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <optional>
 #include <unordered_set>
 
-#include "cli/Darstellung.h"
-#include "cli/Pruefsumme.h"
+#include "lauf/Darstellung.h"
+#include "lauf/Pruefsumme.h"
 
 namespace linkfeger {
 namespace {

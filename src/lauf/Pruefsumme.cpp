@@ -1,8 +1,8 @@
-#include "cli/Pruefsumme.h"
+#include "lauf/Pruefsumme.h"
 
 #include <openssl/evp.h>
 
-#include "cli/Darstellung.h"
+#include "lauf/Darstellung.h"
 
 #include <cerrno>
 #include <memory>

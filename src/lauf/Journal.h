@@ -98,27 +98,21 @@ class ProtokollierendeRueckmeldung : public Rueckmeldung {
   void EintragBetrachtet(const Laufzaehler& zaehler) override {
     weiter_.EintragBetrachtet(zaehler);
   }
-  void VorUmbenennung(const std::string& verzeichnis, const std::string& alt,
-                      const std::string& temporaer, const std::string& neu) override;
-  void NachUmbenennung(const std::string& verzeichnis, const std::string& alt,
-                       const std::string& temporaer, const std::string& neu, int fehler1,
-                       int fehler2) override;
+  void VorUmbenennung(const Umbenennung& umbenennung) override;
+  void NachUmbenennung(const Umbenennung& umbenennung) override;
   void NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) override {
     weiter_.NameOhneErgebnis(verzeichnis, name);
   }
-  void AuflistungGescheitert(const std::string& pfad, int fehler) override {
-    weiter_.AuflistungGescheitert(pfad, fehler);
+  void AuflistungGescheitert(const Auflistungsfehler& fehler) override {
+    weiter_.AuflistungGescheitert(fehler);
   }
   bool WillGeaenderteTags() const override { return weiter_.WillGeaenderteTags(); }
   void TagGeaendert(const std::string& datei, const std::string& vorher,
                     const std::string& nachher) override {
     weiter_.TagGeaendert(datei, vorher, nachher);
   }
-  void VorErsetzen(const std::string& datei, const std::string& arbeitsdatei,
-                   const std::string& sicherung, std::int32_t links) override;
-  void NachErsetzen(const std::string& datei, const std::string& arbeitsdatei,
-                    const std::string& sicherung, std::int32_t links, int fehlerSicherung,
-                    int fehlerErsetzen) override;
+  void VorErsetzen(const Ersetzung& ersetzung) override;
+  void NachErsetzen(const Ersetzung& ersetzung) override;
 
  private:
   Rueckmeldung& weiter_;

@@ -1,0 +1,42 @@
+// What every part of a conversion run works with: the counters and the
+// context the front end hands in. The bottom of the engine: it includes
+// nothing of the engine but the Rueckmeldung it names.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <stdexcept>
+
+#include "dateisystem/Dateisystem.h"
+#include "engine/Rueckmeldung.h"
+
+namespace linkfeger {
+
+/// The two run counters. The run sets both to 0 before it starts; the walk
+/// raises the first, the tag rewriting the second.
+struct Laufzaehler {
+  std::int32_t AnzahlUmbenannt = 0;   ///< entries whose name had to change
+  std::int32_t AnzahlLinks = 0;       ///< links rewritten, at most one per tag
+  std::int64_t AnzahlBetrachtet = 0;  ///< entries looked at (for progress)
+};
+
+/// Everything a run works with, handed in by the front end.
+struct Kontext {
+  Dateisystem& dateisystem;
+  Laufzaehler& zaehler;
+  Rueckmeldung& rueckmeldung;
+  /// When given and set (from a signal handler or another thread), the run
+  /// stops at the next safe point: the step under way (both renames of an
+  /// entry, the whole replacement of a page) is finished first, then
+  /// LaufAngehalten is thrown.
+  const std::atomic<bool>* anhalten = nullptr;
+};
+
+/// The run stopped at a safe point because Kontext::anhalten was set. The
+/// counters keep what the run had reached.
+class LaufAngehalten : public std::runtime_error {
+ public:
+  LaufAngehalten() : std::runtime_error("Lauf angehalten") {}
+};
+
+}  // namespace linkfeger

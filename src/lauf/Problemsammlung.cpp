@@ -1,0 +1,86 @@
+#include "lauf/Problemsammlung.h"
+
+#include <cerrno>
+
+#include "engine/Verzeichnislauf.h"
+#include "lauf/Darstellung.h"
+
+namespace linkfeger {
+namespace {
+
+std::string Grund(const std::string& pfad, int fehler) {
+  return Anzeigepfad(pfad) + ": " + Systemfehlertext(fehler);
+}
+
+}  // namespace
+
+std::optional<Problem> ProblemAus(const Umbenennung& u) {
+  if (u.fehler1 != 0) {
+    const std::string alt = VerbindePfad(u.verzeichnis, u.alt);
+    return Problem{"umbenennung_fehlgeschlagen", alt,
+                   "nicht umbenannt: " + Anzeigepfad(alt) + " → " +
+                       Anzeigepfad(VerbindePfad(u.verzeichnis, u.neu)) + " (" +
+                       Systemfehlertext(u.fehler1) + ")"};
+  }
+  if (u.fehler2 != 0) {
+    const std::string temporaer = VerbindePfad(u.verzeichnis, u.temporaer);
+    return Problem{"vorlaeufiger_name", temporaer,
+                   "unter vorläufigem Namen geblieben: " + Anzeigepfad(temporaer) + " (" +
+                       Grund(VerbindePfad(u.verzeichnis, u.neu), u.fehler2) + ")"};
+  }
+  return std::nullopt;
+}
+
+std::optional<Problem> ProblemAus(const Ersetzung& e) {
+  if (e.fehlerSicherung != 0) {
+    return Problem{"keine_sicherung", e.datei,
+                   "Sicherung unmöglich, Datei unverändert: " + Anzeigepfad(e.datei) + " (" +
+                       Grund(e.sicherung, e.fehlerSicherung) + "); der neue Inhalt steht in " +
+                       Anzeigepfad(e.arbeitsdatei)};
+  }
+  if (e.fehlerErsetzen != 0) {
+    return Problem{"in_arbeitsdatei", e.arbeitsdatei,
+                   "neuer Inhalt nur in der Arbeitsdatei: " + Anzeigepfad(e.arbeitsdatei) + " (" +
+                       Grund(e.datei, e.fehlerErsetzen) + "); der alte Inhalt steht in " +
+                       Anzeigepfad(e.sicherung)};
+  }
+  return std::nullopt;
+}
+
+std::optional<Problem> ProblemAus(const Auflistungsfehler& f) {
+  if (f.amAnfang && (f.fehler == ENOENT || f.fehler == ENOTDIR)) return std::nullopt;
+  return Problem{
+      "verzeichnis_nicht_gelesen", f.pfad,
+      std::string(f.amAnfang ? "Verzeichnis nicht gelesen, sein Inhalt bleibt, wie er ist: "
+                             : "Verzeichnis nur zum Teil gelesen, der Rest bleibt, wie er "
+                               "ist: ") +
+          Anzeigepfad(f.pfad) + " (" + Systemfehlertext(f.fehler) + ")"};
+}
+
+Problem NameOhneErgebnisProblem(const std::string& verzeichnis, const std::string& name) {
+  const std::string pfad = VerbindePfad(verzeichnis, name);
+  return {"name_ohne_ergebnis", pfad,
+          "Name ergibt bereinigt nichts und bleibt: " + Anzeigepfad(pfad)};
+}
+
+void Problemsammlung::NachUmbenennung(const Umbenennung& umbenennung) {
+  Nimm(ProblemAus(umbenennung));
+  weiter_.NachUmbenennung(umbenennung);
+}
+
+void Problemsammlung::NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) {
+  Nimm(NameOhneErgebnisProblem(verzeichnis, name));
+  weiter_.NameOhneErgebnis(verzeichnis, name);
+}
+
+void Problemsammlung::AuflistungGescheitert(const Auflistungsfehler& fehler) {
+  Nimm(ProblemAus(fehler));
+  weiter_.AuflistungGescheitert(fehler);
+}
+
+void Problemsammlung::NachErsetzen(const Ersetzung& ersetzung) {
+  Nimm(ProblemAus(ersetzung));
+  weiter_.NachErsetzen(ersetzung);
+}
+
+}  // namespace linkfeger

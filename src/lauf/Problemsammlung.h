@@ -1,0 +1,68 @@
+// What a run leaves undone, derived from the engine's events, for both
+// front ends.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Rueckmeldung.h"
+#include "lauf/Problemliste.h"
+
+namespace linkfeger {
+
+/// The problem a rename leaves: it failed ("umbenennung_fehlgeschlagen"), or
+/// the entry stayed under its temporary name ("vorlaeufiger_name"). Nothing
+/// when both renames worked.
+std::optional<Problem> ProblemAus(const Umbenennung& umbenennung);
+
+/// The problem a replacement leaves: no backup could be made, the file is
+/// unchanged and the new content is in the work file ("keine_sicherung"), or
+/// the new content is only in the work file ("in_arbeitsdatei").
+std::optional<Problem> ProblemAus(const Ersetzung& ersetzung);
+
+/// A listing that failed ("verzeichnis_nicht_gelesen"). Nothing for ENOENT
+/// or ENOTDIR at the start: that is what a failed rename of the directory
+/// leaves where the walk looks next, and the rename is listed already.
+std::optional<Problem> ProblemAus(const Auflistungsfehler& fehler);
+
+/// An entry whose name normalizes to nothing and stays ("name_ohne_ergebnis").
+Problem NameOhneErgebnisProblem(const std::string& verzeichnis, const std::string& name);
+
+/// Collects the problems of a run from its events and forwards every event
+/// to `weiter` unchanged.
+class Problemsammlung : public Rueckmeldung {
+ public:
+  explicit Problemsammlung(Rueckmeldung& weiter) : weiter_(weiter) {}
+
+  const std::vector<Problem>& Probleme() const { return probleme_; }
+
+  void ZeigeMeldung(const std::string& text) override { weiter_.ZeigeMeldung(text); }
+  void VerzeichnisBegonnen(const std::string& pfad) override { weiter_.VerzeichnisBegonnen(pfad); }
+  void EintragBetrachtet(const Laufzaehler& zaehler) override {
+    weiter_.EintragBetrachtet(zaehler);
+  }
+  void VorUmbenennung(const Umbenennung& umbenennung) override {
+    weiter_.VorUmbenennung(umbenennung);
+  }
+  void NachUmbenennung(const Umbenennung& umbenennung) override;
+  void NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) override;
+  void AuflistungGescheitert(const Auflistungsfehler& fehler) override;
+  bool WillGeaenderteTags() const override { return weiter_.WillGeaenderteTags(); }
+  void TagGeaendert(const std::string& datei, const std::string& vorher,
+                    const std::string& nachher) override {
+    weiter_.TagGeaendert(datei, vorher, nachher);
+  }
+  void VorErsetzen(const Ersetzung& ersetzung) override { weiter_.VorErsetzen(ersetzung); }
+  void NachErsetzen(const Ersetzung& ersetzung) override;
+
+ private:
+  void Nimm(std::optional<Problem> problem) {
+    if (problem) probleme_.push_back(std::move(*problem));
+  }
+
+  Rueckmeldung& weiter_;
+  std::vector<Problem> probleme_;
+};
+
+}  // namespace linkfeger
