@@ -81,14 +81,17 @@ int SchrittFuerSchritt(int basis, const std::vector<std::string>& teile, int fla
   }
   const int fehler = errno;
   gib(-1);
-  if (fd < 0) return -fehler;
-  if ((flags & O_PATH) != 0) {
-    // O_PATH | O_NOFOLLOW hands out the link itself instead of failing.
-    struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISLNK(st.st_mode)) {
-      close(fd);
-      return -ELOOP;
-    }
+  return fd < 0 ? -fehler : fd;
+}
+
+// O_PATH | O_NOFOLLOW hands out a link at the end itself instead of failing,
+// with openat2 as with openat.
+int OhneLinkAmEnde(int fd, int flags) {
+  if (fd < 0 || (flags & O_PATH) == 0) return fd;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISLNK(st.st_mode)) {
+    close(fd);
+    return -ELOOP;
   }
   return fd;
 }
@@ -102,9 +105,9 @@ int OeffneOhneLinks(int basis, std::string_view rest, int flags, unsigned modus)
   if (rest.empty()) return -ENOENT;
   if (rest.size() < PATH_MAX) {
     const int fd = Openat2(basis, std::string(rest), flags, modus);
-    if (fd != -ENOSYS) return fd;
+    if (fd != -ENOSYS) return OhneLinkAmEnde(fd, flags);
   }
-  return SchrittFuerSchritt(basis, teile, flags, modus);
+  return OhneLinkAmEnde(SchrittFuerSchritt(basis, teile, flags, modus), flags);
 }
 
 int OeffneElternOhneLinks(int basis, std::string_view rest, std::string& name, bool& eigen) {
