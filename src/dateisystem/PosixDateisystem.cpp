@@ -185,6 +185,14 @@ int PosixDateisystem::ListeAuf(const std::string& pfad, std::unique_ptr<Auflistu
   // O_NONBLOCK as opendir has it; O_DIRECTORY, so that only a directory is
   // ever listed.
   const int fd = Oeffne(pfad, O_RDONLY | O_NONBLOCK | O_DIRECTORY, 0, true);
+  if (fd == -ENOTDIR) {
+    // A link where a directory was is ELOOP, not ENOTDIR: the front ends
+    // take ENOTDIR at the start of a listing for the trace of a failed
+    // rename, and a link swapped in must not pass unnoticed.
+    const int probe = Oeffne(pfad, O_PATH);
+    if (probe >= 0) close(probe);
+    return probe == -ELOOP ? ELOOP : ENOTDIR;
+  }
   if (fd < 0) return -fd;
   DIR* dir = fdopendir(fd);
   if (dir == nullptr) {

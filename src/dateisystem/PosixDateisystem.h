@@ -18,7 +18,7 @@ namespace linkfeger {
 /// object is listing right now (on the calling thread) is resolved relative
 /// to that listing's descriptor, and no symbolic link is followed anywhere in
 /// the rest of it (OeffneOhneLinks): a link met on the way or at the end
-/// makes the call fail with ELOOP or ENOTDIR, so a listing is only ever
+/// makes the call fail with ELOOP (ListeAuf too), so a listing is only ever
 /// started on a directory reached without a link, and no file below the
 /// start directory is read, created, renamed or deleted through one. A path
 /// beneath no open listing (the start directory of a walk, or a path from

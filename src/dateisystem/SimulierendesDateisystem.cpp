@@ -176,7 +176,7 @@ SimulierendesDateisystem::Belegung SimulierendesDateisystem::WegVon(const Belegu
   return weg;
 }
 
-int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad, Ort& ort, int linkAmEnde) {
+int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad, Ort& ort) {
   // Beneath a directory being listed no link is followed, as on the disk.
   for (auto it = offeneSichten_.rbegin(); it != offeneSichten_.rend(); ++it) {
     const std::string& oben = it->pfad;
@@ -187,7 +187,7 @@ int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad, Ort& ort
       ort = treffer->second;
       return 0;
     }
-    if (int f = FindeOhneLinks(it->ort, pfad.substr(oben.size()), ort, linkAmEnde)) return f;
+    if (int f = FindeOhneLinks(it->ort, pfad.substr(oben.size()), ort)) return f;
     verzeichnisse_.emplace(pfad, ort);
     return 0;
   }
@@ -202,8 +202,7 @@ int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad, Ort& ort
   return 0;
 }
 
-int SimulierendesDateisystem::FindeOhneLinks(const Ort& von, const std::string& rest, Ort& ort,
-                                             int linkAmEnde) {
+int SimulierendesDateisystem::FindeOhneLinks(const Ort& von, const std::string& rest, Ort& ort) {
   Ort aktuell = von;
   aktuell.mitLinks = false;
   std::size_t anfang = 0;
@@ -218,9 +217,7 @@ int SimulierendesDateisystem::FindeOhneLinks(const Ort& von, const std::string& 
     if (int f = SchlageNach(aktuell, teil, treffer)) return f;
     if (treffer.art == Belegung::Art::kWeg) return ENOENT;
     if (treffer.art == Belegung::Art::kSpeicher) return ENOTDIR;
-    if (S_ISLNK(treffer.st.st_mode)) {
-      return rest.find_first_not_of('/', anfang) == std::string::npos ? linkAmEnde : ELOOP;
-    }
+    if (S_ISLNK(treffer.st.st_mode)) return ELOOP;
     if (!S_ISDIR(treffer.st.st_mode)) return ENOTDIR;
     aktuell.basis = treffer.basisPfad;
     aktuell.st = treffer.st;
@@ -413,8 +410,7 @@ int SimulierendesDateisystem::ListeAuf(const std::string& pfad,
                                        std::unique_ptr<Auflistung>& auflistung) {
   auflistung.reset();
   Ort ort;
-  // O_DIRECTORY | O_NOFOLLOW meets a link at the end with ENOTDIR.
-  if (int f = FindeVerzeichnis(pfad, ort, ENOTDIR)) return f;
+  if (int f = FindeVerzeichnis(pfad, ort)) return f;
   std::unique_ptr<Auflistung> platte;
   if (int f = platte_.ListeAuf(ort.basis, platte)) return f;
 

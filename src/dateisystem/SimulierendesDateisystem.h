@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <cerrno>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -107,11 +106,9 @@ class SimulierendesDateisystem : public Dateisystem {
     Ort ort;
   };
 
-  /// `linkAmEnde`: the code for a link as the last component beneath an
-  /// open listing (on the way of a path it is always ELOOP).
-  int FindeVerzeichnis(const std::string& pfad, Ort& ort, int linkAmEnde = ELOOP);
+  int FindeVerzeichnis(const std::string& pfad, Ort& ort);
   int FindeMitLinks(const std::string& pfad, Ort& ort, int& links);
-  int FindeOhneLinks(const Ort& von, const std::string& rest, Ort& ort, int linkAmEnde);
+  int FindeOhneLinks(const Ort& von, const std::string& rest, Ort& ort);
   int SchlageNach(const Ort& ort, const std::string& name, Belegung& treffer);
   int FindeEltern(const std::string& pfad, Ort& ort, std::string& name);
   void Setze(const Ort& ort, const std::string& name, Belegung belegung);

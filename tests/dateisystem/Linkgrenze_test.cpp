@@ -115,7 +115,7 @@ TEST_F(LinkgrenzeTest, KollisionVonVerzeichnisUndLinkInJederReihenfolge) {
     if (linkZuerst) {
       EXPECT_EQ(Art(gewinner), 'l');
       EXPECT_EQ(Art(verlierer), 'd');
-      EXPECT_TRUE(AuflistungGescheitert(gewinner, ENOTDIR));
+      EXPECT_TRUE(AuflistungGescheitert(gewinner, ELOOP));
       EXPECT_EQ(Namen(verlierer), std::vector<std::string>{"Seite.HTM"});
     } else {
       EXPECT_EQ(Art(gewinner), 'd');
@@ -188,7 +188,7 @@ TEST_F(LinkgrenzeTest, TauschGegenLinkMittenImLauf) {
     EXPECT_TRUE(getan);
     EXPECT_EQ(Bestand(draussen_.Pfad()), vorher_);
     if (f.aufruf == Aufruf::kListeAuf) {
-      EXPECT_TRUE(AuflistungGescheitert(unter, ENOTDIR));
+      EXPECT_TRUE(AuflistungGescheitert(unter, ELOOP));
     }
     // A page that became a link cannot be opened: the run ends as for any
     // page that cannot be opened.
