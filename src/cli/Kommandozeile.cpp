@@ -15,6 +15,7 @@
 #include "lauf/Journal.h"
 #include "lauf/Konvertierlauf.h"
 #include "lauf/Rueckgaengig.h"
+#include "lauf/Startverzeichnis.h"
 
 namespace linkfeger {
 namespace {
@@ -114,6 +115,11 @@ int KonvertiereEines(const Argumente& a, const std::string& start, Umgebung& u) 
   std::string grund;
   if (PruefeStartverzeichnisLesbar(fs, start, grund) != 0) {
     Meldezeile(u.fehler) << Anzeigepfad(start) << ": " << grund << "\n";
+    return kFalscherAufruf;
+  }
+  if (const std::string nein = a.auchHier ? "" : PruefeStartverzeichnis(start); !nein.empty()) {
+    Meldezeile(u.fehler) << nein
+                         << " Liegt die Website wirklich dort, erlaubt --auch-hier den Lauf.\n";
     return kFalscherAufruf;
   }
 
