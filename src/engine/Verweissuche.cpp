@@ -426,7 +426,12 @@ Verweisteile TeileVerweis(std::string_view verweis) {
       if (!(IstBuchstabe(c) || IstZiffer(c) || c == '+' || c == '-' || c == '.')) break;
     }
   }
-  const std::size_t schnitt = verweis.find_first_of("?#");
+  // A "#" right after "&" opens a numeric character reference, no fragment.
+  std::size_t schnitt = verweis.find_first_of("?#");
+  while (schnitt != std::string_view::npos && verweis[schnitt] == '#' && schnitt > 0 &&
+         verweis[schnitt - 1] == '&') {
+    schnitt = verweis.find_first_of("?#", schnitt + 1);
+  }
   teile.pfad = verweis.substr(0, schnitt);
   teile.rest = schnitt == std::string_view::npos ? std::string_view() : verweis.substr(schnitt);
   return teile;
