@@ -34,10 +34,21 @@ struct Puffer {
   std::string neu;
 };
 
+// Buffers kept from one tag to the next; one that an unusually long tag
+// made large is given back when the call ends.
 Puffer& PufferDesThreads() {
   thread_local Puffer puffer;
   return puffer;
 }
+
+struct Rueckgabe {
+  Puffer& p;
+  ~Rueckgabe() {
+    constexpr std::size_t kBehalteBis = 64 * 1024;
+    if (p.neu.capacity() > kBehalteBis) std::string().swap(p.neu);
+    if (p.verweise.capacity() > 1024) std::vector<Verweis>().swap(p.verweise);
+  }
+};
 
 bool IstUtf8Text(std::string_view text) {
   return HatMehrbyteZeichen(text) && IstGueltigesUtf8(text);
@@ -76,9 +87,11 @@ bool NormalisiereVerweis(Verweisart art, std::string_view roh, bool html, bool i
                          bool prozent, char anfuehrung, std::string& neu) {
   const Verweisteile teile = TeileVerweis(roh);
   if (teile.fremd || teile.pfad.empty()) return false;
-  std::string normalisiert;
+  thread_local std::string normalisiert;
   BereinigeName(VerweisAlsText(art, teile.pfad, html, istUtf8, prozent), normalisiert);
-  if (normalisiert == teile.pfad) return false;
+  // A name that normalizes to nothing keeps its own (as the walk keeps it),
+  // so the reference to it stays too.
+  if (normalisiert.empty() || normalisiert == "." || normalisiert == "..") return false;
   neu.clear();
   // In an unquoted url(…) a parenthesis would end or break the token.
   const bool klammernMaskieren = art == Verweisart::CssUrl && anfuehrung == 0;
@@ -86,6 +99,7 @@ bool NormalisiereVerweis(Verweisart art, std::string_view roh, bool html, bool i
     if (klammernMaskieren && (c == '(' || c == ')')) neu.push_back('\\');
     neu.push_back(c);
   }
+  if (neu == teile.pfad) return false;
   neu.append(teile.rest);
   return true;
 }
@@ -95,6 +109,7 @@ void PasseVerweiseAn(std::string& tag, bool& Geaendert, std::int32_t& AnzahlLink
   // A tag without "=" has no value, and so no reference.
   if (tag.find('=') == std::string::npos) return;
   Puffer& p = PufferDesThreads();
+  Rueckgabe rueckgabe{p};
   ZerlegeTag(tag, p.zerlegung);
   p.verweise.clear();
   FindeVerweiseImTag(tag, p.zerlegung, p.verweise);
@@ -117,6 +132,7 @@ void PasseVerweiseAn(std::string& tag, bool& Geaendert, std::int32_t& AnzahlLink
 void PasseTokenAn(std::string& token, bool css, bool& Geaendert, std::int32_t& AnzahlLinks,
                   Eintragspruefung* pruefung) {
   Puffer& p = PufferDesThreads();
+  Rueckgabe rueckgabe{p};
   p.verweise.clear();
   if (css) {
     FindeVerweiseInCss(token, 0, "", false, p.verweise);

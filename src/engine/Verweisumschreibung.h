@@ -33,7 +33,8 @@ std::string VerweisAlsText(Verweisart art, std::string_view roh, bool html, bool
 /// inside `anfuehrung`): its normalized path followed by its query and
 /// fragment as written, escaped where its place needs it. Returns false,
 /// leaving `neu` undefined, when the reference leaves the site, has no
-/// path or keeps its path as written.
+/// path, keeps its path as written, or its path normalizes to nothing, "."
+/// or ".." (the walk keeps the name of such an entry).
 bool NormalisiereVerweis(Verweisart art, std::string_view roh, bool html, bool istUtf8,
                          bool prozent, char anfuehrung, std::string& neu);
 
