@@ -475,12 +475,13 @@ bool Journalplan::LiesGruppe(int fd, std::size_t i, Gruppe& gruppe, std::string&
     const nlohmann::json z = nlohmann::json::parse(text, nullptr, false);
     const bool letzte = anfang + text.size() + 1 >= ende_;
     if (z.is_discarded() || !z.is_object() || !Nimm(z, gruppe, letzte)) {
-      grund = "hat sich während der Rücknahme verändert" + std::string(kNichtsVeraendert);
+      grund = "hat sich während der Rücknahme verändert; die Rücknahme brach ab";
       return false;
     }
   }
   if (fehler != 0) {
-    grund = Systemfehlertext(fehler);
+    grund = "lässt sich nicht mehr lesen (" + Systemfehlertext(fehler) +
+            "); die Rücknahme brach ab";
     return false;
   }
   return true;
