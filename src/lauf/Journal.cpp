@@ -179,9 +179,11 @@ class ProtokollierteDatei : public Datei {
 
 int ProtokollierendesDateisystem::BenenneUm(const std::string& alt, const std::string& neu) {
   const Journal::Umbenennungsstand& u = journal_.umbenennung;
-  if (u.offen && ((alt == u.alt && neu == u.temporaer) || (alt == u.temporaer && neu == u.neu))) {
-    // The umbenennung line stands for both renames of the entry.
-    const int schritt = alt == u.alt ? 1 : 2;
+  if (u.offen && ((alt == u.alt && (neu == u.temporaer || neu == u.neu)) ||
+                  (alt == u.temporaer && neu == u.neu))) {
+    // The umbenennung line stands for the renames of the entry: straight to
+    // its new name (0), or to the temporary name (1) and on to the new (2).
+    const int schritt = alt == u.temporaer ? 2 : neu == u.neu ? 0 : 1;
     const int fehler = Ziel().BenenneUm(alt, neu);
     if (fehler != 0) {
       journal_.Schreibe({{"art", "fehler"}, {"schritt", schritt}, {"fehler", fehler}});
