@@ -83,6 +83,8 @@ class Journal {
   /// Throws JournalFehler when the line cannot be written; after that every
   /// later call throws too, so a line cut off midway is the last one.
   void Schreibe(const nlohmann::json& zeile);
+  /// The same for a line already formed: one JSON object, no line end.
+  void SchreibeZeile(std::string zeile);
 
   /// Forces the journal to the disk and closes it. Throws JournalFehler.
   void Schliesse();
