@@ -70,6 +70,12 @@ void Laufbericht::AuflistungGescheitert(const Auflistungsfehler& fehler) {
   probleme_.push_back(std::move(*problem));
 }
 
+void Laufbericht::RechteNichtUebertragen(const Rechteverlust& verlust) {
+  Problem problem = ProblemAus(verlust);
+  if (einstellungen_.ausfuehrlich) Liste() << problem.text << "\n";
+  probleme_.push_back(std::move(problem));
+}
+
 bool Laufbericht::WillGeaenderteTags() const {
   return einstellungen_.probelauf && einstellungen_.ausfuehrlich;
 }

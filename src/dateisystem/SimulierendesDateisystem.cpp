@@ -1,6 +1,7 @@
 #include "dateisystem/SimulierendesDateisystem.h"
 
 #include "dateisystem/Deskriptordatei.h"
+#include "dateisystem/Zugriffsrechte.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -21,6 +22,7 @@ namespace linkfeger {
 struct SimulierendesDateisystem::Speicherdatei {
   std::string inhalt;
   unsigned rechte = 0;
+  Zugriff zugriff;  ///< owner, group and attributes; its bits are `rechte`
 };
 
 namespace {
@@ -130,8 +132,13 @@ class Auflistungsstand : public Auflistung {
 class Speicherzugriff : public Datei {
  public:
   using Inhalt = std::string;
-  Speicherzugriff(std::shared_ptr<void> halter, Inhalt& inhalt, unsigned rechte, bool schreibend)
-      : halter_(std::move(halter)), inhalt_(inhalt), rechte_(rechte), schreibend_(schreibend) {}
+  Speicherzugriff(std::shared_ptr<void> halter, Inhalt& inhalt, unsigned& rechte, Zugriff& zugriff,
+                  bool schreibend)
+      : halter_(std::move(halter)),
+        inhalt_(inhalt),
+        rechte_(rechte),
+        zugriff_(zugriff),
+        schreibend_(schreibend) {}
 
   int Lies(char* puffer, std::size_t anzahl, std::size_t& gelesen) override {
     gelesen = 0;
@@ -152,15 +159,54 @@ class Speicherzugriff : public Datei {
     modus = rechte_;
     return 0;
   }
+  int LiesZugriff(Zugriff& zugriff) override {
+    if (!halter_) return EBADF;
+    zugriff = zugriff_;
+    zugriff.modus = rechte_;
+    return 0;
+  }
+  // What the host would allow: root may give the file to anyone; anyone
+  // else keeps it, and may give it only a group of their own. The attributes
+  // go wherever the page had them.
+  int UebernimmZugriff(const Zugriff& vorlage, std::string& verlust) override {
+    verlust.clear();
+    if (!halter_ || !schreibend_) return EBADF;
+    const uid_t ich = geteuid();
+    Uebertragung uebertragen;
+    uebertragen.eigentuemer = ich == 0 || vorlage.eigentuemer == ich;
+    uebertragen.gruppe = ich == 0 || IstEigeneGruppe(vorlage.gruppe);
+    uebertragen.acl = vorlage.attributeUnvollstaendig.empty();
+    if (!vorlage.attributeUnvollstaendig.empty()) verlust = vorlage.attributeUnvollstaendig;
+    const auto melde = [&](const char* teil) {
+      verlust += (verlust.empty() ? "" : "; ") + std::string(teil) + " nicht übernommen (" +
+                 Fehlertext(EPERM) + ")";
+    };
+    if (!uebertragen.eigentuemer) melde("Eigentümer");
+    if (!uebertragen.gruppe) melde("Gruppe");
+    zugriff_.eigentuemer = uebertragen.eigentuemer ? vorlage.eigentuemer : ich;
+    zugriff_.gruppe = uebertragen.gruppe ? vorlage.gruppe : getegid();
+    zugriff_.attribute = vorlage.attribute;
+    rechte_ = EngsteRechte(vorlage, uebertragen);
+    return 0;
+  }
   int Schliesse() override {
     halter_.reset();
     return 0;
   }
 
  private:
+  static bool IstEigeneGruppe(unsigned gruppe) {
+    if (gruppe == getegid()) return true;
+    std::vector<gid_t> gruppen(static_cast<std::size_t>(std::max(0, getgroups(0, nullptr))));
+    const int n = getgroups(static_cast<int>(gruppen.size()), gruppen.data());
+    return std::find(gruppen.begin(), gruppen.begin() + std::max(0, n), gruppe) !=
+           gruppen.begin() + std::max(0, n);
+  }
+
   std::shared_ptr<void> halter_;
   Inhalt& inhalt_;
-  unsigned rechte_;
+  unsigned& rechte_;
+  Zugriff& zugriff_;
   bool schreibend_;
   std::size_t pos_ = 0;
 };
@@ -488,8 +534,9 @@ int SimulierendesDateisystem::OeffneZumLesen(const std::string& pfad,
     case Belegung::Art::kWeg:
       return ENOENT;
     case Belegung::Art::kSpeicher:
-      datei = std::make_unique<Speicherzugriff>(treffer.datei, treffer.datei->inhalt,
-                                                treffer.datei->rechte, false);
+      datei =
+          std::make_unique<Speicherzugriff>(treffer.datei, treffer.datei->inhalt,
+                                            treffer.datei->rechte, treffer.datei->zugriff, false);
       return 0;
     case Belegung::Art::kBasis:
       break;
@@ -528,7 +575,9 @@ int SimulierendesDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsig
   belegung.art = Belegung::Art::kSpeicher;
   belegung.datei = neu;
   Setze(ort, name, std::move(belegung));
-  datei = std::make_unique<Speicherzugriff>(neu, neu->inhalt, neu->rechte, true);
+  neu->zugriff.eigentuemer = geteuid();
+  neu->zugriff.gruppe = getegid();
+  datei = std::make_unique<Speicherzugriff>(neu, neu->inhalt, neu->rechte, neu->zugriff, true);
   return 0;
 }
 
