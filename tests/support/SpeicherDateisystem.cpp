@@ -359,6 +359,33 @@ int SpeicherDateisystem::Loesche(const std::string& pfad) {
   return 0;
 }
 
+int SpeicherDateisystem::Stat(const std::string& pfad, bool folgen, struct stat& st) {
+  Fund fund;
+  if (int f = Finde(pfad, fund)) return f;
+  if (!fund.knoten) return ENOENT;
+  if (fund.knoten->art == Art::kLink && folgen) return ELOOP;  // no call follows a link
+  st = {};
+  st.st_dev = 1;
+  st.st_ino = fund.knoten->kennung;
+  st.st_uid = fund.knoten->eigentuemer;
+  st.st_gid = fund.knoten->gruppe;
+  st.st_nlink = fund.knoten->art == Art::kVerzeichnis ? 2 : 1;
+  const unsigned art = fund.knoten->art == Art::kVerzeichnis ? S_IFDIR
+                       : fund.knoten->art == Art::kLink      ? S_IFLNK
+                                                             : S_IFREG;
+  st.st_mode = art | fund.knoten->modus;
+  return 0;
+}
+
+int SpeicherDateisystem::LiesLink(const std::string& pfad, std::string& ziel) {
+  Fund fund;
+  if (int f = Finde(pfad, fund)) return f;
+  if (!fund.knoten) return ENOENT;
+  if (fund.knoten->art != Art::kLink) return EINVAL;
+  ziel = fund.knoten->inhalt;
+  return 0;
+}
+
 void SpeicherDateisystem::LegeVerzeichnisAn(const std::string& pfad, unsigned modus) {
   std::shared_ptr<Knoten> verzeichnis = wurzel_;
   for (const std::string& teil : Teile(pfad)) {

@@ -45,13 +45,18 @@
 #include <vector>
 
 #include "dateisystem/Dateisystem.h"
+#include "dateisystem/Plattenauskunft.h"
 
 namespace linkfeger {
 
 enum class Schreibweise { kUnterscheidet, kIgnoriert };
 enum class Umbenennungsort { kAnsEnde, kBehaeltPlatz };
 
-class SpeicherDateisystem : public Dateisystem {
+/// As a Plattenauskunft it answers for itself, so that a dry run can run on
+/// it: every entry is on device 1 with its Kennung as inode, directories
+/// count two links and everything else one, the process is root, may change
+/// everything, and nothing is immutable.
+class SpeicherDateisystem : public Dateisystem, public Plattenauskunft {
  public:
   enum class Art { kFehlt, kDatei, kVerzeichnis, kLink };
 
@@ -65,6 +70,18 @@ class SpeicherDateisystem : public Dateisystem {
   int ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
                           std::unique_ptr<Datei>& datei) override;
   int Loesche(const std::string& pfad) override;
+
+  int Stat(const std::string& pfad, bool folgen, struct stat& st) override;
+  int LiesLink(const std::string& pfad, std::string& ziel) override;
+  int DarfAendern(const std::string&) override { return 0; }
+  unsigned Kennzeichen(const std::string&) override { return 0; }
+  void Einhaengung(const std::string&, bool& nurLesbar, unsigned long& namensMax) override {
+    nurLesbar = false;
+    namensMax = 255;
+  }
+  unsigned Nutzer() override { return 0; }
+  unsigned Gruppe() override { return 0; }
+  bool IstEigeneGruppe(unsigned) override { return true; }
 
   // Setting up. Missing parent directories are made on the way; anything
   // else in the way (or an existing entry of the name, for files and links)
