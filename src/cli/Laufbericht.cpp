@@ -69,9 +69,7 @@ void Laufbericht::AuflistungGescheitert(const Auflistungsfehler& fehler) {
 }
 
 void Laufbericht::RechteNichtUebertragen(const Rechteverlust& verlust) {
-  Problem problem = ProblemAus(verlust);
-  if (einstellungen_.ausfuehrlich) Liste() << problem.text << "\n";
-  probleme_.push_back(std::move(problem));
+  if (einstellungen_.ausfuehrlich) Liste() << ProblemAus(verlust).text << "\n";
 }
 
 bool Laufbericht::WillGeaenderteTags() const {

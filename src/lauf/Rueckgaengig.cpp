@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dateisystem/PosixDateisystem.h"
 #include "dateisystem/SimulierendesDateisystem.h"
 #include "dateisystem/VerankertesDateisystem.h"
 #include "engine/Verzeichnislauf.h"
@@ -893,11 +894,12 @@ int NimmLaufZurueck(const std::string& journal, bool probelauf, Rueckgaengigberi
   VerankertesDateisystem verankert(wurzel);
   if (!plan.PruefeWege(fd, verankert, grund)) return EINVAL;
 
+  PosixDateisystem lesend(PosixDateisystem::Lesen::kOhneZugriffszeit);
   std::unique_ptr<SimulierendesDateisystem> simulation;
   std::unique_ptr<UnterStart> simuliert;
   Dateisystem* fs = &verankert;
   if (probelauf) {
-    simulation = std::make_unique<SimulierendesDateisystem>();
+    simulation = std::make_unique<SimulierendesDateisystem>(lesend, lesend);
     simuliert = std::make_unique<UnterStart>(*simulation, plan.Start());
     fs = simuliert.get();
   }
