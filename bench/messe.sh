@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Misst linkfeger-cli nebeneinander gegen detox, das Bodenprogramm und cp:
 # baut ein Release in ein eigenes Bauverzeichnis, erzeugt die Bäume mit
-# bench/erzeuge_baum.py und gibt Einträge/s, MB/s, die Verhältnisse und den
+# tests/support/baum.py und gibt Einträge/s, MB/s, die Verhältnisse und den
 # größten Speicherbedarf (RSS, über /usr/bin/time -v) aus. Umbenannt wird
 # immer auf einer Kopie aus harten Links (cp -al), der erzeugte Baum bleibt.
 #
@@ -65,7 +65,7 @@ done
 cli=$bau/src/cli/linkfeger-cli
 boden=$bau/bench/linkfeger-boden
 htmlbench=$bau/bench/linkfeger-bench-html
-erzeuge="python3 $wurzel/bench/erzeuge_baum.py"
+erzeuge="python3 $wurzel/tests/support/baum.py"
 
 # Installiert wird nichts: was fehlt, wird genannt und übersprungen.
 if ! command -v detox >/dev/null; then
