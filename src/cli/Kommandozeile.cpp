@@ -125,6 +125,7 @@ int KonvertiereEines(const Argumente& a, const std::string& start, Umgebung& u) 
 
   Laufoptionen optionen;
   optionen.probelauf = a.probelauf;
+  optionen.engine.alleVerweise = a.alleVerweise;
   std::unique_ptr<Journal> journal;
   if (a.hatJournal) {
     journal = OeffneLaufjournal(a.journal, start, optionen.arbeitsverzeichnis, grund);

@@ -164,6 +164,7 @@ Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
   Laufzaehler zaehler;
   Kontext kontext{gemerkt, zaehler, probleme};
   kontext.anhalten = optionen.anhalten;
+  kontext.optionen = optionen.engine;
   Durchlaufe(kontext, start, optionen, ausgang);
   ausgang.zaehler = zaehler;
   if (!ausgang.fehlertext.empty()) ausgang.fehlerbei = gemerkt.zuletzt;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dateisystem/Dateisystem.h"
+#include "engine/Kontext.h"
 #include "engine/Rueckmeldung.h"
 #include "lauf/Journal.h"
 #include "lauf/Laufausgang.h"
@@ -24,6 +25,8 @@ struct Laufoptionen {
   /// When given and set, the run stops at the engine's next safe point and
   /// ends Angehalten.
   const std::atomic<bool>* anhalten = nullptr;
+  /// How the engine rewrites pages.
+  Optionen engine;
 };
 
 /// Runs KonvertiereStartverzeichnis(start) on `dateisystem`, telling
