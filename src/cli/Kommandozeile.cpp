@@ -23,6 +23,7 @@
 #include "lauf/Darstellung.h"
 #include "lauf/Journal.h"
 #include "lauf/Rueckgaengig.h"
+#include "lauf/Startsperre.h"
 #include "lauf/Startverzeichnis.h"
 
 namespace linkfeger {
@@ -97,6 +98,36 @@ bool JournalWuerdeUmbenannt(const std::string& journal, const std::string& start
   return false;
 }
 
+// Keeps every other run off the tree, for the whole of this one. Only on
+// the disk: a file system handed in for a test has no directory to lock.
+bool Sperre(const std::string& start, const Argumente& a, Umgebung& u,
+            std::unique_ptr<Startsperre>& sperre) {
+  if (!a.probelauf && u.dateisystem) return true;
+  std::string grund;
+  sperre = Startsperre::Nimm(
+      start, a.probelauf ? Startsperre::Art::Lesend : Startsperre::Art::Aendernd, grund);
+  if (!sperre) u.fehler << "linkfeger-cli: " << grund << "\n";
+  return sperre != nullptr;
+}
+
+// The start directory of the run a journal records; false when it records
+// none (the run was killed before it began).
+bool StartDesJournals(const std::vector<nlohmann::json>& zeilen, std::string& start) {
+  for (const nlohmann::json& zeile : zeilen) {
+    if (!zeile.is_object() || zeile.value("art", "") != "lauf" || !zeile.contains("start") ||
+        !PfadAusJson(zeile["start"], start) || start.empty()) {
+      continue;
+    }
+    std::string ort;
+    if (start.front() != '/' && zeile.contains("arbeitsverzeichnis") &&
+        PfadAusJson(zeile["arbeitsverzeichnis"], ort) && !ort.empty()) {
+      start = ort + "/" + start;
+    }
+    return true;
+  }
+  return false;
+}
+
 // What a command works on: the simulation in a dry run, otherwise the file
 // system it was given, otherwise the disk.
 class Arbeitsdateisystem {
@@ -136,6 +167,8 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
              << " Liegt die Website wirklich dort, erlaubt --auch-hier den Lauf.\n";
     return kFalscherAufruf;
   }
+  std::unique_ptr<Startsperre> sperre;
+  if (!Sperre(a.start, a, u, sperre)) return kFalscherAufruf;
 
   std::unique_ptr<Journal> journal;
   std::string arbeitsverzeichnis;
@@ -248,6 +281,10 @@ int NimmZurueck(const Argumente& a, Umgebung& u) {
   if (const int f = LiesJournal(a.undo, zeilen, grund)) {
     u.fehler << "linkfeger-cli: " << Anzeigepfad(a.undo) << ": " << grund << "\n";
     return f == EIO ? kEAFehler : kFalscherAufruf;
+  }
+  std::unique_ptr<Startsperre> sperre;
+  if (std::string start; StartDesJournals(zeilen, start) && !Sperre(start, a, u, sperre)) {
+    return kFalscherAufruf;
   }
   Arbeitsdateisystem arbeit(a.probelauf, u.dateisystem);
   Dateisystem& fs = arbeit.Dateisystem();
