@@ -49,6 +49,8 @@ nlohmann::json LaufAlsJson(const Laufende& ende, const Laufbericht& bericht) {
               {"text", ende.fehlertext},
               {"bei", ende.fehlerbei.empty() ? nlohmann::json() : PfadAlsJson(ende.fehlerbei)}};
   }
+  nlohmann::json angehalten;
+  if (!ende.angehalten.empty()) angehalten = ende.angehalten;
   return {{"programm", kVersionstext},
           {"art", "konvertierung"},
           {"start", PfadAlsJson(ende.start)},
@@ -62,6 +64,7 @@ nlohmann::json LaufAlsJson(const Laufende& ende, const Laufbericht& bericht) {
           {"probleme", ProblemeAlsJson(bericht.Probleme())},
           {"meldungen", std::move(meldungen)},
           {"fehler", std::move(fehler)},
+          {"angehalten", std::move(angehalten)},
           {"exitcode", ende.exitcode}};
 }
 

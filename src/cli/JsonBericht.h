@@ -21,13 +21,15 @@ struct Laufende {
   std::optional<int> eaCode;  ///< the engine's I/O error code, if one ended the run
   std::string fehlertext;     ///< the message that ended the run, empty if none
   std::string fehlerbei;      ///< the path worked on when it ended
+  std::string angehalten;     ///< the signal that stopped the run ("SIGINT"), empty if none
   int exitcode = 0;
 };
 
 /// {"programm", "art": "konvertierung", "start", "probelauf", "bericht",
 ///  "umbenannt", "links", "betrachtet", "umbenennungen": [...],
 ///  "angepasst": [...], "probleme": [...], "meldungen": [...],
-///  "fehler": null | {"code", "text", "bei"}, "exitcode"}
+///  "fehler": null | {"code", "text", "bei"}, "angehalten": null | "SIGINT" |
+///  "SIGTERM" | "SIGHUP", "exitcode"}
 nlohmann::json LaufAlsJson(const Laufende& ende, const Laufbericht& bericht);
 
 /// {"programm", "art": "rueckgaengig", "journal", "probelauf",

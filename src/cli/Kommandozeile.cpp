@@ -21,6 +21,7 @@
 #include "engine/Konvertierung.h"
 #include "engine/Verzeichnislauf.h"
 #include "lauf/Darstellung.h"
+#include "lauf/Haltesignale.h"
 #include "lauf/Journal.h"
 #include "lauf/Rueckgaengig.h"
 #include "lauf/Startsperre.h"
@@ -208,8 +209,11 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
   // Above the journal, so that it sees the engine's calls only.
   MerkendesDateisystem gemerkt(*fs);
 
+  // Until the command returns: a second Ctrl-C must not end the process
+  // while the run finishes its step.
+  Haltesignale signale;
   Laufzaehler zaehler;
-  Kontext kontext{gemerkt, zaehler, *rueckmeldung};
+  Kontext kontext{gemerkt, zaehler, *rueckmeldung, &signale.Anhalten()};
   Laufende ende;
   ende.start = a.start;
   ende.probelauf = a.probelauf;
@@ -222,6 +226,11 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
                          {"zeit", Zeitstempel()}});
     }
     ende.berichtstext = KonvertiereStartverzeichnis(kontext, a.start);
+  } catch (const LaufAngehalten&) {
+    ende.angehalten = Haltesignale::Name(signale.Signal());
+    ende.fehlertext =
+        "Lauf angehalten (" + ende.angehalten + "); der Schritt, der lief, ist fertig";
+    ende.fehlerbei = bericht.Verzeichnis();
   } catch (const EInOutError& e) {
     ende.eaCode = e.Code();
     ende.fehlertext = e.what();
@@ -234,14 +243,17 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
   }
   bericht.BeendeFortschritt();
   ende.zaehler = zaehler;
-  if (!ende.fehlertext.empty()) ende.fehlerbei = gemerkt.zuletzt;
+  if (!ende.fehlertext.empty() && ende.fehlerbei.empty()) ende.fehlerbei = gemerkt.zuletzt;
   if (journal) {
     try {
-      journal->Schreibe({{"art", "ende"},
-                         {"umbenannt", zaehler.AnzahlUmbenannt},
-                         {"links", zaehler.AnzahlLinks},
-                         {"fehler", ende.fehlertext.empty() ? nlohmann::json()
-                                                            : nlohmann::json(ende.fehlertext)}});
+      nlohmann::json angehalten;
+      if (!ende.angehalten.empty()) angehalten = ende.angehalten;
+      journal->Schreibe(
+          {{"art", "ende"},
+           {"umbenannt", zaehler.AnzahlUmbenannt},
+           {"links", zaehler.AnzahlLinks},
+           {"fehler", ende.fehlertext.empty() ? nlohmann::json() : nlohmann::json(ende.fehlertext)},
+           {"angehalten", std::move(angehalten)}});
       journal->Schliesse();
     } catch (const JournalFehler& e) {
       // The conversion has ended, but its record may not be complete.
@@ -250,7 +262,8 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
   }
 
   const bool abgebrochen = !ende.fehlertext.empty();
-  ende.exitcode = abgebrochen                  ? kEAFehler
+  ende.exitcode = !ende.angehalten.empty()     ? Haltesignale::Exitcode(signale.Signal())
+                  : abgebrochen                ? kEAFehler
                   : bericht.Probleme().empty() ? kFertig
                                                : kProblemeGeblieben;
   if (abgebrochen) {
