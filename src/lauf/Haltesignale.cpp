@@ -46,7 +46,7 @@ Haltesignale::~Haltesignale() {
 
 const std::atomic<bool>& Haltesignale::Anhalten() const { return gAnhalten; }
 
-int Haltesignale::Signal() const { return gSignal.load(); }
+const std::atomic<int>& Haltesignale::Signal() const { return gSignal; }
 
 std::string Haltesignale::Name(int signal) {
   switch (signal) {

@@ -3,10 +3,12 @@
 //
 // Use (linkfeger-cli; the window has its own in src/gui/Signalwache):
 //   Haltesignale signale;
-//   Kontext kontext{fs, zaehler, rueckmeldung, &signale.Anhalten()};
-//   try { ... the run ... } catch (const LaufAngehalten&) {
-//     exit code 128 + signale.Signal()
-//   }
+//   Laufoptionen optionen;
+//   optionen.anhalten = &signale.Anhalten();
+//   optionen.signal = &signale.Signal();
+//   Laufausgang ausgang = FuehreLaufDurch(start, fs, rueckmeldung, optionen);
+//   // Angehalten: exit code 128 + ausgang.signal
+// The handlers stay until the object goes: keep it for the whole run.
 #pragma once
 
 #include <atomic>
@@ -34,7 +36,8 @@ class Haltesignale {
   const std::atomic<bool>& Anhalten() const;
 
   /// The first signal that came (SIGINT, SIGTERM or SIGHUP); 0 when none.
-  int Signal() const;
+  /// For Laufoptionen::signal.
+  const std::atomic<int>& Signal() const;
 
   /// "SIGINT", "SIGTERM", "SIGHUP"; "Signal N" for any other.
   static std::string Name(int signal);

@@ -19,8 +19,8 @@
 //   ergebnis     {zu, fehler}: the outcome of step number zu (errno, 0 for
 //                success), written right after it
 //   ende         {umbenannt, links, fehler, angehalten}: the run has ended;
-//                angehalten names the signal that stopped it ("SIGINT",
-//                "SIGTERM", "SIGHUP"), null when none did
+//                angehalten is null, or what stopped it at a safe point:
+//                "SIGINT", "SIGTERM", "SIGHUP" or "angefordert"
 // Paths are strings when they are valid UTF-8, otherwise {"hex", "text"}
 // (see PfadAlsJson). A step without its ergebnis line was cut off by the
 // end of the process: it may or may not have happened.
