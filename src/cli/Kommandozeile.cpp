@@ -1,5 +1,8 @@
 #include "cli/Kommandozeile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <exception>
 #include <memory>
@@ -38,22 +41,33 @@ bool Sperre(const std::string& start, const Argumente& a, Umgebung& u,
   return sperre != nullptr;
 }
 
-// The start directory of the run a journal records; false when it records
-// none (the run was killed before it began).
-bool StartDesJournals(const std::vector<nlohmann::json>& zeilen, std::string& start) {
-  for (const nlohmann::json& zeile : zeilen) {
-    if (!zeile.is_object() || zeile.value("art", "") != "lauf" || !zeile.contains("start") ||
-        !PfadAusJson(zeile["start"], start) || start.empty()) {
-      continue;
-    }
-    std::string ort;
-    if (start.front() != '/' && zeile.contains("arbeitsverzeichnis") &&
-        PfadAusJson(zeile["arbeitsverzeichnis"], ort) && !ort.empty()) {
-      start = ort + "/" + start;
-    }
-    return true;
+// The start directory of the run the journal `pfad` records, from its first
+// line (never read through a link); false when there is none to be had, and
+// the undo itself then says what is wrong with the journal.
+bool StartDesJournals(const std::string& pfad, std::string& start) {
+  const int fd = open(pfad.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string zeile;
+  char puffer[4096];
+  ssize_t n = 0;
+  while (zeile.find('\n') == std::string::npos && zeile.size() < (1u << 20) &&
+         (n = read(fd, puffer, sizeof puffer)) > 0) {
+    zeile.append(puffer, static_cast<std::size_t>(n));
   }
-  return false;
+  close(fd);
+  const std::size_t ende = zeile.find('\n');
+  if (ende == std::string::npos) return false;
+  const nlohmann::json erste = nlohmann::json::parse(zeile.substr(0, ende), nullptr, false);
+  if (!erste.is_object() || erste.value("art", "") != "lauf" || !erste.contains("start") ||
+      !PfadAusJson(erste["start"], start) || start.empty()) {
+    return false;
+  }
+  std::string ort;
+  if (start.front() != '/' && erste.contains("arbeitsverzeichnis") &&
+      PfadAusJson(erste["arbeitsverzeichnis"], ort) && !ort.empty()) {
+    start = ort + "/" + start;
+  }
+  return true;
 }
 
 // What a command works on: the simulation in a dry run, otherwise the file
@@ -214,23 +228,17 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
 }
 
 int NimmZurueck(const Argumente& a, Umgebung& u) {
-  std::vector<nlohmann::json> zeilen;
+  std::unique_ptr<Startsperre> sperre;
+  if (std::string start; StartDesJournals(a.undo, start) && !Sperre(start, a, u, sperre)) {
+    return kFalscherAufruf;
+  }
+  Rueckgaengigbericht bericht;
+  // Only a listing needs every single step; the counts cost no memory.
+  bericht.tatenSammeln = a.probelauf || a.ausfuehrlich || a.json;
   std::string grund;
-  if (const int f = LiesJournal(a.undo, zeilen, grund)) {
+  if (const int f = NimmLaufZurueck(a.undo, a.probelauf, bericht, grund)) {
     Meldezeile(u.fehler) << Anzeigepfad(a.undo) << ": " << grund << "\n";
     return f == EIO ? kEAFehler : kFalscherAufruf;
-  }
-  std::unique_ptr<Startsperre> sperre;
-  if (std::string start; StartDesJournals(zeilen, start) && !Sperre(start, a, u, sperre)) {
-    return kFalscherAufruf;
-  }
-  Arbeitsdateisystem arbeit(a.probelauf, u.dateisystem);
-  Dateisystem& fs = arbeit.Dateisystem();
-  Rueckgaengigbericht bericht;
-  if (!MacheRueckgaengig(zeilen, fs, bericht, grund)) {
-    Meldezeile(u.fehler) << Anzeigepfad(a.undo) << ": ist beschädigt (" << grund
-                         << "); nichts wurde verändert\n";
-    return kFalscherAufruf;
   }
   const int exitcode = bericht.probleme.empty() ? kFertig : kProblemeGeblieben;
   if (a.probelauf || a.ausfuehrlich) {
