@@ -197,16 +197,10 @@ int PosixDateisystem::FindeOrt(const std::string& pfad, Ort& ort) {
 int PosixDateisystem::ListeAuf(const std::string& pfad, std::unique_ptr<Auflistung>& auflistung) {
   auflistung.reset();
   // O_NONBLOCK as opendir has it; O_DIRECTORY, so that only a directory is
-  // ever listed.
+  // ever listed. A link where a directory was gives ELOOP, not ENOTDIR: the
+  // front ends take ENOTDIR at the start of a listing for the trace of a
+  // failed rename, and a link swapped in must not pass unnoticed.
   const int fd = Oeffne(pfad, O_RDONLY | O_NONBLOCK | O_DIRECTORY, 0, true);
-  if (fd == -ENOTDIR) {
-    // A link where a directory was is ELOOP, not ENOTDIR: the front ends
-    // take ENOTDIR at the start of a listing for the trace of a failed
-    // rename, and a link swapped in must not pass unnoticed.
-    const int probe = Oeffne(pfad, O_PATH);
-    if (probe >= 0) close(probe);
-    return probe == -ELOOP ? ELOOP : ENOTDIR;
-  }
   if (fd < 0) return -fd;
   DIR* dir = fdopendir(fd);
   if (dir == nullptr) {
