@@ -225,6 +225,8 @@ const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
             if (gehalten_.size() == 4) {
               inhalt_ = Inhalt::Token;
               import_ = false;
+              ohneQuote_ = false;
+              nachQuote_ = false;
               quote_ = 0;
               escape_ = false;
             }
@@ -251,6 +253,11 @@ const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
           break;
         case Inhalt::Token:
           gehalten_.push_back(c);
+          if (import_ && (c == '\n' || c == '\r')) {
+            // An @import ends on its line; so does a CSS string.
+            gibTokenAus(pos);
+            break;
+          }
           if (quote_ != 0) {
             if (escape_) {
               escape_ = false;
@@ -274,14 +281,22 @@ const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
             escape_ = false;
           } else if (c == '\\') {
             escape_ = true;
-          } else if (c == '"' || c == '\'') {
+            ohneQuote_ = ohneQuote_ || (!import_ && !nachQuote_);
+          } else if (!import_ && !ohneQuote_ && !nachQuote_ && (c == '"' || c == '\'')) {
+            // url( followed by a string.
             quote_ = c;
+            nachQuote_ = true;
+          } else if (import_ && klammern_ == 0 && (c == '"' || c == '\'')) {
+            quote_ = c;
+          } else if (!import_ && !nachQuote_ && !ohneQuote_ && c != ')' && c != ' ' && c != '\t' &&
+                     c != '\n' && c != '\r' && c != '\f') {
+            // An unquoted url(…): a quote inside it opens nothing.
+            ohneQuote_ = true;
           } else if (import_ && c == '(') {
             ++klammern_;
           } else if (import_ && c == ')' && klammern_ > 0) {
             --klammern_;
-          } else if (import_ ? ((c == ';' && klammern_ == 0) || c == '\n' || c == '\r')
-                             : c == ')') {
+          } else if (import_ ? (c == ';' && klammern_ == 0) : c == ')') {
             gibTokenAus(pos);
             break;
           }

@@ -76,6 +76,8 @@ class Seitenzerleger {
   Inhalt inhalt_ = Inhalt::Normal;
   std::string gehalten_;     ///< the tag or token being collected
   bool import_ = false;      ///< the held token began with "@import"
+  bool ohneQuote_ = false;   ///< the url( token's value is unquoted
+  bool nachQuote_ = false;   ///< the url( token's value was a string
   int klammern_ = 0;         ///< open "(" in an @import token: its ";" ends it only outside
   char quote_ = 0;           ///< the quote of the open string, 0 outside one
   bool escape_ = false;      ///< the last byte of that string was a backslash

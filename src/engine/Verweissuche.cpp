@@ -161,10 +161,14 @@ std::size_t LiesUrl(Suche& suche, std::size_t pos) {
   const std::string_view t = suche.text;
   while (pos < t.size() && IstCssLeerraum(t[pos])) ++pos;
   if (pos < t.size() && (t[pos] == '"' || t[pos] == '\'')) {
-    const std::size_t ende = Zeichenkettenende(t, pos, false);
-    const std::size_t bis = ende == std::string_view::npos ? t.size() : ende;
-    if (bis > pos + 1) suche.Melde(Verweisart::CssUrl, pos + 1, bis - pos - 1, t[pos]);
-    pos = bis;
+    // A CSS string ends on its line; one that does not is none.
+    const std::size_t ende = Zeichenkettenende(t, pos, true);
+    if (ende == std::string_view::npos) {
+      pos = t.size();
+    } else {
+      if (ende > pos + 1) suche.Melde(Verweisart::CssUrl, pos + 1, ende - pos - 1, t[pos]);
+      pos = ende;
+    }
   } else {
     std::size_t bis = pos;
     while (bis < t.size() && t[bis] != ')' && !IstCssLeerraum(t[bis])) {
@@ -231,11 +235,17 @@ void FindeVerweiseInCss(std::string_view css, std::size_t versatz, std::string_v
       continue;
     }
     if (c == '"' || c == '\'') {
-      const std::size_t ende = Zeichenkettenende(css, i, false);
-      const std::size_t bis = ende == std::string_view::npos ? css.size() : ende;
-      if (nachImport && bis > i + 1) suche.Melde(Verweisart::CssImport, i + 1, bis - i - 1, c);
+      std::size_t ende = Zeichenkettenende(css, i, true);
+      if (ende == std::string_view::npos) {
+        // No string after all: it ends with its line.
+        ende = css.find_first_of("\r\n", i);
+        i = ende == std::string_view::npos ? css.size() : ende;
+        nachImport = false;
+        continue;
+      }
+      if (nachImport && ende > i + 1) suche.Melde(Verweisart::CssImport, i + 1, ende - i - 1, c);
       nachImport = false;
-      i = bis < css.size() ? bis + 1 : bis;
+      i = ende + 1;
       continue;
     }
     if (c == '&' && html && nachImport && BeginntMitKlein(css, i, "&quot;")) {
