@@ -47,7 +47,7 @@ const Eintragsabfrage::Listing* Eintragsabfrage::Liste(const std::string& pfad) 
   return &zuletzt_.front();
 }
 
-bool Eintragsabfrage::NenntEintrag(std::string_view pfad, bool normalisiert) {
+bool Eintragsabfrage::NenntEintrag(std::string_view pfad) {
   // Dot segments go first, by the text alone, as a browser resolves them.
   std::vector<std::string_view> teile;
   std::size_t hoch = 0;
@@ -80,7 +80,7 @@ bool Eintragsabfrage::NenntEintrag(std::string_view pfad, bool normalisiert) {
     if (listing == nullptr) return false;
     const Name* treffer = nullptr;
     for (const Name& n : listing->namen) {
-      if ((normalisiert ? n.neu : n.host) == teile[k]) {
+      if (n.neu == teile[k]) {
         treffer = &n;
         break;
       }

@@ -25,7 +25,7 @@ class Eintragsabfrage : public Eintragspruefung {
   /// the page's directory).
   Eintragsabfrage(Dateisystem& dateisystem, const std::string& seite, std::string wurzel);
 
-  bool NenntEintrag(std::string_view pfad, bool normalisiert) override;
+  bool NenntEintrag(std::string_view pfad) override;
 
  private:
   struct Name {
