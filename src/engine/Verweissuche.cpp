@@ -1,5 +1,7 @@
 #include "engine/Verweissuche.h"
 
+#include <algorithm>
+
 #include "engine/Hostnamen.h"
 
 namespace linkfeger {
@@ -40,6 +42,26 @@ std::string KleinKopie(std::string_view text) {
   for (char& c : aus) c = KleinAscii(c);
   return aus;
 }
+
+// A tag or attribute name lowered into a buffer of its own, so that looking
+// at every attribute of every tag costs no allocation. A longer name is cut;
+// no name of the table is that long.
+class KleinerName {
+ public:
+  KleinerName(std::string_view text, Bereich bereich) {
+    laenge_ = std::min(bereich.laenge, sizeof(zeichen_));
+    for (std::size_t i = 0; i < laenge_; ++i) zeichen_[i] = KleinAscii(text[bereich.anfang + i]);
+    ganz_ = laenge_ == bereich.laenge;
+  }
+  std::string_view Sicht() const { return ganz_ ? std::string_view(zeichen_, laenge_) : ""; }
+  /// The first bytes, also of a name that was cut.
+  std::string_view Anfang() const { return {zeichen_, laenge_}; }
+
+ private:
+  char zeichen_[24];
+  std::size_t laenge_;
+  bool ganz_;
+};
 
 // Text of a tag or stylesheet as UTF-8: as it is when it is valid UTF-8,
 // else as Windows-1252.
@@ -312,9 +334,15 @@ void FindeSkriptzeichenketten(std::string_view skript, std::size_t versatz,
 void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z,
                         std::vector<Verweis>& verweise) {
   if (z.schlusstag || z.name.laenge == 0) return;
-  const std::string name = KleinKopie(tag.substr(z.name.anfang, z.name.laenge));
-  const bool vml = name.starts_with("v:");
-  const bool utf8 = TextIstUtf8(tag);
+  const KleinerName tagname(tag, z.name);
+  const std::string_view name = tagname.Sicht();
+  const bool vml = tagname.Anfang().starts_with("v:");
+  // Looked at only once a value is decoded: most tags have none to decode.
+  int utf8Gesehen = -1;
+  auto istUtf8 = [&] {
+    if (utf8Gesehen < 0) utf8Gesehen = TextIstUtf8(tag) ? 1 : 0;
+    return utf8Gesehen == 1;
+  };
 
   auto wertVon = [&](std::string_view attribut) -> const Tagattribut* {
     for (const Tagattribut& a : z.attribute) {
@@ -323,9 +351,10 @@ void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z,
     return nullptr;
   };
   auto dekodiert = [&](const Tagattribut& a) {
-    return KleinKopie(DekodiereZeichenreferenzen(tag.substr(a.wert.anfang, a.wert.laenge), utf8));
+    return KleinKopie(
+        DekodiereZeichenreferenzen(tag.substr(a.wert.anfang, a.wert.laenge), istUtf8()));
   };
-  auto melde = [&](Verweisart art, const std::string& attribut, std::size_t anfang,
+  auto melde = [&](Verweisart art, std::string_view attribut, std::size_t anfang,
                    std::size_t laenge, char anfuehrung) {
     if (laenge == 0) return;
     Verweis v;
@@ -333,7 +362,7 @@ void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z,
     v.bereich = {anfang, laenge};
     v.attribut = attribut;
     v.anfuehrung = anfuehrung;
-    v.wert = DekodiereVerweistext(art, tag.substr(anfang, laenge), true, utf8);
+    v.wert = DekodiereVerweistext(art, tag.substr(anfang, laenge), true, istUtf8());
     verweise.push_back(std::move(v));
   };
 
@@ -351,7 +380,8 @@ void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z,
 
   for (const Tagattribut& a : z.attribute) {
     if (!a.hatWert || a.wert.laenge == 0) continue;
-    const std::string attribut = KleinKopie(tag.substr(a.name.anfang, a.name.laenge));
+    const KleinerName attributname(tag, a.name);
+    const std::string_view attribut = attributname.Sicht();
     const std::string_view wert = tag.substr(a.wert.anfang, a.wert.laenge);
     bool istLink = false;
     if (attribut == "href") {
@@ -416,8 +446,10 @@ void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z,
     } else if (attribut == "style") {
       FindeVerweiseInCss(wert, a.wert.anfang, attribut, true, verweise);
       continue;
-    } else if (attribut.size() > 2 && attribut.starts_with("on")) {
-      FindeSkriptzeichenketten(wert, a.wert.anfang, attribut, true, verweise);
+    } else if (a.name.laenge > 2 && attributname.Anfang().starts_with("on")) {
+      FindeSkriptzeichenketten(wert, a.wert.anfang,
+                               KleinKopie(tag.substr(a.name.anfang, a.name.laenge)), true,
+                               verweise);
       continue;
     }
     if (istLink) melde(Verweisart::Attribut, attribut, a.wert.anfang, a.wert.laenge, a.anfuehrung);
