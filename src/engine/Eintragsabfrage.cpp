@@ -12,6 +12,13 @@ constexpr std::size_t kNamenJeListing = 20000;
 
 bool OhneErgebnis(const std::string& neu) { return neu.empty() || neu == "." || neu == ".."; }
 
+// "web/" and "web//sub" name the same directories as "web" and "web/sub":
+// a path's trailing separators go, so that the bound test compares like with
+// like.
+void OhneSchlussstrich(std::string& pfad) {
+  while (pfad.size() > 1 && pfad.back() == '/') pfad.pop_back();
+}
+
 }  // namespace
 
 Eintragsabfrage::Eintragsabfrage(Dateisystem& dateisystem, const std::string& seite,
@@ -19,8 +26,9 @@ Eintragsabfrage::Eintragsabfrage(Dateisystem& dateisystem, const std::string& se
     : dateisystem_(dateisystem), wurzel_(std::move(wurzel)) {
   const std::size_t schnitt = seite.rfind('/');
   verzeichnis_ = schnitt == std::string::npos ? std::string(".") : seite.substr(0, schnitt);
+  OhneSchlussstrich(verzeichnis_);
   if (wurzel_.empty()) wurzel_ = verzeichnis_;
-  while (wurzel_.size() > 1 && wurzel_.back() == '/') wurzel_.pop_back();
+  OhneSchlussstrich(wurzel_);
 }
 
 const Eintragsabfrage::Listing* Eintragsabfrage::Liste(const std::string& pfad) {
@@ -74,6 +82,7 @@ bool Eintragsabfrage::NenntEintrag(std::string_view pfad) {
       return false;
     }
     aktuell.resize(schnitt);
+    OhneSchlussstrich(aktuell);
   }
   for (std::size_t k = 0; k < teile.size(); ++k) {
     const Listing* listing = Liste(aktuell);

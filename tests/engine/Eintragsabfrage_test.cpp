@@ -55,5 +55,22 @@ TEST(Eintragsabfrage, NenntEintraegeNachIhremKuenftigenNamen) {
   }
 }
 
+// The walk joins paths without looking at separators: a start directory
+// given as "web/" yields pages "web//a.htm", and ".." from there still
+// leaves the tree.
+TEST(Eintragsabfrage, DoppelteTrennzeichenVerschiebenDieGrenzeNicht) {
+  SpeicherDateisystem fs;
+  fs.LegeVerzeichnisAn("/web");
+  fs.LegeVerzeichnisAn("/web/sub");
+  fs.LegeDateiAn("/web/x.gif", "g");
+  fs.LegeDateiAn("/y.gif", "g");
+  Eintragsabfrage oben(fs, "/web//a.htm", "/web/");
+  EXPECT_TRUE(oben.NenntEintrag("x.gif"));
+  EXPECT_FALSE(oben.NenntEintrag("../y.gif"));
+  Eintragsabfrage unten(fs, "/web//sub/b.htm", "/web/");
+  EXPECT_TRUE(unten.NenntEintrag("../x.gif"));
+  EXPECT_FALSE(unten.NenntEintrag("../../y.gif"));
+}
+
 }  // namespace
 }  // namespace linkfeger
