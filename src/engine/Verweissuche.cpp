@@ -192,17 +192,31 @@ std::size_t LiesUrl(Suche& suche, std::size_t pos) {
       pos = ende;
     }
   } else {
+    // An unquoted url: a quote, "(" or a control character in it, or
+    // anything but blanks between it and its ")", make it a bad url, which a
+    // browser does not ask for.
     std::size_t bis = pos;
+    bool schlecht = false;
     while (bis < t.size() && t[bis] != ')' && !IstCssLeerraum(t[bis])) {
+      const auto b = static_cast<unsigned char>(t[bis]);
+      if (t[bis] == '"' || t[bis] == '\'' || t[bis] == '(' || b < 0x20 || b == 0x7F) {
+        schlecht = true;
+      }
       if (t[bis] == '\\') ++bis;
       ++bis;
     }
     bis = std::min(bis, t.size());
+    std::size_t nach = bis;
+    while (nach < t.size() && IstCssLeerraum(t[nach])) ++nach;
+    if (nach < t.size() && t[nach] != ')') schlecht = true;
     std::size_t anfang = pos;
     std::size_t laenge = bis - pos;
     char anfuehrung = 0;
-    if (suche.html && SchneideEntityQuotes(t, anfang, laenge)) anfuehrung = '"';
-    if (laenge > 0) suche.Melde(Verweisart::CssUrl, anfang, laenge, anfuehrung);
+    if (suche.html && SchneideEntityQuotes(t, anfang, laenge)) {
+      anfuehrung = '"';
+      schlecht = false;
+    }
+    if (laenge > 0 && !schlecht) suche.Melde(Verweisart::CssUrl, anfang, laenge, anfuehrung);
     pos = bis;
   }
   while (pos < t.size() && t[pos] != ')') ++pos;
