@@ -30,7 +30,7 @@ class Arbeitsdateisystem {
  public:
   Arbeitsdateisystem(bool probelauf, linkfeger::Dateisystem* gegeben) {
     if (probelauf) {
-      simulation_ = std::make_unique<SimulierendesDateisystem>();
+      simulation_ = std::make_unique<SimulierendesDateisystem>(lesend_, lesend_);
       fs_ = simulation_.get();
     } else {
       fs_ = gegeben ? gegeben : &platte_;
@@ -40,6 +40,8 @@ class Arbeitsdateisystem {
 
  private:
   PosixDateisystem platte_;
+  // Below the simulation: reading changes not even an access time.
+  PosixDateisystem lesend_{PosixDateisystem::Lesen::kOhneZugriffszeit};
   std::unique_ptr<SimulierendesDateisystem> simulation_;
   linkfeger::Dateisystem* fs_;
 };

@@ -174,6 +174,9 @@ class ProtokollierendeRueckmeldung : public Rueckmeldung {
   }
   void VorErsetzen(const Ersetzung& ersetzung) override;
   void NachErsetzen(const Ersetzung& ersetzung) override;
+  void RechteNichtUebertragen(const Rechteverlust& verlust) override {
+    weiter_.RechteNichtUebertragen(verlust);
+  }
 
  private:
   Rueckmeldung& weiter_;
