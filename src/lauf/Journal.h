@@ -32,7 +32,9 @@
 //                failed with that errno (schritt: which rename of an
 //                umbenennung, 0 the straight one, 1 and 2 the two through
 //                the temporary name; a failed straight rename changed nothing).
-//   ende         {umbenannt, links, fehler}: the run has ended.
+//   ende         {umbenannt, links, fehler, angehalten}: the run has ended;
+//                angehalten is null, or what stopped it at a safe point:
+//                "SIGINT", "SIGTERM", "SIGHUP" or "angefordert".
 // A step without a fehler line succeeded once any later line follows it;
 // only the steps of the last line may have been cut off by the end of the
 // process (an undo asks the disk about them). Names and paths are strings
@@ -178,6 +180,9 @@ class ProtokollierendeRueckmeldung : public Rueckmeldung {
   }
   void VorErsetzen(const Ersetzung& ersetzung) override;
   void NachErsetzen(const Ersetzung& ersetzung) override;
+  void RechteNichtUebertragen(const Rechteverlust& verlust) override {
+    weiter_.RechteNichtUebertragen(verlust);
+  }
 
  private:
   Rueckmeldung& weiter_;

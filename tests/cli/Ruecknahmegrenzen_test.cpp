@@ -13,10 +13,10 @@
 
 #include "cli/Aufruf.h"
 #include "cli/Kommandozeile.h"
-#include "cli/Testbaum.h"
 #include "dateisystem/PosixDateisystem.h"
 #include "dateisystem/VerankertesDateisystem.h"
 #include "lauf/Journal.h"
+#include "support/Testbaum.h"
 
 namespace linkfeger::test {
 namespace {
