@@ -63,16 +63,32 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
       app.add_option("--journal", a.journal)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   auto* undo =
       app.add_option("--undo", a.undo)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  auto* umleitungen = app.add_option("--umleitungen", a.umleitungen)
+                          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  auto* basis =
+      app.add_option("--basis", a.basis)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  auto* ausJournal = app.add_option("--aus-journal", a.ausJournal)
+                         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  auto* pruefe =
+      app.add_option("--pruefe", a.pruefe)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   auto* start = app.add_option("STARTVERZEICHNIS", a.start);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     const std::string text = e.what();
-    for (const char* name : {"--journal", "--undo"}) {
+    for (const char* name : {"--journal", "--undo", "--umleitungen", "--aus-journal"}) {
       if (text.find(name) != std::string::npos) {
         fehler = std::string("Die Option ") + name + " braucht einen Dateinamen.";
         return false;
       }
+    }
+    if (text.find("--basis") != std::string::npos) {
+      fehler = "Die Option --basis braucht einen Pfad, etwa /verein/.";
+      return false;
+    }
+    if (text.find("--pruefe") != std::string::npos) {
+      fehler = "Die Option --pruefe braucht ein Verzeichnis.";
+      return false;
     }
     fehler = "Ungültiger Aufruf (" + text + ").";
     return false;
@@ -88,7 +104,53 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
   a.hatStart = start->count() > 0;
   a.hatJournal = journal->count() > 0;
   a.hatUndo = undo->count() > 0;
+  a.hatUmleitungen = umleitungen->count() > 0;
+  a.hatBasis = basis->count() > 0;
+  a.hatAusJournal = ausJournal->count() > 0;
+  a.hatPruefe = pruefe->count() > 0;
   if (a.hilfe || a.version) return true;
+  if (a.hatPruefe) {
+    if (a.hatStart || a.hatUndo || a.hatJournal || a.hatUmleitungen || a.hatBasis ||
+        a.hatAusJournal || a.probelauf) {
+      fehler =
+          "--pruefe verändert nichts und nimmt nur -v, -q und --json dazu; das "
+          "Verzeichnis steht nach --pruefe.";
+      return false;
+    }
+    if (a.pruefe.empty()) {
+      fehler = "Die Option --pruefe braucht ein Verzeichnis.";
+      return false;
+    }
+    return true;
+  }
+  if (a.hatBasis && !a.hatUmleitungen) {
+    fehler = "--basis gilt nur mit --umleitungen.";
+    return false;
+  }
+  if (a.hatUmleitungen && a.umleitungen.empty()) {
+    fehler = "Die Option --umleitungen braucht einen Dateinamen.";
+    return false;
+  }
+  if (a.hatAusJournal) {
+    if (!a.hatUmleitungen) {
+      fehler = "--aus-journal gilt nur mit --umleitungen.";
+    } else if (a.hatStart || a.hatUndo || a.hatJournal || a.probelauf) {
+      fehler =
+          "--umleitungen mit --aus-journal liest nur das Journal; "
+          "Startverzeichnis, --journal, --undo und --dry-run passen nicht dazu.";
+    } else if (a.ausJournal.empty()) {
+      fehler = "Die Option --aus-journal braucht einen Dateinamen.";
+    } else {
+      return true;
+    }
+    return false;
+  }
+  if (a.hatUmleitungen && (a.hatUndo || a.probelauf)) {
+    fehler =
+        "--umleitungen gehört zu einer echten Umwandlung (oder zu "
+        "--aus-journal); mit --undo und --dry-run passt es nicht.";
+    return false;
+  }
   if (a.hatUndo && a.hatStart) {
     fehler = "--undo nimmt kein Startverzeichnis; die Pfade stehen im Journal.";
   } else if (a.hatUndo && a.hatJournal) {

@@ -20,12 +20,22 @@ struct Argumente {
   std::string undo;           ///< --undo DATEI, empty when not given
   bool hatJournal = false;
   bool hatUndo = false;
+  std::string umleitungen;  ///< --umleitungen DATEI
+  std::string basis = "/";  ///< --basis /pfad/
+  std::string ausJournal;   ///< --aus-journal JOURNAL
+  std::string pruefe;       ///< --pruefe VERZEICHNIS
+  bool hatUmleitungen = false;
+  bool hatBasis = false;
+  bool hatAusJournal = false;
+  bool hatPruefe = false;
 };
 
 /// Parses the command line (with CLI11). On a usage error returns false with
 /// a German sentence in `fehler`. --help and --version need nothing else;
 /// otherwise exactly one of STARTVERZEICHNIS and --undo must be given, and
-/// --journal goes with neither --undo nor --dry-run.
+/// --journal goes with neither --undo nor --dry-run. --umleitungen goes with
+/// a conversion or with --aus-journal (instead of STARTVERZEICHNIS), --basis
+/// only with --umleitungen; --pruefe stands alone (with -v, -q, --json).
 bool LiesArgumente(int argc, const char* const* argv, Argumente& argumente, std::string& fehler);
 
 /// The text of --help, in German; the man page says the same.

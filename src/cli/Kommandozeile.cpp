@@ -23,6 +23,7 @@
 #include "lauf/Darstellung.h"
 #include "lauf/Journal.h"
 #include "lauf/Rueckgaengig.h"
+#include "lauf/Umleitungen.h"
 
 namespace linkfeger {
 namespace {
@@ -131,6 +132,27 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
     }
   }
 
+  // The redirect file is made before anything else, so that a refusal
+  // leaves no journal behind either.
+  std::unique_ptr<Umleitungsdatei> umleitungsdatei;
+  std::string basisadresse = a.basis;
+  if (a.hatUmleitungen) {
+    std::string grund;
+    if (!PruefeBasis(basisadresse, grund)) {
+      u.fehler << "linkfeger-cli: " << grund << "\n";
+      return kFalscherAufruf;
+    }
+    if (JournalWuerdeUmbenannt(a.umleitungen, a.start)) {
+      grund = "liegt im Startverzeichnis und würde selbst umbenannt; bitte außerhalb ablegen";
+    } else {
+      umleitungsdatei = Umleitungsdatei::Erzeuge(a.umleitungen, grund);
+    }
+    if (!umleitungsdatei) {
+      u.fehler << "linkfeger-cli: " << Anzeigepfad(a.umleitungen) << ": " << grund << "\n";
+      return kFalscherAufruf;
+    }
+  }
+
   std::unique_ptr<Journal> journal;
   std::string arbeitsverzeichnis;
   if (a.hatJournal) {
@@ -165,6 +187,15 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
     gemeldet.emplace(bericht, *journal, basis);
     fs = &*protokolliert;
     rueckmeldung = &*gemeldet;
+  }
+  std::optional<Umleitungsregeln> regeln;
+  std::optional<UmleitendeRueckmeldung> umgeleitet;
+  if (umleitungsdatei) {
+    regeln.emplace(a.start, basisadresse,
+                   [&](const std::string& text) { umleitungsdatei->Schreibe(text); });
+    regeln->Beginne();
+    umgeleitet.emplace(*rueckmeldung, *regeln, basis);
+    rueckmeldung = &*umgeleitet;
   }
   // Above the journal, so that it sees the engine's calls only.
   MerkendesDateisystem gemerkt(*fs);
@@ -210,6 +241,21 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
     }
   }
 
+  std::string umleitungszeile;
+  if (umleitungsdatei) {
+    regeln->Beende();
+    if (const int f = umleitungsdatei->Schliesse()) {
+      if (ende.fehlertext.empty()) {
+        ende.fehlertext = "Umleitungen " + Anzeigepfad(a.umleitungen) +
+                          " lassen sich nicht schreiben: " + Systemfehlertext(f);
+      }
+    } else {
+      umleitungszeile = "Umleitungen für " +
+                        Anzahl(regeln->Anzahl(), "alte Adresse", "alte Adressen") + " in " +
+                        Anzeigepfad(a.umleitungen) + ".";
+    }
+  }
+
   const bool abgebrochen = !ende.fehlertext.empty();
   ende.exitcode = abgebrochen                  ? kEAFehler
                   : bericht.Probleme().empty() ? kFertig
@@ -231,9 +277,63 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
     u.aus << *ende.berichtstext << "\n";
     if (a.probelauf) u.aus << "Probelauf: Auf der Platte wurde nichts verändert.\n";
   }
+  if (!a.json && !umleitungszeile.empty()) u.aus << umleitungszeile << "\n";
   ZeigeProbleme(u.fehler, bericht.Probleme(), a.probelauf);
-  if (a.json) u.aus << LaufAlsJson(ende, bericht).dump(2) << "\n";
+  if (a.json) {
+    nlohmann::json ergebnis = LaufAlsJson(ende, bericht);
+    if (regeln) {
+      ergebnis["umleitungen"] = {{"datei", PfadAlsJson(a.umleitungen)},
+                                 {"adressen", regeln->Anzahl()}};
+    }
+    u.aus << ergebnis.dump(2) << "\n";
+  }
   return ende.exitcode;
+}
+
+int SchreibeUmleitungenAusJournal(const Argumente& a, Umgebung& u) {
+  std::string basisadresse = a.basis;
+  std::string grund;
+  if (!PruefeBasis(basisadresse, grund)) {
+    u.fehler << "linkfeger-cli: " << grund << "\n";
+    return kFalscherAufruf;
+  }
+  std::vector<nlohmann::json> zeilen;
+  if (const int f = LiesJournal(a.ausJournal, zeilen, grund)) {
+    u.fehler << "linkfeger-cli: " << Anzeigepfad(a.ausJournal) << ": " << grund << "\n";
+    return f == EIO ? kEAFehler : kFalscherAufruf;
+  }
+  auto datei = Umleitungsdatei::Erzeuge(a.umleitungen, grund);
+  if (!datei) {
+    u.fehler << "linkfeger-cli: " << Anzeigepfad(a.umleitungen) << ": " << grund << "\n";
+    return kFalscherAufruf;
+  }
+  PosixDateisystem platte;
+  Dateisystem& fs = u.dateisystem ? *u.dateisystem : platte;
+  int anzahl = 0;
+  if (!UmleitungenAusJournal(
+          zeilen, fs, basisadresse, [&](const std::string& text) { datei->Schreibe(text); }, anzahl,
+          grund)) {
+    datei->Schliesse();
+    unlink(a.umleitungen.c_str());
+    u.fehler << "linkfeger-cli: " << Anzeigepfad(a.ausJournal) << ": " << grund << "\n";
+    return kFalscherAufruf;
+  }
+  if (const int f = datei->Schliesse()) {
+    u.fehler << "linkfeger-cli: Umleitungen " << Anzeigepfad(a.umleitungen)
+             << " lassen sich nicht schreiben: " << Systemfehlertext(f) << "\n";
+    return kEAFehler;
+  }
+  if (a.json) {
+    u.aus << nlohmann::json{{"umleitungen", PfadAlsJson(a.umleitungen)},
+                            {"journal", PfadAlsJson(a.ausJournal)},
+                            {"adressen", anzahl}}
+                 .dump(2)
+          << "\n";
+  } else {
+    u.aus << "Umleitungen für " << Anzahl(anzahl, "alte Adresse", "alte Adressen") << " in "
+          << Anzeigepfad(a.umleitungen) << ".\n";
+  }
+  return kFertig;
 }
 
 int NimmZurueck(const Argumente& a, Umgebung& u) {
@@ -302,6 +402,7 @@ int FuehreKommandozeileAus(int argc, const char* const* argv, Umgebung& u) {
       u.aus << kVersionstext << "\n";
       return kFertig;
     }
+    if (a.hatAusJournal) return SchreibeUmleitungenAusJournal(a, u);
     return a.hatUndo ? NimmZurueck(a, u) : Konvertiere(a, u);
   } catch (const std::exception& e) {
     u.fehler << "linkfeger-cli: Unerwarteter Fehler: " << e.what() << "\n";
