@@ -24,6 +24,7 @@
 #include "lauf/Journal.h"
 #include "lauf/Rueckgaengig.h"
 #include "lauf/Umleitungen.h"
+#include "lauf/Verweispruefung.h"
 
 namespace linkfeger {
 namespace {
@@ -336,6 +337,72 @@ int SchreibeUmleitungenAusJournal(const Argumente& a, Umgebung& u) {
   return kFertig;
 }
 
+// --pruefe: lists every reference that names nothing, on standard output
+// (with --json as one document whose list is written as it grows).
+int PruefeVerweise(const Argumente& a, Umgebung& u) {
+  PosixDateisystem platte;
+  Dateisystem& fs = u.dateisystem ? *u.dateisystem : platte;
+  {
+    std::unique_ptr<Auflistung> probe;
+    if (const int f = fs.ListeAuf(a.pruefe, probe)) {
+      u.fehler << "linkfeger-cli: " << Anzeigepfad(a.pruefe) << ": "
+               << (f == ENOENT    ? std::string("Verzeichnis nicht gefunden")
+                   : f == ENOTDIR ? std::string("ist kein Verzeichnis")
+                                  : "lässt sich nicht lesen (" + Systemfehlertext(f) + ")")
+               << "\n";
+      return kFalscherAufruf;
+    }
+  }
+  std::vector<Problem> probleme;
+  bool erster = true;
+  if (a.json) {
+    u.aus << "{\n  \"verzeichnis\": " << PfadAlsJson(a.pruefe).dump() << ",\n  \"kaputt\": [";
+  }
+  auto kaputt = [&](const KaputterVerweis& k) {
+    if (a.json) {
+      nlohmann::json j{{"datei", PfadAlsJson(k.datei)},
+                       {"zeile", k.zeile},
+                       {"art", k.art},
+                       {"verweis", PfadAlsJson(k.verweis)},
+                       {"adresse", k.adresse},
+                       {"anker_fehlt", k.ankerFehlt}};
+      if (a.ausfuehrlich) j["windows"] = k.windows;
+      u.aus << (erster ? "\n    " : ",\n    ") << j.dump();
+      erster = false;
+      return;
+    }
+    u.aus << Anzeigepfad(k.datei) << ":" << k.zeile << ": " << k.art << ": "
+          << Anzeigepfad(k.verweis);
+    if (k.ankerFehlt) u.aus << " (Anker fehlt)";
+    if (a.ausfuehrlich) {
+      u.aus << (k.windows ? " [unter Windows gefunden]" : " [auch unter Windows nicht gefunden]");
+    }
+    u.aus << "\n";
+  };
+  Verweispruefung pruefung(fs, a.pruefe, a.ausfuehrlich, kaputt,
+                           [&](const Problem& p) { probleme.push_back(p); });
+  pruefung.Pruefe();
+  const Pruefzahlen& z = pruefung.Zahlen();
+  const int exitcode = z.kaputt == 0 && probleme.empty() ? kFertig : kProblemeGeblieben;
+  if (a.json) {
+    u.aus << (erster ? "]" : "\n  ]") << ",\n  \"seiten\": " << z.seiten
+          << ",\n  \"stilvorlagen\": " << z.stilvorlagen << ",\n  \"verweise\": " << z.verweise
+          << ",\n  \"anzahl_kaputt\": " << z.kaputt
+          << ",\n  \"probleme\": " << ProblemeAlsJson(probleme).dump()
+          << ",\n  \"exitcode\": " << exitcode << "\n}\n";
+  } else {
+    u.aus << "Geprüft: " << Anzahl(static_cast<int>(z.seiten), "Seite", "Seiten") << ", "
+          << Anzahl(static_cast<int>(z.stilvorlagen), "Stilvorlage", "Stilvorlagen") << ", "
+          << Anzahl(static_cast<int>(z.verweise), "lokaler Verweis", "lokale Verweise") << "; "
+          << (z.kaputt == 0   ? std::string("keiner führt ins Leere.")
+              : z.kaputt == 1 ? std::string("einer führt ins Leere.")
+                              : std::to_string(z.kaputt) + " führen ins Leere.")
+          << "\n";
+  }
+  ZeigeProbleme(u.fehler, probleme, false);
+  return exitcode;
+}
+
 int NimmZurueck(const Argumente& a, Umgebung& u) {
   std::vector<nlohmann::json> zeilen;
   std::string grund;
@@ -402,6 +469,7 @@ int FuehreKommandozeileAus(int argc, const char* const* argv, Umgebung& u) {
       u.aus << kVersionstext << "\n";
       return kFertig;
     }
+    if (a.hatPruefe) return PruefeVerweise(a, u);
     if (a.hatAusJournal) return SchreibeUmleitungenAusJournal(a, u);
     return a.hatUndo ? NimmZurueck(a, u) : Konvertiere(a, u);
   } catch (const std::exception& e) {
