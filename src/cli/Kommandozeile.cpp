@@ -23,6 +23,7 @@
 #include "lauf/Darstellung.h"
 #include "lauf/Journal.h"
 #include "lauf/Rueckgaengig.h"
+#include "lauf/Startverzeichnis.h"
 #include "lauf/Umleitungen.h"
 #include "lauf/Verweispruefung.h"
 
@@ -131,6 +132,11 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
                << "\n";
       return kFalscherAufruf;
     }
+  }
+  if (const std::string nein = a.auchHier ? "" : PruefeStartverzeichnis(a.start); !nein.empty()) {
+    u.fehler << "linkfeger-cli: " << nein
+             << " Liegt die Website wirklich dort, erlaubt --auch-hier den Lauf.\n";
+    return kFalscherAufruf;
   }
 
   // The redirect file is made before anything else, so that a refusal
