@@ -25,6 +25,8 @@ pakete=(
   python3 time util-linux
   # end-to-end test against a real web server
   apache2 wget curl
+  # the end-to-end test loads every converted page in a real browser (headless)
+  chromium
   # the .deb and its checks
   desktop-file-utils lintian dpkg-dev fakeroot file
 )
