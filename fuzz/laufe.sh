@@ -14,7 +14,7 @@ wurzel=$PWD
 sekunden=${1:-60}
 shift || true
 ziele=("$@")
-[ ${#ziele[@]} -gt 0 ] || ziele=(BereinigeName PasseTagAn KonvertiereHtmlDatei)
+[ ${#ziele[@]} -gt 0 ] || ziele=(BereinigeName PasseTagAn Verweise KonvertiereHtmlDatei)
 bau=${LINKFEGER_FUZZ_BAU:-$wurzel/build/fuzz}
 
 case $sekunden in

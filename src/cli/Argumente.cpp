@@ -21,6 +21,10 @@ Optionen:
   -v, --verbose        listet jede Umbenennung und jede angepasste Datei,
                        im Probelauf auch jeden geänderten Tag
   -q, --quiet          keine Fortschrittszeile auf dem Terminal
+  -a, --alle-verweise  passt jeden Verweis an: alle Link-Attribute in
+                       jeder Quotierung, srcset, meta refresh, url() und
+                       @import in style-Attributen, <style> und .css-Dateien,
+                       Pfade in Skripten; %XX wird dekodiert
       --journal DATEI  schreibt jede Änderung in DATEI (JSON Lines), damit
                        --undo den Lauf zurücknehmen kann
       --undo DATEI     nimmt den Lauf zurück, den das Journal DATEI festhält
@@ -62,6 +66,7 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
   app.add_flag("-v,--verbose", a.ausfuehrlich);
   app.add_flag("-q,--quiet", a.leise);
   app.add_flag("--json", a.json);
+  app.add_flag("-a,--alle-verweise", a.alleVerweise);
   app.add_flag("--auch-hier", a.auchHier);
   auto* journal =
       app.add_option("--journal", a.journal)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);

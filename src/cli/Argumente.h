@@ -14,6 +14,7 @@ struct Argumente {
   bool ausfuehrlich = false;  ///< -v, --verbose
   bool leise = false;         ///< -q, --quiet
   bool json = false;          ///< --json
+  bool alleVerweise = false;  ///< -a, --alle-verweise
   bool hilfe = false;         ///< -h, --help
   bool version = false;       ///< --version
   bool auchHier = false;      ///< --auch-hier: allow a start directory that is refused otherwise

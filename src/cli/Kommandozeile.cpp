@@ -209,6 +209,7 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
 
   Laufzaehler zaehler;
   Kontext kontext{gemerkt, zaehler, *rueckmeldung};
+  kontext.optionen.alleVerweise = a.alleVerweise;
   Laufende ende;
   ende.start = a.start;
   ende.probelauf = a.probelauf;

@@ -13,6 +13,11 @@ bool IstCssNamenzeichen(char c) {
   return IstBuchstabe(c) || IstZiffer(c) || c == '-' || c == '_' ||
          static_cast<unsigned char>(c) >= 0x80;
 }
+// The blanks of HTML inside a value (srcset, refresh), which a NUL or
+// another control character is not.
+bool IstHtmlLeerraum(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 bool IstCssLeerraum(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 int Hexwert(char c) {
@@ -357,9 +362,9 @@ void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z,
       // Candidates are split at commas; each is a URL and its descriptors.
       std::size_t i = 0;
       while (i < wert.size()) {
-        while (i < wert.size() && (IstTagLeerraum(wert[i]) || wert[i] == ',')) ++i;
+        while (i < wert.size() && (IstHtmlLeerraum(wert[i]) || wert[i] == ',')) ++i;
         const std::size_t anfang = i;
-        while (i < wert.size() && !IstTagLeerraum(wert[i])) ++i;
+        while (i < wert.size() && !IstHtmlLeerraum(wert[i])) ++i;
         std::size_t ende = i;
         while (ende > anfang && wert[ende - 1] == ',') --ende;
         if (ende < i) {
@@ -378,13 +383,13 @@ void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z,
       while (i < wert.size() && wert[i] != ';' && wert[i] != ',') ++i;
       if (i == wert.size()) continue;
       ++i;
-      while (i < wert.size() && IstTagLeerraum(wert[i])) ++i;
+      while (i < wert.size() && IstHtmlLeerraum(wert[i])) ++i;
       if (BeginntMitKlein(wert, i, "url")) {
         std::size_t j = i + 3;
-        while (j < wert.size() && IstTagLeerraum(wert[j])) ++j;
+        while (j < wert.size() && IstHtmlLeerraum(wert[j])) ++j;
         if (j < wert.size() && wert[j] == '=') {
           i = j + 1;
-          while (i < wert.size() && IstTagLeerraum(wert[i])) ++i;
+          while (i < wert.size() && IstHtmlLeerraum(wert[i])) ++i;
         }
       }
       char innere = 0;
@@ -394,7 +399,7 @@ void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z,
       }
       std::size_t ende = innere != 0 ? wert.find(innere, i) : wert.size();
       if (ende == std::string_view::npos) ende = wert.size();
-      while (ende > i && IstTagLeerraum(wert[ende - 1])) --ende;
+      while (ende > i && IstHtmlLeerraum(wert[ende - 1])) --ende;
       melde(Verweisart::Weiterleitung, attribut, a.wert.anfang + i, ende - i,
             innere != 0 ? innere : a.anfuehrung);
       continue;
@@ -426,7 +431,12 @@ Verweisteile TeileVerweis(std::string_view verweis) {
       if (!(IstBuchstabe(c) || IstZiffer(c) || c == '+' || c == '-' || c == '.')) break;
     }
   }
-  const std::size_t schnitt = verweis.find_first_of("?#");
+  // A "#" right after "&" opens a numeric character reference, no fragment.
+  std::size_t schnitt = verweis.find_first_of("?#");
+  while (schnitt != std::string_view::npos && verweis[schnitt] == '#' && schnitt > 0 &&
+         verweis[schnitt - 1] == '&') {
+    schnitt = verweis.find_first_of("?#", schnitt + 1);
+  }
   teile.pfad = verweis.substr(0, schnitt);
   teile.rest = schnitt == std::string_view::npos ? std::string_view() : verweis.substr(schnitt);
   return teile;

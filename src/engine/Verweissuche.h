@@ -102,7 +102,8 @@ struct Verweisteile {
 };
 
 /// Cuts `verweis` (raw or decoded) into path and rest, and tells a
-/// reference that leaves the site. Leading blanks and control characters
+/// reference that leaves the site. A "#" right after "&" (a numeric
+/// character reference as written) does not cut. Leading blanks and control characters
 /// are skipped for the scheme test only.
 Verweisteile TeileVerweis(std::string_view verweis);
 
