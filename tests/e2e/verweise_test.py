@@ -238,7 +238,11 @@ def vergleiche_seiten(vorher, nachher, paare, links_umgeschrieben):
     """Text outside tags and every attribute value outside links must stay."""
     for alt, neu in paare:
         a, n = zerlege(os.path.join(vorher, alt)), zerlege(os.path.join(nachher, neu))
-        if "".join(a.text) != "".join(n.text):
+        text_a, text_n = "".join(a.text), "".join(n.text)
+        if links_umgeschrieben:
+            # <style> and <script> content holds references of its own.
+            text_a, text_n = ohne_verweise(text_a), ohne_verweise(text_n)
+        if text_a != text_n:
             fehler(f"Text außerhalb der Tags verändert: {alt!r}")
         if len(a.tags) != len(n.tags):
             fehler(f"Zahl der Tags verändert: {alt!r}")
