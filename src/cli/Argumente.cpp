@@ -7,6 +7,8 @@ namespace linkfeger {
 const char* Hilfetext() {
   return R"(Aufruf: linkfeger-cli [OPTIONEN] STARTVERZEICHNIS
         linkfeger-cli --undo JOURNAL [-n] [-v] [--json]
+        linkfeger-cli --pruefe VERZEICHNIS [-v] [--json]
+        linkfeger-cli --umleitungen DATEI [--basis /PFAD/] --aus-journal JOURNAL
 
 Macht eine unter Windows gebaute Website fit für einen Apache-Server, der
 Groß- und Kleinschreibung unterscheidet: Jede Datei und jedes Verzeichnis
@@ -29,6 +31,19 @@ Optionen:
                        --undo den Lauf zurücknehmen kann
       --undo DATEI     nimmt den Lauf zurück, den das Journal DATEI festhält
       --json           gibt das Ergebnis als ein JSON-Dokument aus
+      --pruefe VERZEICHNIS
+                       verändert nichts; listet jeden lokalen Verweis der
+                       Seiten und .css-Dateien, der keine Datei und kein
+                       Verzeichnis nennt (mit -v: ob er unter Windows ging)
+      --umleitungen DATEI
+                       schreibt beim Umwandeln Apache-Regeln (für eine
+                       .htaccess), die jede alte Adresse mit 301 auf die neue
+                       leiten; DATEI muss neu sein
+      --basis /PFAD/   die Adresse des Startverzeichnisses auf dem Server
+                       (sonst /), für --umleitungen
+      --aus-journal JOURNAL
+                       mit --umleitungen: die Regeln aus dem Journal eines
+                       früheren Laufs, ohne etwas umzuwandeln
       --auch-hier      wandelt auch in /, im Heimatverzeichnis (oder darüber)
                        und in einem Systemverzeichnis um, was sonst
                        abgelehnt wird
@@ -41,11 +56,12 @@ Rückgabewerte:
   2  falscher Aufruf, oder das Startverzeichnis (das Journal) fehlt oder
      taugt nicht; nichts wurde verändert
   3  fertig, aber Probleme sind geblieben; sie stehen auf der
-     Standardfehlerausgabe
+     Standardfehlerausgabe (mit --pruefe: Verweise führen ins Leere)
 
 Sicher arbeiten:
-  linkfeger-cli -n -v web              erst ansehen, was geschähe
-  linkfeger-cli --journal lauf.jsonl web
+  linkfeger-cli -n -v -a web           erst ansehen, was geschähe
+  linkfeger-cli -a --journal lauf.jsonl --umleitungen umleitungen.conf web
+  linkfeger-cli --pruefe web           dann prüfen, was ins Leere führt
   linkfeger-cli --undo lauf.jsonl      bei Bedarf alles zurücknehmen
 )";
 }
