@@ -1,11 +1,12 @@
 #include "cli/Argumente.h"
 
 #include <CLI/CLI.hpp>
+#include <string_view>
 
 namespace linkfeger {
 
 const char* Hilfetext() {
-  return R"(Aufruf: linkfeger-cli [OPTIONEN] STARTVERZEICHNIS
+  return R"(Aufruf: linkfeger-cli [OPTIONEN] [--] STARTVERZEICHNIS...
         linkfeger-cli --undo JOURNAL [-n] [-v] [--json]
         linkfeger-cli --pruefe VERZEICHNIS [-v] [--json]
         linkfeger-cli --umleitungen DATEI [--basis /PFAD/] --aus-journal JOURNAL
@@ -15,7 +16,10 @@ Groß- und Kleinschreibung unterscheidet: Jede Datei und jedes Verzeichnis
 unter STARTVERZEICHNIS bekommt einen bereinigten Namen (Kleinbuchstaben,
 Ziffern und wenige Satzzeichen; ä wird ae, ß wird ss), und die lokalen Links
 in allen HTML-Dateien werden ebenso angepasst. Der alte Inhalt einer
-angepassten HTML-Datei bleibt als DATEI.lfg.bak daneben.
+angepassten HTML-Datei bleibt als DATEI.lfg.bak daneben. Mehrere
+Startverzeichnisse werden nacheinander umgewandelt, jedes mit eigenem
+Bericht; nach -- ist jedes Argument ein Startverzeichnis, auch wenn es mit
+- beginnt.
 
 Optionen:
   -n, --dry-run        Probelauf: zeigt genau, was ein Lauf täte, und
@@ -50,7 +54,7 @@ Optionen:
   -h, --help           zeigt diese Hilfe
       --version        zeigt die Version
 
-Rückgabewerte:
+Rückgabewerte (bei mehreren Startverzeichnissen der schlimmste; 1 vor 2 vor 3):
   0  vollständig umgewandelt (mit --undo: vollständig zurückgenommen)
   1  ein E/A-Fehler hat den Lauf abgebrochen
   2  falscher Aufruf, oder das Startverzeichnis (das Journal) fehlt oder
@@ -67,7 +71,7 @@ Sicher arbeiten:
 }
 
 const char* Kurzhilfe() {
-  return "Aufruf: linkfeger-cli [OPTIONEN] STARTVERZEICHNIS\n"
+  return "Aufruf: linkfeger-cli [OPTIONEN] [--] STARTVERZEICHNIS...\n"
          "Mehr mit: linkfeger-cli --help\n";
 }
 
@@ -96,9 +100,19 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
                          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   auto* pruefe =
       app.add_option("--pruefe", a.pruefe)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  auto* start = app.add_option("STARTVERZEICHNIS", a.start);
+  auto* start = app.add_option("STARTVERZEICHNIS", a.startverzeichnisse);
+  // Everything after the first "--" is a start directory. CLI11 would keep
+  // the "--" among its extras, which are refused below, so it only sees
+  // what comes before.
+  int optionen = argc;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--") {
+      optionen = i;
+      break;
+    }
+  }
   try {
-    app.parse(argc, argv);
+    app.parse(optionen, argv);
   } catch (const CLI::ParseError& e) {
     const std::string text = e.what();
     for (const char* name : {"--journal", "--undo", "--umleitungen", "--aus-journal"}) {
@@ -126,7 +140,8 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
     }
     return false;
   }
-  a.hatStart = start->count() > 0;
+  for (int i = optionen + 1; i < argc; ++i) a.startverzeichnisse.emplace_back(argv[i]);
+  const bool hatStart = start->count() > 0 || optionen + 1 < argc;
   a.hatJournal = journal->count() > 0;
   a.hatUndo = undo->count() > 0;
   a.hatUmleitungen = umleitungen->count() > 0;
@@ -135,7 +150,7 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
   a.hatPruefe = pruefe->count() > 0;
   if (a.hilfe || a.version) return true;
   if (a.hatPruefe) {
-    if (a.hatStart || a.hatUndo || a.hatJournal || a.hatUmleitungen || a.hatBasis ||
+    if (hatStart || a.hatUndo || a.hatJournal || a.hatUmleitungen || a.hatBasis ||
         a.hatAusJournal || a.probelauf) {
       fehler =
           "--pruefe verändert nichts und nimmt nur -v, -q und --json dazu; das "
@@ -159,7 +174,7 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
   if (a.hatAusJournal) {
     if (!a.hatUmleitungen) {
       fehler = "--aus-journal gilt nur mit --umleitungen.";
-    } else if (a.hatStart || a.hatUndo || a.hatJournal || a.probelauf) {
+    } else if (hatStart || a.hatUndo || a.hatJournal || a.probelauf) {
       fehler =
           "--umleitungen mit --aus-journal liest nur das Journal; "
           "Startverzeichnis, --journal, --undo und --dry-run passen nicht dazu.";
@@ -170,13 +185,17 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
     }
     return false;
   }
+  if (a.hatUmleitungen && a.startverzeichnisse.size() > 1) {
+    fehler = "--umleitungen gehört zu einem Lauf und nimmt nur ein Startverzeichnis.";
+    return false;
+  }
   if (a.hatUmleitungen && (a.hatUndo || a.probelauf)) {
     fehler =
         "--umleitungen gehört zu einer echten Umwandlung (oder zu "
         "--aus-journal); mit --undo und --dry-run passt es nicht.";
     return false;
   }
-  if (a.hatUndo && a.hatStart) {
+  if (a.hatUndo && hatStart) {
     fehler = "--undo nimmt kein Startverzeichnis; die Pfade stehen im Journal.";
   } else if (a.hatUndo && a.hatJournal) {
     fehler = "--undo und --journal passen nicht zusammen.";
@@ -184,8 +203,12 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
     fehler =
         "Ein Probelauf schreibt kein Journal: --dry-run und --journal passen "
         "nicht zusammen.";
-  } else if (!a.hatUndo && !a.hatStart) {
+  } else if (!a.hatUndo && !hatStart) {
     fehler = "Das Startverzeichnis fehlt.";
+  } else if (a.hatJournal && a.startverzeichnisse.size() > 1) {
+    fehler =
+        "Ein Journal gehört zu einem Lauf: --journal nimmt nur ein "
+        "Startverzeichnis.";
   } else if (a.hatJournal && a.journal.empty()) {
     fehler = "Die Option --journal braucht einen Dateinamen.";
   } else if (a.hatUndo && a.undo.empty()) {

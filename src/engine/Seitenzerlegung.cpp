@@ -234,6 +234,7 @@ const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
                      IstAnfangVon(gehalten_.substr(0, 7), "@import")) {
             inhalt_ = Inhalt::Token;
             import_ = true;
+            klammern_ = 0;
             escape_ = false;
             // The byte after "@import" may open its string already.
             quote_ = (c == '"' || c == '\'') ? c : 0;
@@ -275,7 +276,12 @@ const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
             escape_ = true;
           } else if (c == '"' || c == '\'') {
             quote_ = c;
-          } else if (import_ ? (c == ';' || c == '\n' || c == '\r') : c == ')') {
+          } else if (import_ && c == '(') {
+            ++klammern_;
+          } else if (import_ && c == ')' && klammern_ > 0) {
+            --klammern_;
+          } else if (import_ ? ((c == ';' && klammern_ == 0) || c == '\n' || c == '\r')
+                             : c == ')') {
             gibTokenAus(pos);
             break;
           }

@@ -18,8 +18,8 @@ class Seitenempfaenger {
   /// A complete tag, "<" through the first ">", at most kGroessterTag
   /// bytes. The receiver may change it; it is not looked at afterwards.
   virtual void Tag(std::string& tag) = 0;
-  /// A CSS token that may hold one reference: "url(…)" or "@import" with
-  /// what follows it up to the end of its string or url(…); held whole, at
+  /// A CSS token that may hold one reference: "url(…)" through its ")", or
+  /// "@import" through its ";" (or the end of its line); held whole, at
   /// most kGroessterToken bytes. Search it with FindeVerweiseInCss.
   virtual void Css(std::string& token) = 0;
   /// A quoted string of a <script> element, with its quotes; at most
@@ -76,6 +76,7 @@ class Seitenzerleger {
   Inhalt inhalt_ = Inhalt::Normal;
   std::string gehalten_;     ///< the tag or token being collected
   bool import_ = false;      ///< the held token began with "@import"
+  int klammern_ = 0;         ///< open "(" in an @import token: its ";" ends it only outside
   char quote_ = 0;           ///< the quote of the open string, 0 outside one
   bool escape_ = false;      ///< the last byte of that string was a backslash
   char voriges_ = 0;         ///< the byte before the current one, in content

@@ -305,78 +305,189 @@ void UmleitendeRueckmeldung::NachUmbenennung(const Umbenennung& u) {
   weiter_.NachUmbenennung(u);
 }
 
-bool UmleitungenAusJournal(const std::vector<nlohmann::json>& zeilen, Dateisystem& fs,
-                           const std::string& basis,
-                           std::function<void(const std::string&)> schreibe, int& anzahl,
-                           std::string& grund) {
-  anzahl = 0;
-  std::string start, arbeitsverzeichnis;
-  bool lauf = false;
-  std::set<std::string> ordner;
-  for (const auto& z : zeilen) {
-    const std::string art = z.value("art", "");
-    if (art == "lauf") {
-      if (lauf) {
-        grund = "hält mehr als einen Lauf fest";
-        return false;
+namespace {
+
+// The journal line by line, never through a symbolic link; a last line
+// without its line end (cut off when a run was killed) is left out.
+class Journalzeilen {
+ public:
+  int Oeffne(const std::string& pfad) {
+    fd_ = open(pfad.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) return errno;
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    return 0;
+  }
+  ~Journalzeilen() {
+    if (fd_ >= 0) close(fd_);
+  }
+  /// False at the end; `fehler` is then 0 or the errno of a failed read.
+  bool Naechste(std::string& zeile, int& fehler) {
+    fehler = 0;
+    for (;;) {
+      const std::size_t ende = puffer_.find('\n', anfang_);
+      if (ende != std::string::npos) {
+        zeile.assign(puffer_, anfang_, ende - anfang_);
+        anfang_ = ende + 1;
+        return true;
       }
-      if (!z.contains("start") || !PfadAusJson(z["start"], start) ||
-          !z.contains("arbeitsverzeichnis") ||
-          !PfadAusJson(z["arbeitsverzeichnis"], arbeitsverzeichnis)) {
-        grund = "ist beschädigt (Lauf ohne Start- oder Arbeitsverzeichnis)";
-        return false;
-      }
-      lauf = true;
-    } else if (art == "umbenennung") {
-      std::string v;
-      if (z.contains("verzeichnis") && PfadAusJson(z["verzeichnis"], v)) ordner.insert(v);
+      puffer_.erase(0, anfang_);
+      anfang_ = 0;
+      char block[64 * 1024];
+      const ssize_t n = read(fd_, block, sizeof block);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) fehler = errno;
+      if (n <= 0) return false;
+      puffer_.append(block, static_cast<std::size_t>(n));
     }
   }
-  if (!lauf) {
-    grund = "ist kein Journal von linkfeger-cli";
-    return false;
+
+ private:
+  int fd_ = -1;
+  std::string puffer_;
+  std::size_t anfang_ = 0;
+};
+
+std::string Unter(const std::string& ordner, const std::string& name) {
+  return ordner.empty() ? name : ordner + "/" + name;
+}
+
+}  // namespace
+
+int UmleitungenAusJournal(const std::string& journal, Dateisystem& fs, const std::string& basis,
+                          std::function<void(const std::string&)> schreibe, int& anzahl,
+                          std::string& grund) {
+  anzahl = 0;
+  Journalzeilen zeilen;
+  if (const int f = zeilen.Oeffne(journal)) {
+    grund = f == ELOOP    ? "ist ein symbolischer Link"
+            : f == EINVAL ? "ist keine gewöhnliche Datei"
+                          : Systemfehlertext(f);
+    return f;
   }
-  auto absolut = [&](const std::string& pfad) {
-    return !pfad.empty() && pfad.front() == '/' ? pfad : arbeitsverzeichnis + "/" + pfad;
-  };
+  std::string text;
+  int fehler = 0;
+  if (!zeilen.Naechste(text, fehler)) {
+    grund = fehler ? Systemfehlertext(fehler) : "ist leer; der Lauf hat nichts umbenannt";
+    return fehler ? fehler : EINVAL;
+  }
+  nlohmann::json z = nlohmann::json::parse(text, nullptr, false);
+  std::string start, arbeitsverzeichnis;
+  if (z.is_discarded() || !z.is_object() || z.value("art", "") != "lauf") {
+    grund = "ist kein Journal von linkfeger-cli";
+    return EINVAL;
+  }
+  const int format =
+      z.contains("format") && z["format"].is_number_integer() ? z["format"].get<int>() : 1;
+  if (format > 2) {
+    grund = "stammt von einer neueren Fassung von Linkfeger (Journalformat " +
+            std::to_string(format) + ")";
+    return EINVAL;
+  }
+  if (!z.contains("start") || !PfadAusJson(z["start"], start) || start.empty() ||
+      !z.contains("arbeitsverzeichnis") ||
+      !PfadAusJson(z["arbeitsverzeichnis"], arbeitsverzeichnis)) {
+    grund = "ist beschädigt (Lauf ohne Start- oder Arbeitsverzeichnis)";
+    return EINVAL;
+  }
+  const std::string startAbsolut = start.front() == '/' ? start : arbeitsverzeichnis + "/" + start;
+
   Umleitungsregeln regeln(start, basis, std::move(schreibe));
   regeln.Beginne();
+  // Format 2 names directories by number, paths below the start; format 1
+  // gives full paths as the run formed them.
+  std::vector<std::string> ordner{""};
   struct Offen {
-    std::string verzeichnis, alt, neu;
+    std::string verzeichnis;  ///< below the start (format 2) or as formed (format 1)
+    std::string alt, neu;
+    bool gescheitert = false;
   };
   std::optional<Offen> offen;
-  auto melde = [&](const Offen& o) {
-    const std::string pfad = o.verzeichnis + "/" + o.neu;
-    std::unique_ptr<Auflistung> probe;
-    const bool istOrdner = ordner.count(pfad) != 0 || fs.ListeAuf(absolut(pfad), probe) == 0;
-    regeln.Umbenannt(o.verzeichnis, o.alt, o.neu, istOrdner);
+  auto pfadVon = [&](const Offen& o) {
+    if (format == 1) return o.verzeichnis + "/" + o.neu;
+    return Unter(startAbsolut, Unter(o.verzeichnis, o.neu));
   };
-  for (const auto& z : zeilen) {
-    const std::string art = z.value("art", "");
-    if (art == "umbenennung") {
-      Offen o;
-      if (!z.contains("verzeichnis") || !PfadAusJson(z["verzeichnis"], o.verzeichnis) ||
-          !z.contains("alt") || !PfadAusJson(z["alt"], o.alt) || !z.contains("neu") ||
-          !PfadAusJson(z["neu"], o.neu)) {
-        grund = "ist beschädigt (Umbenennung ohne Pfade)";
-        return false;
-      }
-      offen = std::move(o);
-    } else if (art == "umbenennung_fertig" && offen) {
-      if (z.value("fehler1", -1) == 0 && z.value("fehler2", -1) == 0) melde(*offen);
+  auto melde = [&](const Offen& o) {
+    std::unique_ptr<Auflistung> probe;
+    std::string p = pfadVon(o);
+    if (format == 1 && !p.empty() && p.front() != '/') p = arbeitsverzeichnis + "/" + p;
+    const bool istOrdner = fs.ListeAuf(p, probe) == 0;
+    const std::string verzeichnis = format == 1 || o.verzeichnis.empty()
+                                        ? (format == 1 ? o.verzeichnis : start)
+                                        : start + "/" + o.verzeichnis;
+    regeln.Umbenannt(verzeichnis, o.alt, o.neu, istOrdner);
+  };
+  auto feld = [&](const char* name, std::string& aus) {
+    return z.contains(name) && PfadAusJson(z[name], aus);
+  };
+  for (std::size_t nummer = 2; zeilen.Naechste(text, fehler); ++nummer) {
+    z = nlohmann::json::parse(text, nullptr, false);
+    if (z.is_discarded() || !z.is_object() || !z.contains("art") || !z["art"].is_string()) {
+      grund = "ist beschädigt (Zeile " + std::to_string(nummer) + ")";
+      return EINVAL;
+    }
+    const std::string art = z["art"];
+    const std::string wo = " (Zeile " + std::to_string(nummer) + ")";
+    if (art == "fehler" && offen) {
+      offen->gescheitert = true;
+      continue;
+    }
+    if (format == 1 && art == "umbenennung_fertig" && offen) {
+      if (z.value("fehler1", -1) != 0 || z.value("fehler2", -1) != 0) offen->gescheitert = true;
+      if (!offen->gescheitert) melde(*offen);
+      offen.reset();
+      continue;
+    }
+    // Format 2: a step without a fehler line succeeded once a later line
+    // follows it.
+    if (format == 2 && offen && art != "fehler") {
+      if (!offen->gescheitert) melde(*offen);
       offen.reset();
     }
-  }
-  // A run killed between the renames of an entry: the disk tells.
-  if (offen) {
-    std::unique_ptr<Datei> datei;
-    if (fs.OeffneZumLesen(absolut(offen->verzeichnis + "/" + offen->neu), datei) != ENOENT) {
-      melde(*offen);
+    if (art == "verzeichnis" && format == 2) {
+      std::string pfad;
+      const std::int64_t in = z.value("in", static_cast<std::int64_t>(-1));
+      if (!feld("pfad", pfad) || in < 0 || in >= static_cast<std::int64_t>(ordner.size())) {
+        grund = "ist beschädigt" + wo;
+        return EINVAL;
+      }
+      ordner.push_back(Unter(ordner[static_cast<std::size_t>(in)], pfad));
+    } else if (art == "umbenennung") {
+      Offen o;
+      bool gut = feld("alt", o.alt) && feld("neu", o.neu);
+      if (format == 1) {
+        gut = gut && feld("verzeichnis", o.verzeichnis);
+      } else {
+        const std::int64_t in = z.value("in", static_cast<std::int64_t>(-1));
+        gut = gut && in >= 0 && in < static_cast<std::int64_t>(ordner.size());
+        if (gut) o.verzeichnis = ordner[static_cast<std::size_t>(in)];
+      }
+      if (!gut) {
+        grund = "ist beschädigt (Umbenennung ohne Namen)" + wo;
+        return EINVAL;
+      }
+      offen = std::move(o);
+    } else if (art == "lauf") {
+      grund = "ist beschädigt (ein zweiter Lauf)" + wo;
+      return EINVAL;
     }
+  }
+  if (fehler != 0) {
+    grund = Systemfehlertext(fehler);
+    return fehler;
+  }
+  // The run ended with this rename announced: the disk tells whether it
+  // happened.
+  if (offen && !offen->gescheitert) {
+    std::string p = pfadVon(*offen);
+    if (format == 1 && !p.empty() && p.front() != '/') p = arbeitsverzeichnis + "/" + p;
+    std::unique_ptr<Datei> datei;
+    if (fs.OeffneZumLesen(p, datei) != ENOENT) melde(*offen);
   }
   regeln.Beende();
   anzahl = regeln.Anzahl();
-  return true;
+  return 0;
 }
 
 }  // namespace linkfeger

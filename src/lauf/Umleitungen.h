@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "dateisystem/Dateisystem.h"
 #include "engine/Rueckmeldung.h"
 
@@ -137,14 +135,16 @@ class UmleitendeRueckmeldung : public Rueckmeldung {
   Dateisystem& fs_;
 };
 
-/// The rules of the run that the journal `zeilen` (read with LiesJournal)
-/// records, written to `ziel` (Beginne and Beende included). A rename whose
-/// outcome the journal lacks counts when its new name exists on `fs`; an
-/// entry is a directory when the journal shows entries in it or `fs` lists
-/// it. False with a German reason when the journal records no run.
-bool UmleitungenAusJournal(const std::vector<nlohmann::json>& zeilen, Dateisystem& fs,
-                           const std::string& basis,
-                           std::function<void(const std::string&)> schreibe, int& anzahl,
-                           std::string& grund);
+/// The rules of the run that the journal `journal` records (format 1 or 2;
+/// read line by line, never through a symbolic link), written through
+/// `schreibe` (Beginne and Beende included). A rename counts unless the
+/// journal records its failure; one cut off by the end of the run counts
+/// when its new name exists on `fs`. Whether an entry is a directory is
+/// asked of `fs` under its new name. Returns 0; an errno when the journal
+/// cannot be read, or EINVAL when it is no journal or is damaged, with a
+/// German reason in `grund`.
+int UmleitungenAusJournal(const std::string& journal, Dateisystem& fs, const std::string& basis,
+                          std::function<void(const std::string&)> schreibe, int& anzahl,
+                          std::string& grund);
 
 }  // namespace linkfeger

@@ -270,28 +270,39 @@ def lauf(cli, *argumente, erwartet=None):
 
 def alte_namen(journal):
     """old relative path -> new relative path of every entry renamed, from the
-    journal (paths relative to the start directory)."""
+    journal (format 2: directories by number, a fehler line after a failed
+    step)."""
+    def name(wert):
+        if isinstance(wert, str):
+            return wert
+        return os.fsdecode(bytes.fromhex(wert["hex"]))
     zeilen = [json.loads(z) for z in open(journal, encoding="utf-8")]
-    start = zeilen[0]["start"]
+    ordner = {0: ""}
     neu_zu_alt = {"": ""}
     paare = {}
     offen = None
-    for z in zeilen:
-        if z["art"] == "umbenennung":
-            offen = z
-        elif z["art"] == "umbenennung_fertig" and offen:
-            if z["fehler1"] == 0 and z["fehler2"] == 0:
-                v = offen["verzeichnis"]
-                rel = os.path.relpath(v, start) if v != start else ""
-                rel = "" if rel == "." else rel
-                alt_ordner = neu_zu_alt.get(rel, rel)
-                def p(s):
-                    return s if isinstance(s, str) else bytes.fromhex(s["hex"]).decode("utf-8", "surrogateescape")
-                alt = os.path.join(alt_ordner, p(offen["alt"]))
-                neu = os.path.join(rel, p(offen["neu"]))
-                neu_zu_alt[neu] = alt
-                paare[alt] = neu
-            offen = None
+
+    def fertig():
+        if offen and not offen.get("gescheitert"):
+            rel = ordner[offen["in"]]
+            alt_ordner = neu_zu_alt.get(rel, rel)
+            alt = os.path.join(alt_ordner, name(offen["alt"]))
+            neu = os.path.join(rel, name(offen["neu"]))
+            neu_zu_alt[neu] = alt
+            paare[alt] = neu
+
+    for z in zeilen[1:]:
+        if z["art"] == "fehler":
+            if offen:
+                offen["gescheitert"] = True
+            continue
+        fertig()
+        offen = None
+        if z["art"] == "verzeichnis":
+            ordner[z["nr"]] = os.path.join(ordner[z["in"]], name(z["pfad"]))
+        elif z["art"] == "umbenennung":
+            offen = dict(z)
+    fertig()
     return paare
 
 
