@@ -39,8 +39,16 @@ class Fensterrueckmeldung : public Rueckmeldung {
       return;
     }
     // Blocks the worker until the box, shown by the UI thread, is closed.
+    // The progress window is brought up to date first, so that it names the
+    // directory that the message is about while the user reads it.
     QMetaObject::invokeMethod(
-        besitzer_, [this, &text] { ZeigeMeldungsbox(besitzer_, AlsMeldung(text)); },
+        besitzer_,
+        [this, &text] {
+          if (auto* fortschritt = qobject_cast<Fortschrittsfenster*>(besitzer_)) {
+            fortschritt->Aktualisiere();
+          }
+          ZeigeMeldungsbox(besitzer_, AlsMeldung(text));
+        },
         Qt::BlockingQueuedConnection);
   }
 
