@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "engine/EAFehler.h"
+#include "lauf/Startverzeichnis.h"
 
 #include "gui/Hintergrundlauf.h"
 #include "gui/Hosttext.h"
@@ -166,6 +167,11 @@ void TForm1::StarteKonvertierung(QObject* /*Sender*/) {
   const Wartecursor wartecursor;
   const std::string start =
       DirectoryListBox1->PfadVonEintrag(DirectoryListBox1->AusgewaehlterIndex());
+  // One click must not convert a home, a whole system or a system
+  // directory; the window offers no way round.
+  if (const std::string nein = PruefeStartverzeichnis(start); !nein.empty()) {
+    throw std::runtime_error(nein);
+  }
   Laufauftrag auftrag{start, {start, DirectoryListBox1->Verzeichnis()}, &anhalten_};
   anhalten_ = false;
   SperreBedienung(true);

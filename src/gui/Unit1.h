@@ -62,7 +62,8 @@ class TForm1 : public QWidget {
   /// cursor until the report is closed. The report names the problems the
   /// run left, if any. Throws EStringListError when nothing is selected, a
   /// std::runtime_error with the refusal when the start directory must not be
-  /// converted (see PruefeStartverzeichnis), a std::runtime_error with the
+  /// converted (PruefeStartverzeichnis: "/", the home directory or one above
+  /// it, a system directory), a std::runtime_error with the
   /// text of the error box when an I/O error stopped the run, and whatever
   /// else escapes the run.
   void StarteKonvertierung(QObject* Sender);

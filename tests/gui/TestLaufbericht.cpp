@@ -15,6 +15,7 @@
 #include "gui/Meldungen.h"
 #include "gui/Signalwache.h"
 #include "gui/Unit1.h"
+#include "lauf/Startverzeichnis.h"
 #include "support/FehlerDateisystem.h"
 
 using namespace linkfeger;
@@ -38,6 +39,39 @@ class SignalBeimUmbenennen : public DateisystemWeiterleitung {
 
  private:
   int signal_;
+};
+
+// A file system that must not be touched: every call fails and is counted.
+class Unberuehrbar : public Dateisystem {
+ public:
+  int ListeAuf(const std::string&, std::unique_ptr<Auflistung>&) override { return Zaehle(); }
+  int BenenneUm(const std::string&, const std::string&) override { return Zaehle(); }
+  int OeffneZumLesen(const std::string&, std::unique_ptr<Datei>&) override { return Zaehle(); }
+  int ErzeugeZumSchreiben(const std::string&, unsigned, std::unique_ptr<Datei>&) override {
+    return Zaehle();
+  }
+  int Loesche(const std::string&) override { return Zaehle(); }
+  int aufrufe = 0;
+
+ private:
+  int Zaehle() {
+    ++aufrufe;
+    return EPERM;
+  }
+};
+
+// HOME set to a directory of the test's own while it lives.
+class Heimat {
+ public:
+  explicit Heimat(const QString& pfad) : vorher_(qgetenv("HOME")) {
+    qputenv("HOME", pfad.toUtf8());
+  }
+  ~Heimat() { qputenv("HOME", vorher_); }
+  Heimat(const Heimat&) = delete;
+  Heimat& operator=(const Heimat&) = delete;
+
+ private:
+  QByteArray vorher_;
 };
 
 QStringList Texte(const QListWidget& liste) {
@@ -281,6 +315,59 @@ class TestLaufbericht : public QObject {
     QCOMPARE(protokoll.boxen.size(), 1);
     QCOMPARE(protokoll.boxen[0].text, QStringLiteral("Konvertierung beendet. 1 Dateien wurden "
                                                      "umbenannt und 0 Links wurden angepasst."));
+  }
+
+  // A start directory that one click must not convert: the error box with
+  // the refusal, and not one call reaches the file system.
+  void Abgelehnt_data() {
+    QTest::addColumn<QString>("start");
+    QTest::newRow("/") << QStringLiteral("/");
+    QTest::newRow("$HOME") << QStringLiteral("home/anna");
+    QTest::newRow("über $HOME") << QStringLiteral("home");
+    QTest::newRow("/usr") << QStringLiteral("/usr");
+    QTest::newRow("/etc") << QStringLiteral("/etc");
+    QTest::newRow("/var") << QStringLiteral("/var");
+  }
+
+  void Abgelehnt() {
+    QFETCH(QString, start);
+    baum_->Lege(QStringLiteral("home/anna/Bilder/Foto.JPG"));
+    const Heimat heimat(baum_->Wurzel() + "/home/anna");
+    const std::string pfad =
+        AlsHostpfad(start.startsWith(u'/') ? start : baum_->Wurzel() + "/" + start);
+    Unberuehrbar unberuehrbar;
+    TForm1 form(unberuehrbar, laufwerke_);
+    form.DirectoryListBox1->OeffneVerzeichnis(pfad);
+    const int vorher = unberuehrbar.aufrufe;
+    Meldungsprotokoll protokoll;
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+    QCOMPARE(protokoll.boxen.size(), 1);
+    const std::string nein = PruefeStartverzeichnis(pfad);
+    QVERIFY(!nein.empty());
+    QCOMPARE(protokoll.boxen[0].text, AlsMeldung(MitSchlusspunkt(nein)));
+    QCOMPARE(protokoll.boxen[0].symbol, QMessageBox::Critical);
+    QCOMPARE(unberuehrbar.aufrufe, vorher);
+    QVERIFY(baum_->Inhalt().contains(QStringLiteral("home/anna/Bilder/Foto.JPG")));
+    QVERIFY(!form.LaeuftKonvertierung());
+    QVERIFY(form.Button1->isEnabled());
+  }
+
+  // A volume's root, such as a USB stick's mount point, may hold a site.
+  void DatentraegerwurzelErlaubt() {
+    baum_->Lege(QStringLiteral("stick/Meine Seite/Index.HTM"), "x");
+    const Heimat heimat(baum_->Wurzel() + "/home/anna");
+    laufwerke_.laufwerke.append(
+        {baum_->Wurzel() + "/stick", QStringLiteral("STICK"), Laufwerk::Art::Wechselmedium});
+    baum_->Betrete(QStringLiteral("stick"));
+    TForm1 form(platte_, laufwerke_);
+    QCOMPARE(form.DirectoryListBox1->AusgewaehlterIndex(), 0);
+    Meldungsprotokoll protokoll;
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QCOMPARE(protokoll.boxen.size(), 1);
+    QCOMPARE(protokoll.boxen[0].text, QStringLiteral("Konvertierung beendet. 2 Dateien wurden "
+                                                     "umbenannt und 0 Links wurden angepasst."));
+    QVERIFY(baum_->Inhalt().contains(QStringLiteral("stick/meineseite/index.htm")));
   }
 
   // SIGTERM or SIGHUP while no run goes on: the program ends at once.
