@@ -63,10 +63,14 @@ starte() {
   sleep 0.5
 }
 
+# Ends the program as a logout or a system shutdown would: SIGTERM, which it
+# handles, so that it quits on its own with 128 + 15.
 beende() {
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  local status=0
+  kill -TERM "$pid"
+  wait "$pid" || status=$?
   pid=
+  [ "$status" -eq 143 ] || fehler "nach SIGTERM Rückgabewert $status statt 143"
 }
 
 # warte_auf_box N: until the record holds N boxes (30 s).
