@@ -417,6 +417,37 @@ class TestLaufbericht : public QObject {
       QVERIFY2(!eintrag.endsWith(QStringLiteral(".argh!")), qPrintable(eintrag));
     }
   }
+
+  // SIGTERM while a message of the engine's waits for the user: the box is
+  // closed for the user, the run goes on to its end, and the program ends.
+  void SignalBeiOffenerMeldung() {
+    baum_->Lege(QStringLiteral("site/Seite.htm"), "<a href=x>");
+    baum_->Betrete(QStringLiteral("site"));
+    FehlerDateisystem fehler(platte_);
+    fehler.LasseScheitern(Aufruf::kOeffneZumLesen, 1, EACCES, 1000);
+    TForm1 form(fehler, laufwerke_);
+    Signalwache wache;
+    QObject::connect(&wache, &Signalwache::Empfangen, &form, &TForm1::BeendeProgramm);
+    QSignalSpy ende(&form, &TForm1::ProgrammEnde);
+    QStringList texte;
+    bool vonHandGeschlossen = false;
+    SetzeMeldungsbeobachter([&](QMessageBox& box) {
+      texte.append(box.text());
+      QTimer::singleShot(0, &box, [] { ::raise(SIGTERM); });
+      // Only if the window does not close it: the test must not hang.
+      QTimer::singleShot(5000, &box, [&box, &vonHandGeschlossen] {
+        vonHandGeschlossen = true;
+        box.done(QMessageBox::Ok);
+      });
+    });
+    form.StarteKonvertierung(form.Button1);
+    SetzeMeldungsbeobachter({});
+
+    QCOMPARE(texte.size(), 1);
+    QVERIFY2(texte[0].startsWith(QStringLiteral("Komisch")), qPrintable(texte.join(u'|')));
+    QVERIFY2(!vonHandGeschlossen, "die Meldung blieb nach SIGTERM offen");
+    QCOMPARE(ende.size(), 1);
+  }
 };
 
 QTEST_MAIN(TestLaufbericht)
