@@ -24,6 +24,10 @@ if [ "${1-}" != --unter-x ]; then
   trap 'rm -rf "$arbeit"' EXIT
   # Others (nobody) must reach their part of it.
   chmod 755 "$arbeit"
+  # A sanitizer build checks for leaks when the program ends; the system
+  # libraries' own are no concern of this test.
+  install -m 644 "$(dirname "$(realpath "$0")")/lsan-unterdrueckungen.txt" "$arbeit/lsan.txt"
+  export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$arbeit/lsan.txt"
   export programm artefakte arbeit
   exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --unter-x
 fi
