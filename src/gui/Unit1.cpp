@@ -148,9 +148,10 @@ void TForm1::WechseleLaufwerk(QObject* /*Sender*/) {
 namespace {
 
 // The error box's text for an I/O error that stopped a run: the error's own
-// text first, then where and how far the run got.
+// text first, then where and how far the run got, then what it left undone
+// up to there.
 std::string Abbruchtext(const EInOutError& fehler, const std::string& seite,
-                        const Laufzaehler& zaehler) {
+                        const Laufzaehler& zaehler, const std::vector<Problem>& probleme) {
   std::string text = MitSchlusspunkt(fehler.what()) + "\n\n";
   text += seite.empty() ? "Die Konvertierung wurde abgebrochen."
                         : "Die Konvertierung wurde bei der Seite " + seite + " abgebrochen.";
@@ -158,6 +159,9 @@ std::string Abbruchtext(const EInOutError& fehler, const std::string& seite,
           " Dateien umbenannt und " + std::to_string(zaehler.AnzahlLinks) +
           " Links angepasst. Ein zweiter Lauf über dasselbe Verzeichnis setzt die "
           "Konvertierung fort.";
+  if (!probleme.empty()) {
+    text += "\n\n" + Problemabsatz(probleme).toStdString();
+  }
   return text;
 }
 
@@ -198,7 +202,8 @@ void TForm1::StarteKonvertierung(QObject* /*Sender*/) {
     try {
       std::rethrow_exception(ergebnis.fehler);
     } catch (const EInOutError& fehler) {
-      throw std::runtime_error(Abbruchtext(fehler, ergebnis.seite, zaehler_));
+      throw FehlerMitDetails(Abbruchtext(fehler, ergebnis.seite, zaehler_, ergebnis.probleme),
+                             Problemdetails(ergebnis.probleme));
     }
   }
   ZeigeProblembox(this, AlsMeldung(*ergebnis.bericht), ergebnis.probleme);

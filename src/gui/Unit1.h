@@ -63,8 +63,9 @@ class TForm1 : public QWidget {
   /// run left, if any. Throws EStringListError when nothing is selected, a
   /// std::runtime_error with the refusal when the start directory must not be
   /// converted (PruefeStartverzeichnis: "/", the home directory or one above
-  /// it, a system directory), a std::runtime_error with the
-  /// text of the error box when an I/O error stopped the run, and whatever
+  /// it, a system directory), a FehlerMitDetails with the
+  /// text of the error box (and the problems so far) when an I/O error
+  /// stopped the run, and whatever
   /// else escapes the run.
   void StarteKonvertierung(QObject* Sender);
 

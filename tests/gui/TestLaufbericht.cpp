@@ -17,6 +17,7 @@
 #include "gui/Unit1.h"
 #include "lauf/Startverzeichnis.h"
 #include "support/FehlerDateisystem.h"
+#include "support/SpeicherDateisystem.h"
 
 using namespace linkfeger;
 
@@ -237,6 +238,43 @@ class TestLaufbericht : public QObject {
                                    .arg(form.Zaehler().AnzahlLinks)));
     // The list shows what the run did up to there.
     QCOMPARE(form.DirectoryListBox1->Verzeichnis(), baum_->WurzelHost() + "/site");
+  }
+
+  // An I/O error after a clash, in memory, where the order of the entries is
+  // the order they were made in: the error box names the problems met up to
+  // there as well.
+  void AbbruchNenntAuchDieProbleme() {
+    baum_->Lege(QStringLiteral("site/"));
+    baum_->Betrete(QStringLiteral("site"));
+    const std::string w = baum_->WurzelHost() + "/site";
+    SpeicherDateisystem speicher;
+    speicher.LegeVerzeichnisAn(w);
+    speicher.LegeDateiAn(w + "/Foto.JPG", "1");
+    speicher.LegeDateiAn(w + "/foto.jpg", "2");
+    speicher.LegeDateiAn(w + "/FOTO.jpg", "3");
+    speicher.LegeDateiAn(w + "/Seite.htm", R"(<a href="Foto.JPG">a</a>)");
+    FehlerDateisystem fehler(speicher);
+    fehler.LasseScheitern(Aufruf::kErzeugeZumSchreiben, 1, ENOSPC);
+    TForm1 form(fehler, laufwerke_);
+    Meldungsprotokoll protokoll;
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+    QCOMPARE(protokoll.boxen.size(), 1);
+    const Box& box = protokoll.boxen[0];
+    QCOMPARE(box.symbol, QMessageBox::Critical);
+    const QString ww = AlsAnzeige(w);
+    QCOMPARE(box.text,
+             AlsMeldung(MitSchlusspunkt(EAFehlertext(FehlercodeAusErrno(ENOSPC)))) +
+                 "\n\nDie Konvertierung wurde bei der Seite " + ww +
+                 QStringLiteral("/seite.htm abgebrochen. Bis dahin wurden %1 Dateien umbenannt "
+                                "und %2 Links angepasst. Ein zweiter Lauf über dasselbe "
+                                "Verzeichnis setzt die Konvertierung fort.")
+                     .arg(form.Zaehler().AnzahlUmbenannt)
+                     .arg(form.Zaehler().AnzahlLinks) +
+                 "\n\n2 Probleme sind geblieben:\n• unter vorläufigem Namen geblieben: " + ww +
+                 "/foto.jpg.argh! (" + ww + "/foto.jpg: Name schon vergeben)\n• nicht umbenannt: " +
+                 ww + "/FOTO.jpg → " + ww + "/foto.jpg (Name schon vergeben)");
+    QCOMPARE(box.details, QString());
   }
 
   // After a run, the list shows the new names, and the selection stays on
