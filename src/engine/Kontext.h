@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 #include "dateisystem/Dateisystem.h"
 #include "engine/Rueckmeldung.h"
@@ -20,6 +21,15 @@ struct Laufzaehler {
   std::int64_t AnzahlBetrachtet = 0;  ///< entries looked at (for progress)
 };
 
+/// How a run rewrites pages; the front end chooses.
+struct Optionen {
+  /// False: the classic choice, the first link of an img, a, frame, link or
+  /// v: tag, in double quotes, in .htm and .html files. True: every
+  /// reference of every tag, of style attributes, <style> and <script>
+  /// elements, and of .css files (see Verweissuche.h).
+  bool alleVerweise = false;
+};
+
 /// Everything a run works with, handed in by the front end.
 struct Kontext {
   Dateisystem& dateisystem;
@@ -30,6 +40,11 @@ struct Kontext {
   /// entry, the whole replacement of a page) is finished first, then
   /// LaufAngehalten is thrown.
   const std::atomic<bool>* anhalten = nullptr;
+  Optionen optionen{};
+  /// The start directory of the run, set by KonvertiereStartverzeichnis.
+  /// With alleVerweise, a script string is looked up in the tree below it
+  /// and never above it; empty, only the page's own directory and below.
+  std::string startverzeichnis{};
 };
 
 /// The run stopped at a safe point because Kontext::anhalten was set. The

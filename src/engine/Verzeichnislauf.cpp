@@ -26,6 +26,8 @@ bool IstHtmlName(std::string_view name) {
   return name.ends_with(".htm") || name.ends_with(".html");
 }
 
+bool IstCssName(std::string_view name) { return name.ends_with(".css"); }
+
 std::string VerbindePfad(const std::string& verzeichnis, std::string_view name) {
   std::string pfad;
   pfad.reserve(verzeichnis.size() + 1 + name.size());
@@ -71,7 +73,7 @@ void DurchsucheVerzeichnis(Kontext& kontext, const std::string& pfad) {
     if (eintrag.symbolischerLink) continue;
     if (eintrag.verzeichnis) {
       if (eintrag.name.front() != '.') DurchsucheVerzeichnis(kontext, VerbindePfad(pfad, neu));
-    } else if (IstHtmlName(neu)) {
+    } else if (IstHtmlName(neu) || (kontext.optionen.alleVerweise && IstCssName(neu))) {
       KonvertiereHtmlDatei(kontext, VerbindePfad(pfad, neu));
     }
   }
