@@ -165,19 +165,13 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
 }
 
 int NimmZurueck(const Argumente& a, Umgebung& u) {
-  std::vector<nlohmann::json> zeilen;
+  Rueckgaengigbericht bericht;
+  // Only a listing needs every single step; the counts cost no memory.
+  bericht.tatenSammeln = a.probelauf || a.ausfuehrlich || a.json;
   std::string grund;
-  if (const int f = LiesJournal(a.undo, zeilen, grund)) {
+  if (const int f = NimmLaufZurueck(a.undo, a.probelauf, bericht, grund)) {
     Meldezeile(u.fehler) << Anzeigepfad(a.undo) << ": " << grund << "\n";
     return f == EIO ? kEAFehler : kFalscherAufruf;
-  }
-  Arbeitsdateisystem arbeit(a.probelauf, u.dateisystem);
-  Dateisystem& fs = arbeit.Dateisystem();
-  Rueckgaengigbericht bericht;
-  if (!MacheRueckgaengig(zeilen, fs, bericht, grund)) {
-    Meldezeile(u.fehler) << Anzeigepfad(a.undo) << ": ist beschädigt (" << grund
-                         << "); nichts wurde verändert\n";
-    return kFalscherAufruf;
   }
   const int exitcode = bericht.probleme.empty() ? kFertig : kProblemeGeblieben;
   if (a.probelauf || a.ausfuehrlich) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dateisystem/Dateisystem.h"
-include "engine/Kontext.h"
+#include "engine/Kontext.h"
 #include "engine/Rueckmeldung.h"
 #include "lauf/Journal.h"
 #include "lauf/Laufausgang.h"
