@@ -64,9 +64,9 @@ class TForm1 : public QWidget {
   /// std::runtime_error with the refusal when the start directory must not be
   /// converted (PruefeStartverzeichnis: "/", the home directory or one above
   /// it, a system directory), a FehlerMitDetails with the
-  /// text of the error box (and the problems so far) when an I/O error
-  /// stopped the run, and whatever
-  /// else escapes the run.
+  /// text of the error box (and the problems so far) when the run broke off:
+  /// for an I/O error it names the page, the counts so far and that a second
+  /// run goes on.
   void StarteKonvertierung(QObject* Sender);
 
   /// A request to end the program, such as SIGTERM or a logout's SIGHUP.
