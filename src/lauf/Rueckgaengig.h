@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dateisystem/Dateisystem.h"
 #include "lauf/Problemliste.h"
 
 namespace linkfeger {
@@ -60,5 +61,11 @@ struct Rueckgaengigbericht {
 /// its first line) gives 0 and changes nothing.
 int NimmLaufZurueck(const std::string& journal, bool probelauf, Rueckgaengigbericht& bericht,
                     std::string& grund);
+
+/// The same on `fs`, a file system that takes host paths as the run gave
+/// them (the in-memory one of the tests, say), with no confinement beyond
+/// the checks of the journal's paths.
+int NimmLaufZurueckAuf(const std::string& journal, Dateisystem& fs, Rueckgaengigbericht& bericht,
+                       std::string& grund);
 
 }  // namespace linkfeger
