@@ -12,6 +12,8 @@
 #include <stdexcept>
 
 #include "engine/EAFehler.h"
+#include "lauf/Darstellung.h"
+#include "lauf/Konvertierlauf.h"
 #include "lauf/Startverzeichnis.h"
 
 #include "Version.h"
@@ -179,6 +181,11 @@ void TForm1::StarteKonvertierung(QObject* /*Sender*/) {
   // directory; the window offers no way round.
   if (const std::string nein = PruefeStartverzeichnis(start); !nein.empty()) {
     throw std::runtime_error(nein);
+  }
+  // A start directory that cannot be read would end as a run over nothing
+  // with one problem; it is a failure to start.
+  if (std::string grund; PruefeStartverzeichnisLesbar(dateisystem_, start, grund) != 0) {
+    throw std::runtime_error(Anzeigepfad(start) + ": " + grund);
   }
   Laufauftrag auftrag{start, {start, DirectoryListBox1->Verzeichnis()}, &anhalten_};
   anhalten_ = false;

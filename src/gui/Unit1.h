@@ -63,7 +63,8 @@ class TForm1 : public QWidget {
   /// run left, if any. Throws EStringListError when nothing is selected, a
   /// std::runtime_error with the refusal when the start directory must not be
   /// converted (PruefeStartverzeichnis: "/", the home directory or one above
-  /// it, a system directory), a FehlerMitDetails with the
+  /// it, a system directory) or cannot be listed ("P: lässt sich nicht lesen
+  /// (...)", as linkfeger-cli says it), a FehlerMitDetails with the
   /// text of the error box (and the problems so far) when the run broke off:
   /// for an I/O error it names the page, the counts so far and that a second
   /// run goes on.

@@ -391,6 +391,25 @@ class TestLaufbericht : public QObject {
     QVERIFY(form.Button1->isEnabled());
   }
 
+  // A start directory that cannot be listed: an error box before the run,
+  // not a report over nothing.
+  void StartverzeichnisUnlesbar() {
+    baum_->Lege(QStringLiteral("site/A.TXT"));
+    baum_->Betrete(QStringLiteral("site"));
+    const std::string w = baum_->WurzelHost() + "/site";
+    FehlerDateisystem fehler(platte_);
+    fehler.LasseScheitern(Aufruf::kListeAuf, 1, EACCES, 1000, w);
+    TForm1 form(fehler, laufwerke_);
+    Meldungsprotokoll protokoll;
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QCOMPARE(protokoll.boxen.size(), 1);
+    QVERIFY2(protokoll.boxen[0].text.startsWith(AlsAnzeige(w) +
+                                                QStringLiteral(": lässt sich nicht lesen (")),
+             qPrintable(protokoll.boxen[0].text));
+    QCOMPARE(protokoll.boxen[0].symbol, QMessageBox::Critical);
+    QVERIFY(baum_->Inhalt().contains(QStringLiteral("site/A.TXT")));
+  }
+
   // A volume's root, such as a USB stick's mount point, may hold a site.
   void DatentraegerwurzelErlaubt() {
     baum_->Lege(QStringLiteral("stick/Meine Seite/Index.HTM"), "x");
