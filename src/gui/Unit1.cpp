@@ -14,6 +14,7 @@
 #include "engine/EAFehler.h"
 #include "lauf/Darstellung.h"
 #include "lauf/Konvertierlauf.h"
+#include "lauf/Startsperre.h"
 #include "lauf/Startverzeichnis.h"
 
 #include "Version.h"
@@ -187,6 +188,13 @@ void TForm1::StarteKonvertierung(QObject* /*Sender*/) {
   if (std::string grund; PruefeStartverzeichnisLesbar(dateisystem_, start, grund) != 0) {
     throw std::runtime_error(Anzeigepfad(start) + ": " + grund);
   }
+  // No other run, dry run or undo may work on this tree meanwhile, from
+  // either front end.
+  std::string grund;
+  std::unique_ptr<Startsperre> sperre = Startsperre::Nimm(start, Startsperre::Art::Aendernd, grund);
+  if (!sperre) {
+    throw std::runtime_error(grund);
+  }
   Laufauftrag auftrag{start, {start, DirectoryListBox1->Verzeichnis()}, &anhalten_};
   anhalten_ = false;
   SperreBedienung(true);
@@ -198,6 +206,7 @@ void TForm1::StarteKonvertierung(QObject* /*Sender*/) {
     throw;
   }
   SperreBedienung(false);
+  sperre.reset();
   const Laufausgang& ausgang = ergebnis.ausgang;
   zaehler_ = ausgang.zaehler;
   if (beenden_) {

@@ -64,7 +64,8 @@ class TForm1 : public QWidget {
   /// std::runtime_error with the refusal when the start directory must not be
   /// converted (PruefeStartverzeichnis: "/", the home directory or one above
   /// it, a system directory) or cannot be listed ("P: lässt sich nicht lesen
-  /// (...)", as linkfeger-cli says it), a FehlerMitDetails with the
+  /// (...)", as linkfeger-cli says it) or another run holds its tree (the
+  /// lock of Startsperre, held for the whole run), a FehlerMitDetails with the
   /// text of the error box (and the problems so far) when the run broke off:
   /// for an I/O error it names the page, the counts so far and that a second
   /// run goes on.

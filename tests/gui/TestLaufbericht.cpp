@@ -15,6 +15,7 @@
 #include "gui/Meldungen.h"
 #include "gui/Signalwache.h"
 #include "gui/Unit1.h"
+#include "lauf/Startsperre.h"
 #include "lauf/Startverzeichnis.h"
 #include "support/FehlerDateisystem.h"
 #include "support/SpeicherDateisystem.h"
@@ -408,6 +409,43 @@ class TestLaufbericht : public QObject {
              qPrintable(protokoll.boxen[0].text));
     QCOMPARE(protokoll.boxen[0].symbol, QMessageBox::Critical);
     QVERIFY(baum_->Inhalt().contains(QStringLiteral("site/A.TXT")));
+  }
+
+  // Another run holds the tree (or one around it): the error box with the
+  // lock's reason, nothing changed, and the next click works once it ends.
+  void ZweiterLaufAbgelehnt_data() {
+    QTest::addColumn<QString>("gesperrt");
+    QTest::newRow("dasselbe Verzeichnis") << QStringLiteral("site");
+    QTest::newRow("ein Verzeichnis darüber") << QString();
+  }
+
+  void ZweiterLaufAbgelehnt() {
+    QFETCH(QString, gesperrt);
+    baum_->Lege(QStringLiteral("site/A.TXT"));
+    baum_->Betrete(QStringLiteral("site"));
+    const std::string pfad = AlsHostpfad(baum_->Wurzel() + "/" + gesperrt);
+    std::string grund;
+    auto andererLauf = Startsperre::Nimm(pfad, Startsperre::Art::Aendernd, grund);
+    QVERIFY2(andererLauf != nullptr, grund.c_str());
+    TForm1 form(platte_, laufwerke_);
+    Meldungsprotokoll protokoll;
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+    QCOMPARE(protokoll.boxen.size(), 1);
+    QCOMPARE(protokoll.boxen[0].symbol, QMessageBox::Critical);
+    QVERIFY2(Startsperre::Nimm(baum_->WurzelHost() + "/site", Startsperre::Art::Aendernd, grund) ==
+                 nullptr,
+             "die Probe nahm die Sperre");
+    QCOMPARE(protokoll.boxen[0].text, AlsMeldung(MitSchlusspunkt(grund)));
+    QVERIFY(baum_->Inhalt().contains(QStringLiteral("site/A.TXT")));
+
+    andererLauf.reset();
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QCOMPARE(protokoll.boxen.size(), 2);
+    QCOMPARE(protokoll.boxen[1].symbol, QMessageBox::NoIcon);
+    QVERIFY(baum_->Inhalt().contains(QStringLiteral("site/a.txt")));
+    // The window's own lock ends with its run.
+    QVERIFY(Startsperre::Nimm(baum_->WurzelHost() + "/site", Startsperre::Art::Aendernd, grund));
   }
 
   // A volume's root, such as a USB stick's mount point, may hold a site.
