@@ -16,9 +16,9 @@
 
 #include "cli/Aufruf.h"
 #include "cli/Kommandozeile.h"
+#include "support/Testbaum.h"
 #include "dateisystem/PosixDateisystem.h"
 #include "support/FehlerDateisystem.h"
-#include "support/Testbaum.h"
 
 namespace linkfeger::test {
 namespace {

@@ -14,6 +14,7 @@
 #include "cli/Aufruf.h"
 #include "cli/Kommandozeile.h"
 #include "dateisystem/PosixDateisystem.h"
+#include "support/Testbaum.h"
 #include "dateisystem/VerankertesDateisystem.h"
 #include "lauf/Journal.h"
 #include "support/Testbaum.h"

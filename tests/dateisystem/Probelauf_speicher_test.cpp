@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "support/TemporaeresVerzeichnis.h"
 #include "dateisystem/PosixDateisystem.h"
 #include "dateisystem/SimulierendesDateisystem.h"
 #include "support/Laufumgebung.h"
-#include "support/TemporaeresVerzeichnis.h"
 
 namespace linkfeger {
 namespace {
