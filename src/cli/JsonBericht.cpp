@@ -41,13 +41,23 @@ nlohmann::json LaufAlsJson(const Laufende& ende, const Laufbericht& bericht) {
                          {"fehler_ersetzen", e.fehlerErsetzen},
                          {"ergebnis", Ergebnis(e)}});
   }
+  nlohmann::json fortgesetzt = nlohmann::json::array();
+  for (const auto& f : bericht.Fortsetzungen()) {
+    fortgesetzt.push_back({{"verzeichnis", PfadAlsJson(f.verzeichnis)},
+                           {"alt", PfadAlsJson(f.alt)},
+                           {"neu", PfadAlsJson(f.neu)},
+                           {"fehler", f.fehler},
+                           {"ergebnis", f.fehler == 0 ? "fortgesetzt" : "fehlgeschlagen"}});
+  }
   nlohmann::json meldungen = nlohmann::json::array();
   for (const auto& m : bericht.Meldungen()) meldungen.push_back(PfadAlsJson(m));
   nlohmann::json fehler;
   if (!ende.fehlertext.empty()) {
     fehler = {{"code", ende.eaCode ? nlohmann::json(*ende.eaCode) : nlohmann::json()},
               {"text", ende.fehlertext},
-              {"bei", ende.fehlerbei.empty() ? nlohmann::json() : PfadAlsJson(ende.fehlerbei)}};
+              {"bei", ende.fehlerbei.empty() ? nlohmann::json() : PfadAlsJson(ende.fehlerbei)},
+              {"schritt",
+               ende.fehlerschritt.empty() ? nlohmann::json() : nlohmann::json(ende.fehlerschritt)}};
   }
   return {{"programm", kVersionstext},
           {"art", "konvertierung"},
@@ -59,6 +69,7 @@ nlohmann::json LaufAlsJson(const Laufende& ende, const Laufbericht& bericht) {
           {"betrachtet", ende.zaehler.AnzahlBetrachtet},
           {"umbenennungen", std::move(umbenennungen)},
           {"angepasst", std::move(angepasst)},
+          {"fortgesetzt", std::move(fortgesetzt)},
           {"probleme", ProblemeAlsJson(bericht.Probleme())},
           {"meldungen", std::move(meldungen)},
           {"fehler", std::move(fehler)},

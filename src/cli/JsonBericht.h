@@ -20,14 +20,15 @@ struct Laufende {
   Laufzaehler zaehler;
   std::optional<int> eaCode;  ///< the engine's I/O error code, if one ended the run
   std::string fehlertext;     ///< the message that ended the run, empty if none
-  std::string fehlerbei;      ///< the path worked on when it ended
+  std::string fehlerbei;      ///< the page or path worked on when it ended
+  std::string fehlerschritt;  ///< the step of the page that failed, if known
   int exitcode = 0;
 };
 
 /// {"programm", "art": "konvertierung", "start", "probelauf", "bericht",
 ///  "umbenannt", "links", "betrachtet", "umbenennungen": [...],
-///  "angepasst": [...], "probleme": [...], "meldungen": [...],
-///  "fehler": null | {"code", "text", "bei"}, "exitcode"}
+///  "angepasst": [...], "fortgesetzt": [...], "probleme": [...], "meldungen": [...],
+///  "fehler": null | {"code", "text", "bei", "schritt"}, "exitcode"}
 nlohmann::json LaufAlsJson(const Laufende& ende, const Laufbericht& bericht);
 
 /// {"programm", "art": "rueckgaengig", "journal", "probelauf",

@@ -186,6 +186,8 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
   } catch (const EInOutError& e) {
     ende.eaCode = e.Code();
     ende.fehlertext = e.what();
+    ende.fehlerbei = e.Seite();
+    ende.fehlerschritt = e.Schritt();
   } catch (const JournalFehler& e) {
     ende.fehlertext = e.what();
   } catch (const std::bad_alloc&) {
@@ -195,7 +197,7 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
   }
   bericht.BeendeFortschritt();
   ende.zaehler = zaehler;
-  if (!ende.fehlertext.empty()) ende.fehlerbei = gemerkt.zuletzt;
+  if (!ende.fehlertext.empty() && ende.fehlerbei.empty()) ende.fehlerbei = gemerkt.zuletzt;
   if (journal) {
     try {
       journal->Schreibe({{"art", "ende"},
@@ -218,9 +220,11 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
     u.fehler << "linkfeger-cli: " << ende.fehlertext << "\n";
     std::string zeile = "abgebrochen";
     if (!ende.fehlerbei.empty()) zeile += " bei " + Anzeigepfad(ende.fehlerbei);
+    std::string grund = ende.fehlerschritt;
     if (ende.eaCode && *ende.eaCode > 1000) {
-      zeile += " (" + Systemfehlertext(*ende.eaCode - 1000) + ")";
+      grund += (grund.empty() ? "" : ": ") + Systemfehlertext(*ende.eaCode - 1000);
     }
+    if (!grund.empty()) zeile += " (" + grund + ")";
     const std::string zahlen = std::to_string(zaehler.AnzahlUmbenannt) + " Dateien umbenannt und " +
                                std::to_string(zaehler.AnzahlLinks) + " Links angepasst";
     zeile += a.probelauf ? "; bis dahin wären " + zahlen + " worden. Nichts wurde verändert."

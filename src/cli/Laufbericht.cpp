@@ -55,6 +55,20 @@ void Laufbericht::NachUmbenennung(const Umbenennung& u) {
   if (einstellungen_.ausfuehrlich) Liste() << zeile << "\n";
 }
 
+void Laufbericht::Fortgesetzt(const Fortsetzung& f) {
+  if (einstellungen_.sammeln) fortsetzungen_.push_back(f);
+  std::string zeile;
+  if (auto problem = ProblemAus(f)) {
+    zeile = problem->text;
+    probleme_.push_back(std::move(*problem));
+  } else {
+    zeile = (einstellungen_.probelauf ? "fortsetzen: " : "fortgesetzt: ") +
+            Anzeigepfad(VerbindePfad(f.verzeichnis, f.alt)) + " → " +
+            Anzeigepfad(VerbindePfad(f.verzeichnis, f.neu));
+  }
+  if (einstellungen_.ausfuehrlich) Liste() << zeile << "\n";
+}
+
 void Laufbericht::NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) {
   probleme_.push_back(NameOhneErgebnisProblem(verzeichnis, name));
   if (einstellungen_.ausfuehrlich) {

@@ -86,6 +86,13 @@ class PosixAuflistung : public Auflistung {
   int fehler_ = 0;
 };
 
+Eintragsart ArtVon(mode_t modus) {
+  if (S_ISREG(modus)) return Eintragsart::kDatei;
+  if (S_ISDIR(modus)) return Eintragsart::kVerzeichnis;
+  if (S_ISLNK(modus)) return Eintragsart::kLink;
+  return Eintragsart::kAnderes;
+}
+
 bool Existiert(const std::string& pfad) {
   struct stat st;
   return lstat(pfad.c_str(), &st) == 0 || errno != ENOENT;
@@ -188,6 +195,14 @@ int PosixDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned modu
 int PosixDateisystem::Loesche(const std::string& pfad) {
   const Ort ort = OrtVon(pfad);
   if (unlinkat(ort.fd, ort.name, 0) != 0) return errno;
+  return 0;
+}
+
+int PosixDateisystem::ErmittleArt(const std::string& pfad, Eintragsart& art) {
+  const Ort ort = OrtVon(pfad);
+  struct stat st;
+  if (fstatat(ort.fd, ort.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  art = ArtVon(st.st_mode);
   return 0;
 }
 

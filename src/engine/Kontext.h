@@ -20,6 +20,19 @@ struct Laufzaehler {
   std::int64_t AnzahlBetrachtet = 0;  ///< entries looked at (for progress)
 };
 
+/// How the walk renames an entry whose name has to change.
+enum class Umbenennungsweg {
+  /// With one rename that refuses an existing target, straight to the new
+  /// name, wherever that ends as the way through the temporary name would
+  /// end; through the temporary name where it might not: when the names
+  /// differ in letter case alone, when the temporary name is taken already,
+  /// and when the direct rename is refused.
+  kDirekt,
+  /// Always through the temporary name, with two renames. The walk's old
+  /// way, kept so that tests can hold the direct way against it.
+  kUeberTemporaernamen,
+};
+
 /// Everything a run works with, handed in by the front end.
 struct Kontext {
   Dateisystem& dateisystem;
@@ -30,6 +43,7 @@ struct Kontext {
   /// entry, the whole replacement of a page) is finished first, then
   /// LaufAngehalten is thrown.
   const std::atomic<bool>* anhalten = nullptr;
+  Umbenennungsweg umbenennungsweg = Umbenennungsweg::kDirekt;
 };
 
 /// The run stopped at a safe point because Kontext::anhalten was set. The

@@ -18,6 +18,7 @@ namespace linkfeger::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string Bericht(int umbenannt, int links) {
   return "Konvertierung beendet. " + std::to_string(umbenannt) + " Dateien wurden umbenannt und " +
@@ -174,7 +175,8 @@ TEST_F(Kommandozeile, EAFehlerGibtEinsUndSeineMeldung) {
     EXPECT_EQ(e.aus, "");
     EXPECT_EQ(e.fehler.rfind("linkfeger-cli: E/A-Fehler 1017\n", 0), 0u) << e.fehler;
     EXPECT_THAT(e.fehler,
-                HasSubstr("abgebrochen bei " + web + "/index.htm.lfg.tmp (Name schon vergeben)"))
+                HasSubstr("abgebrochen bei " + web +
+                          "/index.htm (Anlegen der Arbeitsdatei: Name schon vergeben)"))
         << e.fehler;
     EXPECT_THAT(e.fehler,
                 HasSubstr(probe ? "Nichts wurde verändert." : "bis dahin wurden 1 Dateien"))
@@ -182,23 +184,39 @@ TEST_F(Kommandozeile, EAFehlerGibtEinsUndSeineMeldung) {
   }
 }
 
-TEST_F(Kommandozeile, KomischMeldungAufDerStandardfehlerausgabe) {
-  // The temporary name is too long, so the page keeps its name and cannot be
-  // opened under the new one; a dry run tells it before anything changes.
+TEST_F(Kommandozeile, ZuLangerTemporaernameLaesstDieSeiteUnberuehrt) {
+  // The temporary name is too long, so the page keeps its name; under the
+  // new one there is nothing to rewrite. A dry run tells it before anything
+  // changes.
   const std::string lang = std::string(251, 'A') + ".HTM";
   SchreibeDatei(web + "/" + lang, "<A HREF=\"X.HTM\">");
   const auto vorher = Abbild(web);
-  const std::string pfad = web + "/" + std::string(251, 'a') + ".htm";
-  const std::string komisch = "linkfeger-cli: Komisch... ich kann " + pfad + " nicht öffnen...?\n";
   const Ergebnis probe = Rufe({"-n", web});
-  EXPECT_EQ(probe.code, kEAFehler);
-  EXPECT_EQ(probe.fehler.rfind(komisch, 0), 0u) << probe.fehler;
+  EXPECT_EQ(probe.code, kProblemeGeblieben) << probe.fehler;
+  EXPECT_THAT(probe.fehler, Not(HasSubstr("Komisch"))) << probe.fehler;
   EXPECT_EQ(Abbild(web), vorher);
 
   const Ergebnis e = Rufe({web});
-  EXPECT_EQ(e.code, kEAFehler);
-  EXPECT_EQ(e.fehler.rfind(komisch, 0), 0u) << e.fehler;
+  EXPECT_EQ(e.code, kProblemeGeblieben) << e.fehler;
+  EXPECT_THAT(e.fehler, Not(HasSubstr("Komisch"))) << e.fehler;
   EXPECT_THAT(e.fehler, HasSubstr("nicht umbenannt: " + web + "/" + lang)) << e.fehler;
+  EXPECT_EQ(Abbild(web), vorher);
+}
+
+TEST(KommandozeileOhneBaum, KomischMeldungAufDerStandardfehlerausgabe) {
+  // A page that cannot be opened: the message first, then the error that
+  // ends the run, naming the page and the step.
+  SpeicherDateisystem speicher;
+  speicher.LegeDateiAn("/web/Index.HTM", "<A HREF=\"X.HTM\">");
+  FehlerDateisystem fs(speicher);
+  fs.LasseScheitern(Aufruf::kOeffneZumLesen, 1, EACCES, 100);
+  const Ergebnis e = Rufe({"/web"}, &fs);
+  EXPECT_EQ(e.code, kEAFehler);
+  EXPECT_EQ(e.fehler.rfind("linkfeger-cli: Komisch... ich kann /web/index.htm nicht öffnen...?\n",
+                           0),
+            0u)
+      << e.fehler;
+  EXPECT_THAT(e.fehler, HasSubstr("abgebrochen bei /web/index.htm (Öffnen);")) << e.fehler;
 }
 
 TEST_F(Kommandozeile, StartMitSchraegstrichAmEnde) {
@@ -356,7 +374,8 @@ TEST_F(Kommandozeile, JsonNenntDenEAFehler) {
   EXPECT_TRUE(j["bericht"].is_null());
   EXPECT_EQ(j["fehler"]["code"], 1017);
   EXPECT_EQ(j["fehler"]["text"], "E/A-Fehler 1017");
-  EXPECT_EQ(j["fehler"]["bei"], web + "/index.htm.lfg.tmp");
+  EXPECT_EQ(j["fehler"]["bei"], web + "/index.htm");
+  EXPECT_EQ(j["fehler"]["schritt"], "Anlegen der Arbeitsdatei");
   EXPECT_EQ(j["exitcode"], 1);
 }
 

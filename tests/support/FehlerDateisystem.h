@@ -28,6 +28,7 @@ enum class Aufruf {
   kRechte,
   kSchliesse,
   kLoesche,
+  kErmittleArt,
 };
 
 /// One call as it was made. Naechster is counted but not recorded.
@@ -74,6 +75,7 @@ class FehlerDateisystem : public DateisystemWeiterleitung {
   int ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
                           std::unique_ptr<Datei>& datei) override;
   int Loesche(const std::string& pfad) override;
+  int ErmittleArt(const std::string& pfad, Eintragsart& art) override;
 
  private:
   class Huellendatei;
