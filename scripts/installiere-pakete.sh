@@ -20,6 +20,8 @@ pakete=(
   clang libclang-rt-dev
   # scripts and end-to-end tests
   python3 time util-linux
+  # the walk on a file system that ignores letter case (a vfat image)
+  dosfstools
   # end-to-end test against a real web server
   apache2 wget curl
   # the .deb and its checks
