@@ -34,6 +34,7 @@ void Laufbericht::EintragBetrachtet(const Laufzaehler& zaehler) {
 
 void Laufbericht::NachUmbenennung(const Umbenennung& u) {
   if (einstellungen_.sammeln) umbenennungen_.push_back(u);
+  if (auto problem = ProblemAus(u)) probleme_.push_back(std::move(*problem));
   // A rename that worked is only shown on request; this runs per entry.
   if (u.fehler1 == 0 && u.fehler2 == 0 && !einstellungen_.ausfuehrlich) return;
   const std::string altPfad = VerbindePfad(u.verzeichnis, u.alt);
@@ -51,7 +52,6 @@ void Laufbericht::NachUmbenennung(const Umbenennung& u) {
     zeile = (plan ? "umbenennen: " : "umbenannt: ") + Anzeigepfad(altPfad) + " → " +
             Anzeigepfad(neuPfad);
   }
-  if (auto problem = ProblemAus(u)) probleme_.push_back(std::move(*problem));
   if (einstellungen_.ausfuehrlich) Liste() << zeile << "\n";
 }
 

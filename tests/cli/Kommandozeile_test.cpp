@@ -203,6 +203,52 @@ TEST_F(Kommandozeile, ZuLangerTemporaernameLaesstDieSeiteUnberuehrt) {
   EXPECT_EQ(Abbild(web), vorher);
 }
 
+// A page that would turn into a hidden file is renamed, and says so; so does
+// a directory left under its temporary name, whose contents stay as they are.
+TEST(KommandozeileOhneBaum, PunktnameUndUnverwandelterInhaltSindProbleme) {
+  SpeicherDateisystem speicher;
+  speicher.LegeDateiAn("/web/\xE2\x82\xAC.html", "x");
+  speicher.LegeDateiAn("/web/.htaccess", "y");
+  speicher.LegeDateiAn("/web/bilder/Foto.JPG", "a");
+  speicher.LegeDateiAn("/web/Bilder/Foto.JPG", "b");
+  const Ergebnis e = Rufe({"--json", "/web"}, &speicher);
+  EXPECT_EQ(e.code, kProblemeGeblieben);
+  EXPECT_EQ(speicher.Inhalt("/web/.html"), "x");
+  const auto j = nlohmann::json::parse(e.aus);
+  std::vector<std::string> arten, texte;
+  for (const auto& p : j["probleme"]) {
+    arten.push_back(p["art"]);
+    texte.push_back(p["text"]);
+  }
+  EXPECT_EQ(arten, (std::vector<std::string>{"name_mit_punkt", "vorlaeufiger_name"}));
+  ASSERT_EQ(texte.size(), 2u);
+  EXPECT_EQ(texte[0], "Name beginnt jetzt mit einem Punkt: /web/.html (vorher \xE2\x82\xAC.html)");
+  EXPECT_THAT(texte[1], HasSubstr("/web/bilder.argh!")) << texte[1];
+  EXPECT_THAT(texte[1], HasSubstr("Inhalt nicht umgewandelt")) << texte[1];
+}
+
+// What a cut-off run left is finished, and both forms of the report tell it.
+TEST(KommandozeileOhneBaum, FortgesetztImBerichtUndImJson) {
+  for (const bool json : {false, true}) {
+    SpeicherDateisystem speicher;
+    speicher.LegeDateiAn("/web/bild.gif.argh!", "b");
+    const Ergebnis e = Rufe(json ? std::vector<std::string>{"--json", "/web"}
+                                 : std::vector<std::string>{"-v", "/web"},
+                            &speicher);
+    EXPECT_EQ(e.code, kFertig) << e.fehler;
+    EXPECT_EQ(speicher.Inhalt("/web/bild.gif"), "b");
+    if (json) {
+      const auto j = nlohmann::json::parse(e.aus);
+      ASSERT_EQ(j["fortgesetzt"].size(), 1u) << j.dump();
+      EXPECT_EQ(j["fortgesetzt"][0]["alt"], "bild.gif.argh!");
+      EXPECT_EQ(j["fortgesetzt"][0]["neu"], "bild.gif");
+      EXPECT_EQ(j["fortgesetzt"][0]["ergebnis"], "fortgesetzt");
+    } else {
+      EXPECT_THAT(e.aus, HasSubstr("fortgesetzt: /web/bild.gif.argh! → /web/bild.gif\n")) << e.aus;
+    }
+  }
+}
+
 TEST(KommandozeileOhneBaum, KomischMeldungAufDerStandardfehlerausgabe) {
   // A page that cannot be opened: the message first, then the error that
   // ends the run, naming the page and the step.
