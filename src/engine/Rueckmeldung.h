@@ -18,8 +18,8 @@ struct Umbenennung {
   std::string alt;
   std::string temporaer;
   std::string neu;
-  int fehler1 = 0;           ///< errno of the first rename, 0 for success
-  int fehler2 = 0;           ///< errno of the second rename, 0 for success
+  int fehler1 = 0;              ///< errno of the first rename, 0 for success
+  int fehler2 = 0;              ///< errno of the second rename, 0 for success
   bool istVerzeichnis = false;  ///< the listing flagged the entry as a directory
 };
 

@@ -21,9 +21,9 @@ char KleinAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 // that ignores case takes both for the same entry, so only the way through
 // the temporary name changes the name it keeps.
 bool NurSchreibweise(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return KleinAscii(x) == KleinAscii(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return KleinAscii(x) == KleinAscii(y);
+         });
 }
 
 std::string_view OhneEndung(std::string_view name, std::string_view endung) {
@@ -162,12 +162,9 @@ class Lauf {
     // only they give it.
     const bool direkt = kontext_.umbenennungsweg == Umbenennungsweg::kDirekt &&
                         !NurSchreibweise(umbenennung.alt, umbenennung.neu) && temporaerFrei_;
-    if (!direkt ||
-        fs_.BenenneUm(Pfad(umbenennung.alt), Pfad(b_, umbenennung.neu)) != 0) {
-      umbenennung.fehler1 =
-          fs_.BenenneUm(Pfad(umbenennung.alt), Pfad(b_, umbenennung.temporaer));
-      umbenennung.fehler2 =
-          fs_.BenenneUm(Pfad(umbenennung.temporaer), Pfad(b_, umbenennung.neu));
+    if (!direkt || fs_.BenenneUm(Pfad(umbenennung.alt), Pfad(b_, umbenennung.neu)) != 0) {
+      umbenennung.fehler1 = fs_.BenenneUm(Pfad(umbenennung.alt), Pfad(b_, umbenennung.temporaer));
+      umbenennung.fehler2 = fs_.BenenneUm(Pfad(umbenennung.temporaer), Pfad(b_, umbenennung.neu));
     }
     rueckmeldung_.NachUmbenennung(umbenennung);
   }
@@ -208,8 +205,7 @@ class Lauf {
   // without an N beside it gets the name N; the work file of a page that is
   // missing, with its backup beside it, takes the page's place.
   void SetzeFort() {
-    if (const std::string_view n = OhneEndung(eintrag_.name, kTemporaerendung);
-        !OhneErgebnis(n)) {
+    if (const std::string_view n = OhneEndung(eintrag_.name, kTemporaerendung); !OhneErgebnis(n)) {
       int fehler = 0;
       if (ArtVon(n, &fehler) || fehler != ENOENT) return;
       temp_.assign(eintrag_.name);

@@ -49,9 +49,9 @@ std::optional<Problem> ProblemAus(const Fortsetzung& f) {
                    "neuer Inhalt nur in der Arbeitsdatei: " + Anzeigepfad(alt) + " (" +
                        Grund(neu, f.fehler) + ")"};
   }
-  return Problem{"vorlaeufiger_name", alt,
-                 "unter vorläufigem Namen geblieben: " + Anzeigepfad(alt) + " (" +
-                     Grund(neu, f.fehler) + ")"};
+  return Problem{
+      "vorlaeufiger_name", alt,
+      "unter vorläufigem Namen geblieben: " + Anzeigepfad(alt) + " (" + Grund(neu, f.fehler) + ")"};
 }
 
 std::optional<Problem> ProblemAus(const Ersetzung& e) {

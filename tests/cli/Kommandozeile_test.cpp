@@ -174,9 +174,8 @@ TEST_F(Kommandozeile, EAFehlerGibtEinsUndSeineMeldung) {
     EXPECT_EQ(e.code, kEAFehler);
     EXPECT_EQ(e.aus, "");
     EXPECT_EQ(e.fehler.rfind("linkfeger-cli: E/A-Fehler 1017\n", 0), 0u) << e.fehler;
-    EXPECT_THAT(e.fehler,
-                HasSubstr("abgebrochen bei " + web +
-                          "/index.htm (Anlegen der Arbeitsdatei: Name schon vergeben)"))
+    EXPECT_THAT(e.fehler, HasSubstr("abgebrochen bei " + web +
+                                    "/index.htm (Anlegen der Arbeitsdatei: Name schon vergeben)"))
         << e.fehler;
     EXPECT_THAT(e.fehler,
                 HasSubstr(probe ? "Nichts wurde verändert." : "bis dahin wurden 1 Dateien"))
@@ -232,9 +231,9 @@ TEST(KommandozeileOhneBaum, FortgesetztImBerichtUndImJson) {
   for (const bool json : {false, true}) {
     SpeicherDateisystem speicher;
     speicher.LegeDateiAn("/web/bild.gif.argh!", "b");
-    const Ergebnis e = Rufe(json ? std::vector<std::string>{"--json", "/web"}
-                                 : std::vector<std::string>{"-v", "/web"},
-                            &speicher);
+    const Ergebnis e = Rufe(
+        json ? std::vector<std::string>{"--json", "/web"} : std::vector<std::string>{"-v", "/web"},
+        &speicher);
     EXPECT_EQ(e.code, kFertig) << e.fehler;
     EXPECT_EQ(speicher.Inhalt("/web/bild.gif"), "b");
     if (json) {
@@ -258,9 +257,8 @@ TEST(KommandozeileOhneBaum, KomischMeldungAufDerStandardfehlerausgabe) {
   fs.LasseScheitern(Aufruf::kOeffneZumLesen, 1, EACCES, 100);
   const Ergebnis e = Rufe({"/web"}, &fs);
   EXPECT_EQ(e.code, kEAFehler);
-  EXPECT_EQ(e.fehler.rfind("linkfeger-cli: Komisch... ich kann /web/index.htm nicht öffnen...?\n",
-                           0),
-            0u)
+  EXPECT_EQ(
+      e.fehler.rfind("linkfeger-cli: Komisch... ich kann /web/index.htm nicht öffnen...?\n", 0), 0u)
       << e.fehler;
   EXPECT_THAT(e.fehler, HasSubstr("abgebrochen bei /web/index.htm (Öffnen);")) << e.fehler;
 }

@@ -149,66 +149,66 @@ TEST_P(Fortsetzung, VollendetWasEinAbgebrochenerLaufLiess) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faelle, Fortsetzung,
-    ::testing::Values(
-        Rest{"ArghOhneNeuenNamen",
-             [](SpeicherDateisystem& fs) {
-               fs.LegeDateiAn("/site/bild.gif.argh!", "b");
-               fs.LegeDateiAn("/site/Innen/Foto.JPG.argh!", "f");  // not normal: a name
-             },
-             {"bild.gif", "innen/", "innen/foto.jpg.argh!"},
-             {"bild.gif.argh! -> bild.gif (0)"},
-             2},
-        Rest{"ArghNebenDemNeuenNamenBleibt",
-             [](SpeicherDateisystem& fs) {
-               fs.LegeDateiAn("/site/bild.gif", "a");
-               fs.LegeDateiAn("/site/bild.gif.argh!", "b");
-             },
-             {"bild.gif", "bild.gif.argh!"},
-             {},
-             0},
-        Rest{"VerzeichnisUnterArghWirdAuchDurchlaufen",
-             [](SpeicherDateisystem& fs) {
-               fs.LegeDateiAn("/site/ordner.argh!/Seite.HTM", "<A HREF=\"B.GIF\">");
-             },
-             {"ordner/", "ordner/seite.htm", "ordner/seite.htm.lfg.bak"},
-             {"ordner.argh! -> ordner (0)"},
-             1},
-        Rest{"SeiteZwischenDenErsetzungsschritten",
-             [](SpeicherDateisystem& fs) {
-               fs.LegeDateiAn("/site/seite.htm.lfg.bak", "<A HREF=\"B.GIF\">");
-               fs.LegeDateiAn("/site/seite.htm.lfg.tmp", "<a href=\"b.gif\">");
-             },
-             {"seite.htm", "seite.htm.lfg.bak"},
-             {"seite.htm.lfg.tmp -> seite.htm (0)"},
-             0},
-        Rest{"ArbeitsdateiOhneSicherungBleibt",
-             [](SpeicherDateisystem& fs) {
-               fs.LegeDateiAn("/site/seite.htm.lfg.tmp", "<a href=\"b.gif\">");
-             },
-             {"seite.htm.lfg.tmp"},
-             {},
-             0},
-        // Another entry that takes the same name comes first in the listing:
-        // the entry under its temporary name had taken it first, so it gets
-        // it, and the other one stays under the temporary name, as in the
-        // run that was cut short.
-        Rest{"AndererEintragMitDemselbenNamenKommtZuerst",
-             [](SpeicherDateisystem& fs) {
-               fs.LegeDateiAn("/site/Foto 1.JPG", "zweiter");
-               fs.LegeDateiAn("/site/foto1.jpg.argh!", "erster");
-             },
-             {"foto1.jpg", "foto1.jpg.argh!"},
-             {"foto1.jpg.argh! -> foto1.jpg (0)"},
-             1},
-        Rest{"AndereSeiteMitDemselbenNamenKommtZuerst",
-             [](SpeicherDateisystem& fs) {
-               fs.LegeDateiAn("/site/Seite.HTM", "<p>zweite</p>");
-               fs.LegeDateiAn("/site/seite.htm.lfg.bak", "<A HREF=\"B.GIF\">");
-               fs.LegeDateiAn("/site/seite.htm.lfg.tmp", "<a href=\"b.gif\">");
-             },
-             {"seite.htm", "seite.htm.argh!", "seite.htm.lfg.bak"},
-             {"seite.htm.lfg.tmp -> seite.htm (0)"},
-             1}),
+    ::testing::Values(Rest{"ArghOhneNeuenNamen",
+                           [](SpeicherDateisystem& fs) {
+                             fs.LegeDateiAn("/site/bild.gif.argh!", "b");
+                             fs.LegeDateiAn("/site/Innen/Foto.JPG.argh!",
+                                            "f");  // not normal: a name
+                           },
+                           {"bild.gif", "innen/", "innen/foto.jpg.argh!"},
+                           {"bild.gif.argh! -> bild.gif (0)"},
+                           2},
+                      Rest{"ArghNebenDemNeuenNamenBleibt",
+                           [](SpeicherDateisystem& fs) {
+                             fs.LegeDateiAn("/site/bild.gif", "a");
+                             fs.LegeDateiAn("/site/bild.gif.argh!", "b");
+                           },
+                           {"bild.gif", "bild.gif.argh!"},
+                           {},
+                           0},
+                      Rest{"VerzeichnisUnterArghWirdAuchDurchlaufen",
+                           [](SpeicherDateisystem& fs) {
+                             fs.LegeDateiAn("/site/ordner.argh!/Seite.HTM", "<A HREF=\"B.GIF\">");
+                           },
+                           {"ordner/", "ordner/seite.htm", "ordner/seite.htm.lfg.bak"},
+                           {"ordner.argh! -> ordner (0)"},
+                           1},
+                      Rest{"SeiteZwischenDenErsetzungsschritten",
+                           [](SpeicherDateisystem& fs) {
+                             fs.LegeDateiAn("/site/seite.htm.lfg.bak", "<A HREF=\"B.GIF\">");
+                             fs.LegeDateiAn("/site/seite.htm.lfg.tmp", "<a href=\"b.gif\">");
+                           },
+                           {"seite.htm", "seite.htm.lfg.bak"},
+                           {"seite.htm.lfg.tmp -> seite.htm (0)"},
+                           0},
+                      Rest{"ArbeitsdateiOhneSicherungBleibt",
+                           [](SpeicherDateisystem& fs) {
+                             fs.LegeDateiAn("/site/seite.htm.lfg.tmp", "<a href=\"b.gif\">");
+                           },
+                           {"seite.htm.lfg.tmp"},
+                           {},
+                           0},
+                      // Another entry that takes the same name comes first in the listing:
+                      // the entry under its temporary name had taken it first, so it gets
+                      // it, and the other one stays under the temporary name, as in the
+                      // run that was cut short.
+                      Rest{"AndererEintragMitDemselbenNamenKommtZuerst",
+                           [](SpeicherDateisystem& fs) {
+                             fs.LegeDateiAn("/site/Foto 1.JPG", "zweiter");
+                             fs.LegeDateiAn("/site/foto1.jpg.argh!", "erster");
+                           },
+                           {"foto1.jpg", "foto1.jpg.argh!"},
+                           {"foto1.jpg.argh! -> foto1.jpg (0)"},
+                           1},
+                      Rest{"AndereSeiteMitDemselbenNamenKommtZuerst",
+                           [](SpeicherDateisystem& fs) {
+                             fs.LegeDateiAn("/site/Seite.HTM", "<p>zweite</p>");
+                             fs.LegeDateiAn("/site/seite.htm.lfg.bak", "<A HREF=\"B.GIF\">");
+                             fs.LegeDateiAn("/site/seite.htm.lfg.tmp", "<a href=\"b.gif\">");
+                           },
+                           {"seite.htm", "seite.htm.argh!", "seite.htm.lfg.bak"},
+                           {"seite.htm.lfg.tmp -> seite.htm (0)"},
+                           1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // After a clash the name names the other entry; only a regular file is
@@ -223,8 +223,8 @@ TEST(Eintragsart, NachEinerKollisionZaehltWasDerNameJetztIst) {
 
   EXPECT_TRUE(u.Lauf());
 
-  EXPECT_EQ(u.speicher.Baum("/site"), (Baum{"ab.htm/", "ab.htm/innen.txt", "ab.htm.argh!",
-                                            "f.htm", "g.html", "verweis.htm@"}));
+  EXPECT_EQ(u.speicher.Baum("/site"), (Baum{"ab.htm/", "ab.htm/innen.txt", "ab.htm.argh!", "f.htm",
+                                            "g.html", "verweis.htm@"}));
   EXPECT_EQ(u.speicher.Inhalt("/site/ab.htm.argh!"), "<A HREF=\"X.HTM\">");
   EXPECT_EQ(u.fs.Anzahl(Aufruf::kOeffneZumLesen), 0);
   EXPECT_TRUE(u.rueckmeldung.meldungen.empty());

@@ -219,8 +219,8 @@ TEST_F(VerzeichnislaufPosixTest, HalbFertigesWirdVollendet) {
 
   EXPECT_EQ(Konvertiere(tmp_ / "baum"), Bericht(1, 0));
 
-  EXPECT_EQ(Namen(tmp_ / "baum"), (Namensliste{"bild.gif", "bild.gif.argh!", "ordner",
-                                               "seite.htm", "seite.htm.lfg.bak"}));
+  EXPECT_EQ(Namen(tmp_ / "baum"), (Namensliste{"bild.gif", "bild.gif.argh!", "ordner", "seite.htm",
+                                               "seite.htm.lfg.bak"}));
   EXPECT_EQ(Namen(tmp_ / "baum/ordner"), Namensliste{"innen.txt"});
   EXPECT_EQ(LiesDatei(tmp_ / "baum/seite.htm"), "<a href=\"ordner/innen.txt\">");
   EXPECT_EQ(LiesDatei(tmp_ / "baum/seite.htm.lfg.bak"), "<A HREF=\"Ordner/Innen.TXT\">");

@@ -640,7 +640,8 @@ INSTANTIATE_TEST_SUITE_P(
         Dateisystemart{"UnterscheidetAmPlatz", Schreibweise::kUnterscheidet,
                        Umbenennungsort::kBehaeltPlatz},
         Dateisystemart{"Ignoriert", Schreibweise::kIgnoriert, Umbenennungsort::kAnsEnde},
-        Dateisystemart{"IgnoriertAmPlatz", Schreibweise::kIgnoriert, Umbenennungsort::kBehaeltPlatz}),
+        Dateisystemart{"IgnoriertAmPlatz", Schreibweise::kIgnoriert,
+                       Umbenennungsort::kBehaeltPlatz}),
     tabellen::NachName());
 
 }  // namespace
