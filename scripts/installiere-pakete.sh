@@ -10,6 +10,8 @@ pakete=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   # the check value in the journal of linkfeger-cli (SHA-256)
   libssl-dev
+  # Unicode categories: names are shown on a terminal without format characters
+  libutf8proc-dev
   # window
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # window tests under a real X server

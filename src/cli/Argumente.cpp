@@ -25,6 +25,9 @@ Optionen:
                        --undo den Lauf zurücknehmen kann
       --undo DATEI     nimmt den Lauf zurück, den das Journal DATEI festhält
       --json           gibt das Ergebnis als ein JSON-Dokument aus
+      --auch-hier      wandelt auch in /, im Heimatverzeichnis (oder darüber)
+                       und in einem Systemverzeichnis um, was sonst
+                       abgelehnt wird
   -h, --help           zeigt diese Hilfe
       --version        zeigt die Version
 
@@ -59,6 +62,7 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
   app.add_flag("-v,--verbose", a.ausfuehrlich);
   app.add_flag("-q,--quiet", a.leise);
   app.add_flag("--json", a.json);
+  app.add_flag("--auch-hier", a.auchHier);
   auto* journal =
       app.add_option("--journal", a.journal)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   auto* undo =

@@ -16,6 +16,7 @@ struct Argumente {
   bool json = false;          ///< --json
   bool hilfe = false;         ///< -h, --help
   bool version = false;       ///< --version
+  bool auchHier = false;      ///< --auch-hier: allow a start directory that is refused otherwise
   std::string journal;        ///< --journal DATEI, empty when not given
   std::string undo;           ///< --undo DATEI, empty when not given
   bool hatJournal = false;

@@ -23,6 +23,7 @@
 #include "lauf/Darstellung.h"
 #include "lauf/Journal.h"
 #include "lauf/Rueckgaengig.h"
+#include "lauf/Startverzeichnis.h"
 
 namespace linkfeger {
 namespace {
@@ -129,6 +130,11 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
                << "\n";
       return kFalscherAufruf;
     }
+  }
+  if (const std::string nein = a.auchHier ? "" : PruefeStartverzeichnis(a.start); !nein.empty()) {
+    u.fehler << "linkfeger-cli: " << nein
+             << " Liegt die Website wirklich dort, erlaubt --auch-hier den Lauf.\n";
+    return kFalscherAufruf;
   }
 
   std::unique_ptr<Journal> journal;

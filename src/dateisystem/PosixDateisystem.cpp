@@ -1,57 +1,48 @@
 #include "dateisystem/PosixDateisystem.h"
 
-#include "dateisystem/Deskriptordatei.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 
+#include "dateisystem/Deskriptordatei.h"
+#include "dateisystem/OeffneOhneLinks.h"
+
 namespace linkfeger {
-namespace {
 
-class PosixAuflistung;
-
-// The listings open on this thread, the innermost first (see OrtVon).
-thread_local PosixAuflistung* innersteAuflistung = nullptr;
-
-class PosixAuflistung : public Auflistung {
+class PosixDateisystem::PosixAuflistung : public Auflistung {
  public:
-  PosixAuflistung(DIR* dir, std::string pfad)
-      : dir_(dir), pfad_(std::move(pfad)), aeussere_(innersteAuflistung) {
-    innersteAuflistung = this;
+  PosixAuflistung(PosixDateisystem& fs, DIR* dir, std::string pfad)
+      : fs_(fs), dir_(dir), pfad_(std::move(pfad)), faden_(std::this_thread::get_id()) {
+    fs_.Melde(this);
   }
   ~PosixAuflistung() override {
-    // Listings end innermost first; one that does not is taken out of the
-    // chain wherever it stands.
-    for (PosixAuflistung** glied = &innersteAuflistung; *glied != nullptr;
-         glied = &(*glied)->aeussere_) {
-      if (*glied == this) {
-        *glied = aeussere_;
-        break;
-      }
-    }
+    fs_.Entferne(this);
     closedir(dir_);
   }
+  PosixAuflistung(const PosixAuflistung&) = delete;
+  PosixAuflistung& operator=(const PosixAuflistung&) = delete;
 
-  /// The descriptor of the listed directory when `pfad` names an entry of
-  /// it (the listed path, "/", a name without "/"), and -1 otherwise. `name`
-  /// then points at that name.
-  int VerzeichnisVon(const std::string& pfad, const char*& name) const {
+  /// When `pfad` lies beneath the listed directory: the rest of it, relative
+  /// to Fd(). A path equal to the listed one is not beneath it.
+  bool Unterhalb(const std::string& pfad, std::string_view& rest) const {
     const std::size_t n = pfad_.size();
-    if (pfad.size() <= n + 1 || pfad[n] != '/' || pfad.compare(0, n, pfad_) != 0 ||
-        pfad.find('/', n + 1) != std::string::npos) {
-      return -1;
-    }
-    name = pfad.c_str() + n + 1;
-    return dirfd(dir_);
+    if (pfad.size() <= n || pfad.compare(0, n, pfad_) != 0) return false;
+    if (n > 0 && pfad_.back() != '/' && pfad[n] != '/') return false;
+    rest = std::string_view(pfad).substr(n);
+    while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+    return !rest.empty();
   }
+  int Fd() const { return dirfd(dir_); }
+  std::thread::id Faden() const { return faden_; }
 
   bool Naechster(Eintrag& eintrag) override {
     for (;;) {
@@ -80,112 +71,179 @@ class PosixAuflistung : public Auflistung {
   int Fehler() const override { return fehler_; }
 
  private:
+  PosixDateisystem& fs_;
   DIR* dir_;
   std::string pfad_;
-  PosixAuflistung* aeussere_;
+  std::thread::id faden_;
   int fehler_ = 0;
 };
 
-Eintragsart ArtVon(mode_t modus) {
-  if (S_ISREG(modus)) return Eintragsart::kDatei;
-  if (S_ISDIR(modus)) return Eintragsart::kVerzeichnis;
-  if (S_ISLNK(modus)) return Eintragsart::kLink;
-  return Eintragsart::kAnderes;
-}
+/// `fd` and `rest` to resolve: beneath an open listing (`unterhalb`) or, with
+/// AT_FDCWD, the path as given.
+struct PosixDateisystem::Bezug {
+  int fd = AT_FDCWD;
+  std::string_view rest;
+  bool unterhalb = false;
+};
 
-bool Existiert(const std::string& pfad) {
-  struct stat st;
-  return lstat(pfad.c_str(), &st) == 0 || errno != ENOENT;
-}
+/// A directory descriptor and a name in it; owns the descriptor when `eigen`.
+struct PosixDateisystem::Ort {
+  int fd = AT_FDCWD;
+  std::string name;
+  bool eigen = false;
+  Ort() = default;
+  Ort(const Ort&) = delete;
+  Ort& operator=(const Ort&) = delete;
+  ~Ort() {
+    if (eigen) close(fd);
+  }
+};
+
+namespace {
 
 // For file systems that refuse RENAME_NOREPLACE.
-int BenenneUmOhneFlag(const std::string& alt, const std::string& neu) {
+int BenenneUmOhneFlag(int vonFd, const char* von, int nachFd, const char* nach) {
   struct stat st;
-  if (lstat(alt.c_str(), &st) != 0) return errno;
+  if (fstatat(vonFd, von, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   if (!S_ISDIR(st.st_mode)) {
-    if (link(alt.c_str(), neu.c_str()) == 0) {
-      if (unlink(alt.c_str()) == 0) return 0;
+    if (linkat(vonFd, von, nachFd, nach, 0) == 0) {
+      if (unlinkat(vonFd, von, 0) == 0) return 0;
       const int fehler = errno;
-      unlink(neu.c_str());
+      unlinkat(nachFd, nach, 0);
       return fehler;
     }
     if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return errno;
     // No hard links here (vfat, for one): fall through to the check.
   }
-  if (Existiert(neu)) return EEXIST;
-  if (rename(alt.c_str(), neu.c_str()) != 0) return errno;
+  if (fstatat(nachFd, nach, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return EEXIST;
+  if (renameat(vonFd, von, nachFd, nach) != 0) return errno;
   return 0;
-}
-
-// Where a call on `pfad` is directed: at the innermost listing's descriptor
-// and the entry's name when `pfad` names an entry of the directory it lists,
-// otherwise at the path itself. So the walk's calls resolve no path, and they
-// work below a path too long for the kernel to take whole.
-struct Ort {
-  int fd;
-  const char* name;
-};
-
-Ort OrtVon(const std::string& pfad) {
-  const char* name = nullptr;
-  if (innersteAuflistung != nullptr) {
-    const int fd = innersteAuflistung->VerzeichnisVon(pfad, name);
-    if (fd >= 0) return {fd, name};
-  }
-  return {AT_FDCWD, pfad.c_str()};
 }
 
 }  // namespace
 
+PosixDateisystem::PosixDateisystem() = default;
+PosixDateisystem::~PosixDateisystem() = default;
+
+void PosixDateisystem::Melde(PosixAuflistung* auflistung) {
+  std::lock_guard<std::mutex> sperre(ketteSperre_);
+  offeneAuflistungen_.push_back(auflistung);
+}
+
+void PosixDateisystem::Entferne(PosixAuflistung* auflistung) {
+  std::lock_guard<std::mutex> sperre(ketteSperre_);
+  // Listings end innermost first; one that does not is taken out wherever
+  // it stands.
+  const auto it = std::find(offeneAuflistungen_.rbegin(), offeneAuflistungen_.rend(), auflistung);
+  if (it != offeneAuflistungen_.rend()) offeneAuflistungen_.erase(std::next(it).base());
+}
+
+PosixDateisystem::Bezug PosixDateisystem::BezugVon(const std::string& pfad) {
+  Bezug bezug;
+  bezug.rest = pfad;
+  const std::thread::id ich = std::this_thread::get_id();
+  std::lock_guard<std::mutex> sperre(ketteSperre_);
+  // The innermost listing first: the walk's own calls name entries of it.
+  // Only this thread destroys its listings, so the descriptor stays valid
+  // after the lock is released.
+  for (auto it = offeneAuflistungen_.rbegin(); it != offeneAuflistungen_.rend(); ++it) {
+    if ((*it)->Faden() != ich) continue;
+    std::string_view rest;
+    if ((*it)->Unterhalb(pfad, rest)) {
+      bezug.fd = (*it)->Fd();
+      bezug.rest = rest;
+      bezug.unterhalb = true;
+      break;
+    }
+  }
+  return bezug;
+}
+
+int PosixDateisystem::Oeffne(const std::string& pfad, int flags, unsigned modus, bool folgeAmEnde) {
+  const Bezug bezug = BezugVon(pfad);
+  if (bezug.unterhalb) return OeffneOhneLinks(bezug.fd, bezug.rest, flags, modus);
+  if (!folgeAmEnde) flags |= O_NOFOLLOW;
+  const int fd = openat(AT_FDCWD, pfad.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(modus));
+  return fd >= 0 ? fd : -errno;
+}
+
+int PosixDateisystem::FindeOrt(const std::string& pfad, Ort& ort) {
+  const Bezug bezug = BezugVon(pfad);
+  if (!bezug.unterhalb) {
+    ort.fd = AT_FDCWD;
+    ort.name = pfad;
+    return 0;
+  }
+  const int fd = OeffneElternOhneLinks(bezug.fd, bezug.rest, ort.name, ort.eigen);
+  if (fd < 0) return -fd;
+  ort.fd = fd;
+  return 0;
+}
+
 int PosixDateisystem::ListeAuf(const std::string& pfad, std::unique_ptr<Auflistung>& auflistung) {
   auflistung.reset();
-  // The flags of opendir, which follows a symbolic link as this does.
-  const Ort ort = OrtVon(pfad);
-  const int fd = openat(ort.fd, ort.name, O_RDONLY | O_NDELAY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  // O_NONBLOCK as opendir has it; O_DIRECTORY, so that only a directory is
+  // ever listed.
+  const int fd = Oeffne(pfad, O_RDONLY | O_NONBLOCK | O_DIRECTORY, 0, true);
+  if (fd == -ENOTDIR) {
+    // A link where a directory was is ELOOP, not ENOTDIR: the front ends
+    // take ENOTDIR at the start of a listing for the trace of a failed
+    // rename, and a link swapped in must not pass unnoticed.
+    const int probe = Oeffne(pfad, O_PATH);
+    if (probe >= 0) close(probe);
+    return probe == -ELOOP ? ELOOP : ENOTDIR;
+  }
+  if (fd < 0) return -fd;
   DIR* dir = fdopendir(fd);
   if (dir == nullptr) {
     const int fehler = errno;
     close(fd);
     return fehler;
   }
-  auflistung = std::make_unique<PosixAuflistung>(dir, pfad);
+  auflistung = std::make_unique<PosixAuflistung>(*this, dir, pfad);
   return 0;
 }
 
 int PosixDateisystem::BenenneUm(const std::string& alt, const std::string& neu) {
-  const Ort von = OrtVon(alt);
-  const Ort nach = OrtVon(neu);
-  if (renameat2(von.fd, von.name, nach.fd, nach.name, RENAME_NOREPLACE) == 0) return 0;
-  if (errno == EINVAL || errno == ENOSYS) return BenenneUmOhneFlag(alt, neu);
+  Ort von;
+  Ort nach;
+  if (int f = FindeOrt(alt, von)) return f;
+  if (int f = FindeOrt(neu, nach)) return f;
+  if (renameat2(von.fd, von.name.c_str(), nach.fd, nach.name.c_str(), RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  if (errno == EINVAL || errno == ENOSYS) {
+    return BenenneUmOhneFlag(von.fd, von.name.c_str(), nach.fd, nach.name.c_str());
+  }
   return errno;
 }
 
 int PosixDateisystem::OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) {
   datei.reset();
   // O_NONBLOCK keeps a FIFO from blocking the open; only regular files pass.
-  const Ort ort = OrtVon(pfad);
-  const int fd = openat(ort.fd, ort.name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno;
+  const int fd = Oeffne(pfad, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return -fd;
   return UebernimmZumLesen(fd, datei);
 }
 
 int PosixDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
                                           std::unique_ptr<Datei>& datei) {
   datei.reset();
+  Ort ort;
+  if (int f = FindeOrt(pfad, ort)) return f;
   // Whatever holds the name, a file or a symbolic link, goes first: the new
   // file is created exclusively, so nothing is written through a link.
-  const Ort ort = OrtVon(pfad);
-  if (unlinkat(ort.fd, ort.name, 0) != 0 && errno != ENOENT && errno != EISDIR) return errno;
+  if (unlinkat(ort.fd, ort.name.c_str(), 0) != 0 && errno != ENOENT && errno != EISDIR) {
+    return errno;
+  }
   const mode_t rechte = static_cast<mode_t>(modus & 0777);
-  const int fd =
-      openat(ort.fd, ort.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, rechte);
-  if (fd < 0) return errno;
+  const int fd = Oeffne(pfad, O_WRONLY | O_CREAT | O_EXCL, rechte);
+  if (fd < 0) return -fd;
   // The umask must not change the bits the caller asked for.
   if (fchmod(fd, rechte) != 0) {
     const int fehler = errno;
     close(fd);
-    unlinkat(ort.fd, ort.name, 0);
+    unlinkat(ort.fd, ort.name.c_str(), 0);
     return fehler;
   }
   datei = std::make_unique<Deskriptordatei>(fd);
@@ -193,16 +251,21 @@ int PosixDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned modu
 }
 
 int PosixDateisystem::Loesche(const std::string& pfad) {
-  const Ort ort = OrtVon(pfad);
-  if (unlinkat(ort.fd, ort.name, 0) != 0) return errno;
+  Ort ort;
+  if (int f = FindeOrt(pfad, ort)) return f;
+  if (unlinkat(ort.fd, ort.name.c_str(), 0) != 0) return errno;
   return 0;
 }
 
 int PosixDateisystem::ErmittleArt(const std::string& pfad, Eintragsart& art) {
-  const Ort ort = OrtVon(pfad);
+  Ort ort;
+  if (int f = FindeOrt(pfad, ort)) return f;
   struct stat st;
-  if (fstatat(ort.fd, ort.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  art = ArtVon(st.st_mode);
+  if (fstatat(ort.fd, ort.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  art = S_ISREG(st.st_mode)   ? Eintragsart::kDatei
+        : S_ISDIR(st.st_mode) ? Eintragsart::kVerzeichnis
+        : S_ISLNK(st.st_mode) ? Eintragsart::kLink
+                              : Eintragsart::kAnderes;
   return 0;
 }
 

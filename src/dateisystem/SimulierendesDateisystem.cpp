@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -110,7 +111,14 @@ class Auflistungsstand : public Auflistung {
   }
   int Fehler() const override { return platte_->Fehler(); }
 
+  /// `ende` runs when the listing is destroyed.
+  void BeiEnde(std::function<void()> ende) { ende_ = std::move(ende); }
+  ~Auflistungsstand() override {
+    if (ende_) ende_();
+  }
+
  private:
+  std::function<void()> ende_;
   std::unique_ptr<Auflistung> platte_;
   std::unordered_set<std::string> verdeckt_;
   std::vector<Eintrag> zusaetzlich_;
@@ -169,17 +177,56 @@ SimulierendesDateisystem::Belegung SimulierendesDateisystem::WegVon(const Belegu
 }
 
 int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad, Ort& ort) {
+  // Beneath a directory being listed no link is followed, as on the disk.
+  for (auto it = offeneSichten_.rbegin(); it != offeneSichten_.rend(); ++it) {
+    const std::string& oben = it->pfad;
+    if (pfad.size() <= oben.size() || pfad.compare(0, oben.size(), oben) != 0) continue;
+    if (!oben.empty() && oben.back() != '/' && pfad[oben.size()] != '/') continue;
+    if (auto treffer = verzeichnisse_.find(pfad);
+        treffer != verzeichnisse_.end() && !treffer->second.mitLinks) {
+      ort = treffer->second;
+      return 0;
+    }
+    if (int f = FindeOhneLinks(it->ort, pfad.substr(oben.size()), ort)) return f;
+    verzeichnisse_.emplace(pfad, ort);
+    return 0;
+  }
   if (auto it = verzeichnisse_.find(pfad); it != verzeichnisse_.end()) {
     ort = it->second;
     return 0;
   }
   int links = 0;
-  if (int f = FindeVerzeichnis(pfad, ort, links)) return f;
+  if (int f = FindeMitLinks(pfad, ort, links)) return f;
+  ort.mitLinks = links > 0;
   verzeichnisse_.emplace(pfad, ort);
   return 0;
 }
 
-int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad, Ort& ort, int& links) {
+int SimulierendesDateisystem::FindeOhneLinks(const Ort& von, const std::string& rest, Ort& ort) {
+  Ort aktuell = von;
+  aktuell.mitLinks = false;
+  std::size_t anfang = 0;
+  while (anfang <= rest.size()) {
+    std::size_t ende = rest.find('/', anfang);
+    if (ende == std::string::npos) ende = rest.size();
+    const std::string teil = rest.substr(anfang, ende - anfang);
+    anfang = ende + 1;
+    if (teil.empty() || teil == ".") continue;
+    if (teil == "..") return EXDEV;
+    Belegung treffer;
+    if (int f = SchlageNach(aktuell, teil, treffer)) return f;
+    if (treffer.art == Belegung::Art::kWeg) return ENOENT;
+    if (treffer.art == Belegung::Art::kSpeicher) return ENOTDIR;
+    if (S_ISLNK(treffer.st.st_mode)) return ELOOP;
+    if (!S_ISDIR(treffer.st.st_mode)) return ENOTDIR;
+    aktuell.basis = treffer.basisPfad;
+    aktuell.st = treffer.st;
+  }
+  ort = aktuell;
+  return 0;
+}
+
+int SimulierendesDateisystem::FindeMitLinks(const std::string& pfad, Ort& ort, int& links) {
   if (pfad.empty()) return ENOENT;
   Ort aktuell;
   aktuell.basis = pfad.front() == '/' ? "/" : ".";
@@ -216,7 +263,7 @@ int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad, Ort& ort
       if (weiter.empty()) return ENOENT;
       if (weiter.front() != '/') weiter = Verbinde(gesehen, weiter);
       if (anfang < pfad.size()) weiter = Verbinde(weiter, pfad.substr(anfang));
-      return FindeVerzeichnis(weiter, ort, links);
+      return FindeMitLinks(weiter, ort, links);
     }
     if (!S_ISDIR(treffer.st.st_mode)) return ENOTDIR;
     aktuell.basis = treffer.basisPfad;
@@ -382,8 +429,18 @@ int SimulierendesDateisystem::ListeAuf(const std::string& pfad,
       zusaetzlich.push_back(std::move(e));
     }
   }
-  auflistung = std::make_unique<Auflistungsstand>(std::move(platte), std::move(verdeckt),
+  auto stand = std::make_unique<Auflistungsstand>(std::move(platte), std::move(verdeckt),
                                                   std::move(zusaetzlich));
+  offeneSichten_.push_back(OffeneSicht{stand.get(), pfad, ort});
+  stand->BeiEnde([this, kennung = stand.get()] {
+    for (auto it = offeneSichten_.rbegin(); it != offeneSichten_.rend(); ++it) {
+      if (it->auflistung == kennung) {
+        offeneSichten_.erase(std::next(it).base());
+        break;
+      }
+    }
+  });
+  auflistung = std::move(stand);
   return 0;
 }
 

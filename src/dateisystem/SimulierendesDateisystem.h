@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "dateisystem/Dateisystem.h"
 #include "dateisystem/PosixDateisystem.h"
@@ -30,8 +31,11 @@ namespace linkfeger {
 ///   flags of directory and entry, EBUSY for a mount point. Only failures
 ///   that the disk cannot tell beforehand (ENOSPC, EIO) never happen here.
 /// - Creating a file and deleting one behave as PosixDateisystem does.
-/// - Symbolic links on the way of a path are followed through the overlay,
-///   so a link whose target the overlay has renamed dangles, as it would.
+/// - Symbolic links are resolved as PosixDateisystem resolves them: beneath a
+///   directory being listed none is followed (ELOOP, as openat2 with
+///   RESOLVE_NO_SYMLINKS answers); on the way of any other path they are
+///   followed through the overlay, so a link whose target the overlay has
+///   renamed dangles, as it would.
 /// - On a file system that ignores letter case, a name that the overlay has
 ///   moved away or deleted is recognized under any spelling (by its inode).
 /// - A listing yields the directory as it stood when the listing was
@@ -93,10 +97,19 @@ class SimulierendesDateisystem : public Dateisystem {
   struct Ort {
     std::string basis;  ///< its path on the disk
     struct stat st {};
+    bool mitLinks = false;  ///< reached through a symbolic link
+  };
+  /// A listing handed out and not yet destroyed: paths beneath `pfad` are
+  /// resolved from `ort` without following any link.
+  struct OffeneSicht {
+    const void* auflistung;
+    std::string pfad;
+    Ort ort;
   };
 
   int FindeVerzeichnis(const std::string& pfad, Ort& ort);
-  int FindeVerzeichnis(const std::string& pfad, Ort& ort, int& links);
+  int FindeMitLinks(const std::string& pfad, Ort& ort, int& links);
+  int FindeOhneLinks(const Ort& von, const std::string& rest, Ort& ort);
   int SchlageNach(const Ort& ort, const std::string& name, Belegung& treffer);
   int FindeEltern(const std::string& pfad, Ort& ort, std::string& name);
   void Setze(const Ort& ort, const std::string& name, Belegung belegung);
@@ -111,6 +124,8 @@ class SimulierendesDateisystem : public Dateisystem {
   PosixDateisystem platte_;
   std::unordered_map<Kennung, Knoten, KennungHash> knoten_;
   std::unordered_map<std::string, Ort> verzeichnisse_;  ///< resolved paths
+  /// The listings open right now, in the order they were started.
+  std::vector<OffeneSicht> offeneSichten_;
   std::unordered_map<dev_t, Einhaengung> einhaengungen_;
   std::unordered_map<Kennung, unsigned, KennungHash> attribute_;
 };

@@ -9,6 +9,15 @@ namespace linkfeger {
 
 namespace {
 constexpr int kTaktInMs = 250;
+constexpr int kVerzeichnisbreite = 360;
+}  // namespace
+
+QString AlsDauer(qint64 millisekunden) {
+  const qint64 sekunden = millisekunden / 1000;
+  const QString mmss = QStringLiteral("%1:%2")
+                           .arg(sekunden / 60 % 60, sekunden >= 3600 ? 2 : 1, 10, QChar(u'0'))
+                           .arg(sekunden % 60, 2, 10, QChar(u'0'));
+  return sekunden >= 3600 ? QStringLiteral("%1:%2").arg(sekunden / 3600).arg(mmss) : mmss;
 }
 
 Fortschrittsfenster::Fortschrittsfenster(std::function<Fortschritt()> stand, QWidget* parent)
@@ -16,7 +25,9 @@ Fortschrittsfenster::Fortschrittsfenster(std::function<Fortschritt()> stand, QWi
       stand_(std::move(stand)),
       betrachtet_(new QLabel(this)),
       umbenannt_(new QLabel(this)),
-      links_(new QLabel(this)) {
+      links_(new QLabel(this)),
+      verzeichnis_(new QLabel(this)),
+      dauer_(new QLabel(this)) {
   setObjectName(QStringLiteral("Fortschrittsfenster"));
   setWindowTitle(QStringLiteral("Linkfeger"));
   setWindowModality(Qt::ApplicationModal);
@@ -24,10 +35,17 @@ Fortschrittsfenster::Fortschrittsfenster(std::function<Fortschritt()> stand, QWi
   spalte->addWidget(new QLabel(QStringLiteral("Linkfeger arbeitet. Bitte warten Sie, bis die "
                                               "Konvertierung beendet ist."),
                                this));
+  verzeichnis_->setObjectName(QStringLiteral("Verzeichnis"));
+  verzeichnis_->setTextFormat(Qt::PlainText);
+  // A fixed width: a long path must not make the window grow.
+  verzeichnis_->setFixedWidth(kVerzeichnisbreite);
+  dauer_->setObjectName(QStringLiteral("Dauer"));
+  spalte->addWidget(verzeichnis_);
   auto* zahlen = new QFormLayout;
   zahlen->addRow(QStringLiteral("Einträge betrachtet:"), betrachtet_);
   zahlen->addRow(QStringLiteral("Dateien umbenannt:"), umbenannt_);
   zahlen->addRow(QStringLiteral("Links angepasst:"), links_);
+  zahlen->addRow(QStringLiteral("Verstrichene Zeit:"), dauer_);
   spalte->addLayout(zahlen);
   spalte->setSizeConstraint(QLayout::SetFixedSize);
   takt_.setInterval(kTaktInMs);
@@ -40,6 +58,13 @@ void Fortschrittsfenster::Aktualisiere() {
   betrachtet_->setText(QString::number(jetzt.betrachtet));
   umbenannt_->setText(QString::number(jetzt.umbenannt));
   links_->setText(QString::number(jetzt.links));
+  if (jetzt.verzeichnis != volleVerzeichnis_) {
+    volleVerzeichnis_ = jetzt.verzeichnis;
+    verzeichnis_->setText(verzeichnis_->fontMetrics().elidedText(volleVerzeichnis_, Qt::ElideMiddle,
+                                                                 verzeichnis_->width()));
+    verzeichnis_->setToolTip(volleVerzeichnis_);
+  }
+  dauer_->setText(AlsDauer(uhr_.isValid() ? uhr_.elapsed() : 0));
 }
 
 void Fortschrittsfenster::reject() {
@@ -49,6 +74,7 @@ void Fortschrittsfenster::reject() {
 void Fortschrittsfenster::closeEvent(QCloseEvent* ereignis) { ereignis->ignore(); }
 
 void Fortschrittsfenster::showEvent(QShowEvent* ereignis) {
+  uhr_.start();
   Aktualisiere();
   takt_.start();
   QDialog::showEvent(ereignis);

@@ -1,34 +1,52 @@
 #include "gui/Hintergrundlauf.h"
 
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
-#include <atomic>
-#include <exception>
 #include <memory>
+#include <mutex>
 
+#include "engine/HtmlDatei.h"
 #include "engine/Konvertierung.h"
 #include "engine/Rueckmeldung.h"
+#include "engine/Verzeichnislauf.h"
 #include "gui/Fortschrittsfenster.h"
 #include "gui/Hosttext.h"
 #include "gui/Meldungen.h"
+#include "lauf/Problemsammlung.h"
 
 namespace linkfeger {
 
 namespace {
 
-// The engine's side of the window. It runs on the worker; only the atomics
-// and the blocking call into the UI thread cross between the two.
+// The engine's side of the window. It runs on the worker; only the atomics,
+// the directory under its lock and the blocking call into the UI thread
+// cross between the two. The followed paths are the worker's alone until it
+// has ended.
 class Fensterrueckmeldung : public Rueckmeldung {
  public:
+  Fensterrueckmeldung(std::vector<std::string> verfolgt, const std::atomic<bool>* anhalten)
+      : verfolgt_(std::move(verfolgt)), anhalten_(anhalten) {}
+
   /// The message boxes are owned by `besitzer`, which lives on the UI thread.
   void SetzeBesitzer(QWidget* besitzer) { besitzer_ = besitzer; }
 
   void ZeigeMeldung(const std::string& text) override {
+    // A run that is to stop has no one left to read its messages.
+    if (Angehalten()) {
+      return;
+    }
     // Blocks the worker until the box, shown by the UI thread, is closed.
     QMetaObject::invokeMethod(
-        besitzer_, [this, &text] { ZeigeMeldungsbox(besitzer_, AlsAnzeige(text)); },
+        besitzer_, [this, &text] { ZeigeMeldungsbox(besitzer_, AlsMeldung(text)); },
         Qt::BlockingQueuedConnection);
+  }
+
+  void VerzeichnisBegonnen(const std::string& pfad) override {
+    const std::lock_guard<std::mutex> sperre(verzeichnisSperre_);
+    verzeichnis_ = pfad;
   }
 
   void EintragBetrachtet(const Laufzaehler& zaehler) override {
@@ -37,35 +55,105 @@ class Fensterrueckmeldung : public Rueckmeldung {
     links_.store(zaehler.AnzahlLinks, std::memory_order_relaxed);
   }
 
-  Fortschritt Stand() const {
-    return {betrachtet_.load(std::memory_order_relaxed), umbenannt_.load(std::memory_order_relaxed),
-            links_.load(std::memory_order_relaxed)};
+  void NachUmbenennung(const Umbenennung& u) override {
+    if (u.fehler1 != 0) {
+      return;
+    }
+    const std::string alt = VerbindePfad(u.verzeichnis, u.alt);
+    const std::string neu = VerbindePfad(u.verzeichnis, u.fehler2 == 0 ? u.neu : u.temporaer);
+    for (std::string& pfad : verfolgt_) {
+      pfad = linkfeger::NachUmbenennung(pfad, alt, neu);
+    }
   }
 
+  Fortschritt Stand() const {
+    Fortschritt stand{betrachtet_.load(std::memory_order_relaxed),
+                      umbenannt_.load(std::memory_order_relaxed),
+                      links_.load(std::memory_order_relaxed),
+                      {}};
+    const std::lock_guard<std::mutex> sperre(verzeichnisSperre_);
+    stand.verzeichnis = AlsAnzeige(verzeichnis_);
+    return stand;
+  }
+
+  const std::vector<std::string>& Verfolgt() const { return verfolgt_; }
+
  private:
+  bool Angehalten() const {
+    return anhalten_ != nullptr && anhalten_->load(std::memory_order_relaxed);
+  }
+
   QWidget* besitzer_ = nullptr;
+  std::vector<std::string> verfolgt_;
+  const std::atomic<bool>* anhalten_;
   std::atomic<std::int64_t> betrachtet_{0};
   std::atomic<std::int64_t> umbenannt_{0};
   std::atomic<std::int64_t> links_{0};
+  mutable std::mutex verzeichnisSperre_;
+  std::string verzeichnis_;
+};
+
+// Remembers the page the engine opened a file of last, so that an I/O error
+// that ends the run can name it. Used on the worker only.
+class Seitengedaechtnis : public DateisystemWeiterleitung {
+ public:
+  using DateisystemWeiterleitung::DateisystemWeiterleitung;
+
+  int OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) override {
+    Merke(pfad);
+    return Ziel().OeffneZumLesen(pfad, datei);
+  }
+  int ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
+                          std::unique_ptr<Datei>& datei) override {
+    Merke(pfad);
+    return Ziel().ErzeugeZumSchreiben(pfad, modus, datei);
+  }
+
+  const std::string& Seite() const { return seite_; }
+
+ private:
+  // The user knows the page, not its work file or its backup.
+  void Merke(const std::string& pfad) {
+    seite_ = pfad;
+    for (const std::string_view endung : {kArbeitsendung, kSicherungsendung}) {
+      if (seite_.size() > endung.size() &&
+          seite_.compare(seite_.size() - endung.size(), endung.size(), endung) == 0) {
+        seite_.resize(seite_.size() - endung.size());
+        return;
+      }
+    }
+  }
+
+  std::string seite_;
 };
 
 }  // namespace
 
-std::string KonvertiereImHintergrund(QWidget* fenster, Dateisystem& dateisystem,
-                                     Laufzaehler& zaehler, const std::string& start) {
-  Fensterrueckmeldung meldungen;
+std::string NachUmbenennung(const std::string& pfad, const std::string& alt,
+                            const std::string& neu) {
+  if (pfad.compare(0, alt.size(), alt) != 0 ||
+      (pfad.size() > alt.size() && pfad[alt.size()] != '/')) {
+    return pfad;
+  }
+  return neu + pfad.substr(alt.size());
+}
+
+Laufergebnis KonvertiereImHintergrund(QWidget* fenster, Dateisystem& dateisystem,
+                                      Laufzaehler& zaehler, const Laufauftrag& auftrag) {
+  Fensterrueckmeldung meldungen(auftrag.verfolgt, auftrag.anhalten);
+  Problemsammlung probleme(meldungen);
+  Seitengedaechtnis gedaechtnis(dateisystem);
   Fortschrittsfenster fortschritt([&meldungen] { return meldungen.Stand(); }, fenster);
   // The engine's boxes go on top of the progress window.
   meldungen.SetzeBesitzer(&fortschritt);
 
-  std::string bericht;
-  std::exception_ptr fehler;
-  Kontext kontext{dateisystem, zaehler, meldungen};
+  Laufergebnis ergebnis;
+  Kontext kontext{gedaechtnis, zaehler, probleme, auftrag.anhalten};
   std::unique_ptr<QThread> arbeiter(QThread::create([&] {
     try {
-      bericht = KonvertiereStartverzeichnis(kontext, start);
+      ergebnis.bericht = KonvertiereStartverzeichnis(kontext, auftrag.start);
     } catch (...) {
-      fehler = std::current_exception();
+      ergebnis.fehler = std::current_exception();
     }
   }));
   QEventLoop warten;
@@ -78,10 +166,12 @@ std::string KonvertiereImHintergrund(QWidget* fenster, Dateisystem& dateisystem,
   warten.exec();
   arbeiter->wait();
   fortschritt.hide();
-  if (fehler) {
-    std::rethrow_exception(fehler);
+  ergebnis.probleme = probleme.Probleme();
+  if (ergebnis.fehler) {
+    ergebnis.seite = gedaechtnis.Seite();
   }
-  return bericht;
+  ergebnis.verfolgt = meldungen.Verfolgt();
+  return ergebnis;
 }
 
 }  // namespace linkfeger

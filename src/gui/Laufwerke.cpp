@@ -1,5 +1,9 @@
 #include "gui/Laufwerke.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QStorageInfo>
@@ -18,7 +22,23 @@ bool IstNetzdateisystem(const QByteArray& typ) {
 
 bool IstWechselmedium(const QByteArray& typ) { return typ == "iso9660" || typ == "udf"; }
 
+bool IstTmpfs(const QByteArray& typ) { return typ == "tmpfs" || typ == "ramfs"; }
+
 }  // namespace
+
+bool IstLaufwerk(const Volumenmerkmale& merkmale, uid_t benutzer) {
+  if (!merkmale.lesbar) {
+    return false;
+  }
+  if (merkmale.typ == "squashfs" && merkmale.nurLesen) {
+    return false;
+  }
+  if (IstTmpfs(merkmale.typ)) {
+    return merkmale.eigentuemer == benutzer && (merkmale.modus & (S_IWGRP | S_IWOTH)) == 0 &&
+           !merkmale.nurLesen;
+  }
+  return true;
+}
 
 QList<Laufwerk> Datentraeger::Laufwerke() const {
   QList<Laufwerk> ergebnis;
@@ -30,6 +50,16 @@ QList<Laufwerk> Datentraeger::Laufwerke() const {
       continue;
     }
     gesehen.insert(volumen.rootPath());
+    const QByteArray wurzel = QFile::encodeName(volumen.rootPath());
+    struct stat status {};
+    if (::stat(wurzel.constData(), &status) != 0) {
+      continue;
+    }
+    const Volumenmerkmale merkmale{volumen.fileSystemType(), volumen.isReadOnly(), status.st_uid,
+                                   status.st_mode, ::access(wurzel.constData(), R_OK | X_OK) == 0};
+    if (!IstLaufwerk(merkmale, ::getuid())) {
+      continue;
+    }
     Laufwerk laufwerk;
     laufwerk.wurzel = volumen.rootPath();
     const QByteArray typ = volumen.fileSystemType();

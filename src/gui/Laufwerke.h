@@ -1,6 +1,9 @@
 // The machine's drives: on Linux, its mounted volumes.
 #pragma once
 
+#include <sys/types.h>
+
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -30,7 +33,23 @@ class Laufwerksquelle {
   virtual QString WurzelVon(const QString& pfad) const = 0;
 };
 
-/// The mounted volumes of QStorageInfo.
+/// What decides whether a mounted volume is a drive for the user.
+struct Volumenmerkmale {
+  QByteArray typ;         ///< the file system type, "ext4", "tmpfs", "squashfs"
+  bool nurLesen = false;  ///< mounted read-only
+  uid_t eigentuemer = 0;  ///< the owner of its root directory
+  mode_t modus = 0;       ///< the mode of its root directory
+  bool lesbar = true;     ///< the user may list and enter its root directory
+};
+
+/// True when a volume is what a user would call a drive: one the user can
+/// read, that is no read-only squashfs image (a snap), and no tmpfs other
+/// than the user's own (owned by `benutzer`, writable by no one else, not
+/// read-only; a shared one such as /dev/shm is not).
+bool IstLaufwerk(const Volumenmerkmale& merkmale, uid_t benutzer);
+
+/// The mounted volumes of QStorageInfo that are drives (IstLaufwerk for the
+/// process's user).
 class Datentraeger : public Laufwerksquelle {
  public:
   QList<Laufwerk> Laufwerke() const override;

@@ -1,6 +1,8 @@
 #include "gui/Meldungen.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QWidget>
 #include <exception>
 #include <new>
@@ -17,9 +19,43 @@ Meldungsbeobachter& Beobachter() {
   return beobachter;
 }
 
-void ZeigeBox(QWidget* besitzer, QMessageBox::Icon symbol, const QString& text) {
+// The box's own button for its details area speaks German, as the rest of
+// the program does, without a translation file to install.
+class Boxtexte : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* kontext, const char* quelle, const char* /*disambiguation*/,
+                    int /*n*/) const override {
+    if (qstrcmp(kontext, "QMessageBox") != 0) {
+      return {};
+    }
+    if (qstrcmp(quelle, "Show Details...") == 0) {
+      return QStringLiteral("Details einblenden …");
+    }
+    if (qstrcmp(quelle, "Hide Details...") == 0) {
+      return QStringLiteral("Details ausblenden …");
+    }
+    return {};
+  }
+};
+
+void InstalliereBoxtexte() {
+  static Boxtexte* texte = nullptr;
+  if (texte == nullptr && QCoreApplication::instance() != nullptr) {
+    texte = new Boxtexte(QCoreApplication::instance());
+    QCoreApplication::installTranslator(texte);
+  }
+}
+
+void ZeigeBox(QWidget* besitzer, QMessageBox::Icon symbol, const QString& text,
+              const QString& details = {}) {
+  InstalliereBoxtexte();
   QMessageBox box(symbol, QStringLiteral("Linkfeger"), text, QMessageBox::Ok, besitzer);
   box.setTextFormat(Qt::PlainText);
+  if (!details.isEmpty()) {
+    box.setDetailedText(details);
+  }
   box.setWindowModality(Qt::ApplicationModal);
   if (Beobachter()) {
     Beobachter()(box);
@@ -33,8 +69,39 @@ void ZeigeMeldungsbox(QWidget* besitzer, const QString& text) {
   ZeigeBox(besitzer, QMessageBox::NoIcon, text);
 }
 
+QString Problemabsatz(const std::vector<Problem>& probleme) {
+  const std::size_t anzahl = probleme.size();
+  QString absatz = anzahl == 1 ? QStringLiteral("1 Problem ist geblieben:")
+                               : QStringLiteral("%1 Probleme sind geblieben:").arg(anzahl);
+  for (std::size_t i = 0; i < anzahl && i < kGenannteProbleme; ++i) {
+    absatz += QStringLiteral("\n• ") + QString::fromStdString(probleme[i].text);
+  }
+  if (anzahl > kGenannteProbleme) {
+    const std::size_t rest = anzahl - kGenannteProbleme;
+    absatz += rest == 1 ? QStringLiteral("\nEin weiteres steht in den Details.")
+                        : QStringLiteral("\n%1 weitere stehen in den Details.").arg(rest);
+  }
+  return absatz;
+}
+
+void ZeigeProblembox(QWidget* besitzer, const QString& bericht,
+                     const std::vector<Problem>& probleme) {
+  if (probleme.empty()) {
+    ZeigeMeldungsbox(besitzer, bericht);
+    return;
+  }
+  QString details;
+  if (probleme.size() > kGenannteProbleme) {
+    for (const Problem& problem : probleme) {
+      details += QString::fromStdString(problem.text) + u'\n';
+    }
+  }
+  ZeigeBox(besitzer, QMessageBox::Warning,
+           bericht + QStringLiteral("\n\n") + Problemabsatz(probleme), details);
+}
+
 void ZeigeFehlerbox(QWidget* besitzer, const std::string& meldung) {
-  ZeigeBox(besitzer, QMessageBox::Critical, AlsAnzeige(MitSchlusspunkt(meldung)));
+  ZeigeBox(besitzer, QMessageBox::Critical, AlsMeldung(MitSchlusspunkt(meldung)));
 }
 
 void FuehreGeschuetztAus(QWidget* besitzer, const std::function<void()>& handler) noexcept {

@@ -5,6 +5,9 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "lauf/Problemliste.h"
 
 class QMessageBox;
 class QWidget;
@@ -15,6 +18,18 @@ namespace linkfeger {
 /// icon, modal to all windows of the program, and returns once the user has
 /// closed it. The text is shown as plain text.
 void ZeigeMeldungsbox(QWidget* besitzer, const QString& text);
+
+/// Shows the report of a run that left problems: `bericht`, then a
+/// paragraph with how many problems remain and the first kGenannteProbleme
+/// of them, with a warning icon. When there are more, the paragraph says that
+/// the rest are in the details area, which lists them all. Otherwise as
+/// ZeigeMeldungsbox.
+inline constexpr std::size_t kGenannteProbleme = 3;
+void ZeigeProblembox(QWidget* besitzer, const QString& bericht,
+                     const std::vector<Problem>& probleme);
+
+/// The paragraph of ZeigeProblembox, without the report before it.
+QString Problemabsatz(const std::vector<Problem>& probleme);
 
 /// Shows the error box: `meldung` (UTF-8) with the full-stop rule applied,
 /// the title "Linkfeger", a stop icon and an OK button. Returns once closed.

@@ -7,6 +7,7 @@
 #include "dateisystem/PosixDateisystem.h"
 #include "gui/Laufwerke.h"
 #include "gui/Programmsymbol.h"
+#include "gui/Signalwache.h"
 #include "gui/Unit1.h"
 
 namespace {
@@ -39,7 +40,19 @@ int main(int argc, char* argv[]) {
   linkfeger::Datentraeger laufwerke;
   linkfeger::TForm1 Form1(dateisystem, laufwerke);
   ZentriereAufBildschirm(Form1);
+
+  // SIGTERM and a logout's SIGHUP let a run finish its step before the
+  // program ends, with the exit status of the signal, as a shell reports it.
+  int signal = 0;
+  linkfeger::Signalwache wache;
+  QObject::connect(&wache, &linkfeger::Signalwache::Empfangen, &Form1, [&](int empfangen) {
+    signal = empfangen;
+    Form1.BeendeProgramm();
+  });
+  QObject::connect(&Form1, &linkfeger::TForm1::ProgrammEnde, &anwendung, &QApplication::quit,
+                   Qt::QueuedConnection);
+
   Form1.show();
   QApplication::exec();
-  return 0;
+  return signal == 0 ? 0 : 128 + signal;
 }

@@ -138,12 +138,50 @@ void TDirectoryListBox::SetzeLaufwerk(const QString& wurzel) {
   if (wurzel == wurzel_) {
     return;
   }
+  if (const auto zuletzt = zuletztGeoeffnet_.constFind(wurzel);
+      zuletzt != zuletztGeoeffnet_.constEnd()) {
+    try {
+      OeffneVerzeichnis(*zuletzt);
+      if (wurzel_ == wurzel) {
+        return;
+      }
+    } catch (const EInOutError&) {
+      // Gone since, or no longer ours to enter: the root is what is left.
+    }
+  }
   OeffneVerzeichnis(AlsHostpfad(wurzel));
+}
+
+void TDirectoryListBox::LadeNeu(const std::string& verzeichnis, const std::string& auswahl) {
+  // When `verzeichnis` is gone, the working directory stays where it was; if
+  // that directory has been renamed, getcwd names it as it is now.
+  [[maybe_unused]] const int gewechselt = ::chdir(verzeichnis.c_str());
+  verzeichnis_ = AktuellesVerzeichnis();
+  BaueAuf();
+  WaehleAus(auswahl);
+}
+
+std::string TDirectoryListBox::AusgewaehlterPfad() const {
+  const int index = AusgewaehlterIndex();
+  return index < 0 ? std::string() : PfadVonEintrag(index);
+}
+
+void TDirectoryListBox::WaehleAus(const std::string& pfad) {
+  for (int zeile = 0; zeile < count(); ++zeile) {
+    if (PfadVonEintrag(zeile) == pfad) {
+      setCurrentRow(zeile);
+      return;
+    }
+  }
 }
 
 void TDirectoryListBox::keyPressEvent(QKeyEvent* ereignis) {
   if (ereignis->key() == Qt::Key_Return || ereignis->key() == Qt::Key_Enter) {
     OeffneAusgewaehlten();
+    return;
+  }
+  if (ereignis->key() == Qt::Key_F5) {
+    FuehreGeschuetztAus(this, [this] { LadeNeu(verzeichnis_, AusgewaehlterPfad()); });
     return;
   }
   QListWidget::keyPressEvent(ereignis);
@@ -159,7 +197,7 @@ void TDirectoryListBox::OeffneAusgewaehlten() {
 }
 
 void TDirectoryListBox::BaueAuf() {
-  wurzel_ = laufwerke_.WurzelVon(AlsAnzeige(verzeichnis_));
+  wurzel_ = laufwerke_.WurzelVon(AlsQtPfad(verzeichnis_));
   // The volume's root without its trailing "/": "" for "/", "/media/stick"
   // for a stick. The entries' paths are formed from it and the names below.
   std::string laufwerksteil = AlsHostpfad(wurzel_);
@@ -197,6 +235,7 @@ void TDirectoryListBox::BaueAuf() {
     FuegeEintragHinzu(AlsAnzeige(name), praefix + name, static_cast<int>(namen.size()) + 1, false);
   }
   setCurrentRow(geoeffneteZeile);
+  zuletztGeoeffnet_.insert(wurzel_, verzeichnis_);
 }
 
 void TDirectoryListBox::FuegeEintragHinzu(const QString& text, const std::string& pfad, int ebene,

@@ -2,6 +2,7 @@
 // subdirectories, from which the user picks the start directory.
 #pragma once
 
+#include <QHash>
 #include <QListWidget>
 #include <stdexcept>
 #include <string>
@@ -20,10 +21,11 @@ class EStringListError : public std::runtime_error {
 
 /// Shows, from top to bottom: the root of the opened directory's volume, each
 /// ancestor, the opened directory, and its subdirectories (no hidden ones, no
-/// symbolic links, sorted without regard to case). Entries are indented level
-/// by level and carry folder icons. A click selects; a double click or Enter
-/// opens the selected entry. A failure while opening is shown in the error
-/// box and leaves the list as it was.
+/// symbolic links, sorted without regard to case). Names are shown as the
+/// conversion reads them (see AlsAnzeige). Entries are indented level by
+/// level and carry folder icons. A click selects; a double click or Enter
+/// opens the selected entry; F5 reads the list again. A failure while opening
+/// is shown in the error box and leaves the list as it was.
 class TDirectoryListBox : public QListWidget {
   Q_OBJECT
 
@@ -57,10 +59,22 @@ class TDirectoryListBox : public QListWidget {
   /// the directory cannot be made current; the list then stays as it was.
   void OeffneVerzeichnis(const std::string& pfad);
 
-  /// Opens the root of the volume `wurzel` (Linux keeps no current directory
-  /// per volume), unless it is the opened directory's volume already: then
-  /// nothing changes. Throws as OeffneVerzeichnis.
+  /// Opens the directory last opened on the volume `wurzel`, or its root
+  /// when none was or that directory cannot be opened any more, unless it is
+  /// the opened directory's volume already: then nothing changes. Throws as
+  /// OeffneVerzeichnis when even the root cannot be opened.
   void SetzeLaufwerk(const QString& wurzel);
+
+  /// Reads the list again: opens `verzeichnis`, or, when it cannot be made
+  /// current any more, the process's working directory (which follows a
+  /// rename of the directory it is in), and rebuilds the list even when that
+  /// is the opened directory. Then selects the entry whose path is `auswahl`,
+  /// or the opened directory's when there is none. Throws EInOutError when
+  /// no directory can be told; the list then stays as it was.
+  void LadeNeu(const std::string& verzeichnis, const std::string& auswahl);
+
+  /// The path of the selected entry; empty when none is selected.
+  std::string AusgewaehlterPfad() const;
 
  protected:
   void keyPressEvent(QKeyEvent* ereignis) override;
@@ -69,11 +83,13 @@ class TDirectoryListBox : public QListWidget {
   void BaueAuf();
   void OeffneAusgewaehlten();
   void FuegeEintragHinzu(const QString& text, const std::string& pfad, int ebene, bool offen);
+  void WaehleAus(const std::string& pfad);
 
   Dateisystem& dateisystem_;
   const Laufwerksquelle& laufwerke_;
   std::string verzeichnis_;
   QString wurzel_;
+  QHash<QString, std::string> zuletztGeoeffnet_;  ///< per volume root
 };
 
 }  // namespace linkfeger

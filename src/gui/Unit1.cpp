@@ -1,11 +1,17 @@
 #include "gui/Unit1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QUrl>
 #include <algorithm>
+#include <iostream>
+#include <stdexcept>
+
+#include "engine/EAFehler.h"
 
 #include "gui/Hintergrundlauf.h"
 #include "gui/Hosttext.h"
@@ -111,6 +117,7 @@ TForm1::TForm1(Dateisystem& dateisystem, const Laufwerksquelle& laufwerke, QWidg
   Label3->setPalette(linkfarben);
   Label3->setCursor(Qt::ArrowCursor);
   Label3->installEventFilter(this);
+  Button1->installEventFilter(this);
 
   setTabOrder(DirectoryListBox1, DriveComboBox1);
   setTabOrder(DriveComboBox1, Button1);
@@ -122,6 +129,7 @@ TForm1::TForm1(Dateisystem& dateisystem, const Laufwerksquelle& laufwerke, QWidg
           [this] { FuehreGeschuetztAus(this, [this] { StarteKonvertierung(Button1); }); });
 
   resize(kInnenbreite, kInnenhoehe);
+  setMinimumSize(kInnenbreite, kInnenhoehe);
   WendeAnkerAn();
 }
 
@@ -136,20 +144,73 @@ void TForm1::WechseleLaufwerk(QObject* /*Sender*/) {
   }
 }
 
+namespace {
+
+// The error box's text for an I/O error that stopped a run: the error's own
+// text first, then where and how far the run got.
+std::string Abbruchtext(const EInOutError& fehler, const std::string& seite,
+                        const Laufzaehler& zaehler) {
+  std::string text = MitSchlusspunkt(fehler.what()) + "\n\n";
+  text += seite.empty() ? "Die Konvertierung wurde abgebrochen."
+                        : "Die Konvertierung wurde bei der Seite " + seite + " abgebrochen.";
+  text += " Bis dahin wurden " + std::to_string(zaehler.AnzahlUmbenannt) +
+          " Dateien umbenannt und " + std::to_string(zaehler.AnzahlLinks) +
+          " Links angepasst. Ein zweiter Lauf über dasselbe Verzeichnis setzt die "
+          "Konvertierung fort.";
+  return text;
+}
+
+}  // namespace
+
 void TForm1::StarteKonvertierung(QObject* /*Sender*/) {
   const Wartecursor wartecursor;
   const std::string start =
       DirectoryListBox1->PfadVonEintrag(DirectoryListBox1->AusgewaehlterIndex());
-  std::string bericht;
+  Laufauftrag auftrag{start, {start, DirectoryListBox1->Verzeichnis()}, &anhalten_};
+  anhalten_ = false;
   SperreBedienung(true);
+  Laufergebnis ergebnis;
   try {
-    bericht = KonvertiereImHintergrund(this, dateisystem_, zaehler_, start);
+    ergebnis = KonvertiereImHintergrund(this, dateisystem_, zaehler_, auftrag);
   } catch (...) {
     SperreBedienung(false);
     throw;
   }
   SperreBedienung(false);
-  ZeigeMeldungsbox(this, AlsAnzeige(bericht));
+  if (beenden_) {
+    // No one is left to read a box; the terminal or the session's log is.
+    std::cerr << "linkfeger: Konvertierung " << (ergebnis.bericht ? "beendet" : "angehalten")
+              << "; bis dahin wurden " << zaehler_.AnzahlUmbenannt << " Dateien umbenannt und "
+              << zaehler_.AnzahlLinks << " Links angepasst.\n";
+    emit ProgrammEnde();
+    return;
+  }
+  // The names the user sees are those on the disk now, whatever the run's end.
+  FuehreGeschuetztAus(
+      this, [&] { DirectoryListBox1->LadeNeu(ergebnis.verfolgt[1], ergebnis.verfolgt[0]); });
+  if (ergebnis.fehler) {
+    try {
+      std::rethrow_exception(ergebnis.fehler);
+    } catch (const EInOutError& fehler) {
+      throw std::runtime_error(Abbruchtext(fehler, ergebnis.seite, zaehler_));
+    }
+  }
+  ZeigeProblembox(this, AlsMeldung(*ergebnis.bericht), ergebnis.probleme);
+}
+
+void TForm1::BeendeProgramm() {
+  if (!laeuft_) {
+    emit ProgrammEnde();
+    return;
+  }
+  beenden_ = true;
+  anhalten_ = true;
+  // A message of the engine's holds the run until it is closed.
+  for (QWidget* fenster : QApplication::topLevelWidgets()) {
+    if (auto* box = qobject_cast<QMessageBox*>(fenster); box != nullptr && box->isVisible()) {
+      box->done(QMessageBox::Ok);
+    }
+  }
 }
 
 void TForm1::SperreBedienung(bool gesperrt) {
@@ -208,6 +269,15 @@ void TForm1::closeEvent(QCloseEvent* ereignis) {
 }
 
 bool TForm1::eventFilter(QObject* objekt, QEvent* ereignis) {
+  if (objekt == Button1 && ereignis->type() == QEvent::KeyPress) {
+    // A push button outside a dialog takes only Space; Enter does the same.
+    const auto* taste = static_cast<QKeyEvent*>(ereignis);
+    if ((taste->key() == Qt::Key_Return || taste->key() == Qt::Key_Enter) &&
+        (taste->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !taste->isAutoRepeat()) {
+      Button1->click();
+      return true;
+    }
+  }
   if (objekt == Label3 && ereignis->type() == QEvent::MouseButtonRelease) {
     const auto* maus = static_cast<QMouseEvent*>(ereignis);
     if (maus->button() == Qt::LeftButton && Label3->rect().contains(maus->position().toPoint())) {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRect>
 #include <QWidget>
+#include <atomic>
 #include <vector>
 
 #include "engine/Konvertierung.h"
@@ -21,7 +22,8 @@ class Laufwerksquelle;
 /// names; their places are those of a 444 x 370 window with a classic Windows
 /// frame, whose inner area is 436 x 343 (see kInnenbreite/kInnenhoehe). The
 /// controls keep their distances to the edges they are anchored to when the
-/// window is resized; no layout manager moves them.
+/// window is resized; no layout manager moves them. The window cannot be made
+/// smaller than its start size, at which no control overlaps another.
 class TForm1 : public QWidget {
   Q_OBJECT
 
@@ -54,16 +56,33 @@ class TForm1 : public QWidget {
   /// EInOutError when the drive cannot be opened.
   void WechseleLaufwerk(QObject* Sender);
 
-  /// Click on Button1: converts the tree of the selected entry and shows the
-  /// report, under the wait cursor until the report is closed. Throws
-  /// EStringListError when nothing is selected, and whatever escapes the run.
+  /// Click on Button1 (or Enter or Space on it): converts the tree of the
+  /// selected entry, reads the directory list again with the selection on the
+  /// same entry under its new name, and shows the report, under the wait
+  /// cursor until the report is closed. The report names the problems the
+  /// run left, if any. Throws EStringListError when nothing is selected, a
+  /// std::runtime_error with the refusal when the start directory must not be
+  /// converted (see PruefeStartverzeichnis), a std::runtime_error with the
+  /// text of the error box when an I/O error stopped the run, and whatever
+  /// else escapes the run.
   void StarteKonvertierung(QObject* Sender);
+
+  /// A request to end the program, such as SIGTERM or a logout's SIGHUP.
+  /// When no conversion runs, emits ProgrammEnde at once. During a run, stops
+  /// it at the engine's next safe point, closes a message of the engine's
+  /// that waits for the user, and emits ProgrammEnde once the run has ended,
+  /// without its report.
+  void BeendeProgramm();
 
   /// The counters of the last run.
   const Laufzaehler& Zaehler() const { return zaehler_; }
 
   /// True while a conversion runs; the window cannot be closed then.
   bool LaeuftKonvertierung() const { return laeuft_; }
+
+ signals:
+  /// The program is to end now (see BeendeProgramm).
+  void ProgrammEnde();
 
  protected:
   void resizeEvent(QResizeEvent* ereignis) override;
@@ -84,6 +103,8 @@ class TForm1 : public QWidget {
   Laufzaehler zaehler_;
   std::vector<Anker> anker_;
   bool laeuft_ = false;
+  bool beenden_ = false;
+  std::atomic<bool> anhalten_{false};
 };
 
 }  // namespace linkfeger

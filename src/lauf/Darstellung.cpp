@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <utf8proc.h>
+
 #include "engine/Hostnamen.h"
 
 namespace linkfeger {
@@ -21,27 +23,47 @@ int HexWert(char c) {
   return -1;
 }
 
-}  // namespace
-
-std::string Anzeigepfad(std::string_view bytes) {
+// With `eindeutig`, also what could make one name look like another on a
+// terminal: format characters and line or paragraph separators become
+// \u{…}, and a backslash is doubled, so that no name can fake an escape.
+std::string ZeigeLesbar(std::string_view bytes, bool eindeutig) {
   const std::string utf8 = IstGueltigesUtf8(bytes) ? std::string(bytes) : Cp1252AlsUtf8(bytes);
   std::string aus;
   aus.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(utf8[i]);
-    const bool c1 = byte == 0xC2 && i + 1 < utf8.size() &&
-                    static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(utf8[i + 1]) < 0xA0;
-    if (byte < 0x20 || byte == 0x7F || c1) {
-      const auto wert = c1 ? static_cast<unsigned char>(utf8[++i]) : byte;
+  const auto* text = reinterpret_cast<const utf8proc_uint8_t*>(utf8.data());
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    utf8proc_int32_t zeichen = 0;
+    const utf8proc_ssize_t laenge =
+        utf8proc_iterate(text + i, static_cast<utf8proc_ssize_t>(utf8.size() - i), &zeichen);
+    if (laenge <= 0) {
+      // Not reached: the text is valid UTF-8 by now. Shown as a byte anyway.
       aus += "\\x";
-      HaengeHexAn(aus, wert);
-    } else {
-      aus.push_back(utf8[i]);
+      HaengeHexAn(aus, text[i]);
+      ++i;
+      continue;
     }
+    if (zeichen < 0x20 || (zeichen >= 0x7F && zeichen < 0xA0)) {
+      aus += "\\x";
+      HaengeHexAn(aus, static_cast<unsigned char>(zeichen));
+    } else if (eindeutig && zeichen == '\\') {
+      aus += "\\\\";
+    } else if (eindeutig && (zeichen == 0x2028 || zeichen == 0x2029 ||
+                             utf8proc_category(zeichen) == UTF8PROC_CATEGORY_CF)) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "\\u{%x}", static_cast<unsigned>(zeichen));
+      aus += hex;
+    } else {
+      aus.append(utf8, i, static_cast<std::size_t>(laenge));
+    }
+    i += static_cast<std::size_t>(laenge);
   }
   return aus;
 }
+
+}  // namespace
+
+std::string Anzeigepfad(std::string_view bytes) { return ZeigeLesbar(bytes, true); }
 
 std::string Systemfehlertext(int fehler) {
   switch (fehler) {
@@ -102,7 +124,7 @@ std::string AlsHex(std::string_view bytes) {
 
 nlohmann::json PfadAlsJson(std::string_view bytes) {
   if (IstGueltigesUtf8(bytes)) return std::string(bytes);
-  return {{"hex", AlsHex(bytes)}, {"text", Anzeigepfad(bytes)}};
+  return {{"hex", AlsHex(bytes)}, {"text", ZeigeLesbar(bytes, false)}};
 }
 
 bool PfadAusJson(const nlohmann::json& wert, std::string& bytes) {

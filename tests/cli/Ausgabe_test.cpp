@@ -3,8 +3,8 @@
 
 #include <sstream>
 
-#include "lauf/Darstellung.h"
 #include "cli/Fortschritt.h"
+#include "lauf/Darstellung.h"
 
 namespace linkfeger {
 namespace {
@@ -26,6 +26,21 @@ TEST(Anzeigepfad, ZeigtJedenNamenLesbarUndOhneSteuerzeichen) {
       {"\x1b[2Jweg", "\\x1b[2Jweg"},  // no terminal control
       {"x\xc2\x85y", "x\\x85y"},      // C1 control in UTF-8
       {"\x81", "\\x81"},              // unassigned in Windows-1252
+      // Nothing that reorders, hides or joins what follows.
+      {"Rtl\u202eTXT.EXE", "Rtl\\u{202e}TXT.EXE"},
+      {"a\u2028b\u2029c", "a\\u{2028}b\\u{2029}c"},
+      {"un\u200bsichtbar", "un\\u{200b}sichtbar"},
+      {"\ufeffindex.htm", "\\u{feff}index.htm"},
+      {"\u2066x\u2069\u00ad", "\\u{2066}x\\u{2069}\\u{ad}"},
+      {"Zwei\u00a0Worte", "Zwei\u00a0Worte"},  // a visible space stays
+      // A backslash cannot pass for an escape: "\x0a" in a name is not a newline.
+      {"a\\x0ab", "a\\\\x0ab"},
+      {"a\\\nb", "a\\\\\\x0ab"},
+      {"..\\..\\x.txt", "..\\\\..\\\\x.txt"},
+      {"\\u{202e}", "\\\\u{202e}"},
+      // Not UTF-8: read as Windows-1252, and the same escapes apply.
+      {"Caf\xe9\\\x9d\x81", "Café\\\\\\x9d\\x81"},
+      {"\xed\xa0\x80", "í\u00a0€"},  // a UTF-16 surrogate is no UTF-8
   };
   for (const auto& f : faelle) EXPECT_EQ(Anzeigepfad(f.roh), f.angezeigt) << f.roh;
 }
@@ -41,6 +56,9 @@ TEST(PfadAlsJson, BewahrtJedesByte) {
   }
   EXPECT_TRUE(PfadAlsJson("M\xc3\xa4rz").is_string());
   EXPECT_EQ(PfadAlsJson("Caf\xe9"), (nlohmann::json{{"hex", "436166e9"}, {"text", "Café"}}));
+  // JSON escapes by itself: its text keeps a backslash single.
+  EXPECT_EQ(PfadAlsJson("a\\b\xe9")["text"], "a\\bé");
+  EXPECT_EQ(PfadAlsJson("Rtl\u202eTXT.EXE"), "Rtl\u202eTXT.EXE");
   std::string bytes;
   EXPECT_FALSE(PfadAusJson(nlohmann::json{{"hex", "4x"}}, bytes));
   EXPECT_FALSE(PfadAusJson(nlohmann::json(12), bytes));

@@ -276,7 +276,9 @@ TEST(KommandozeileOhneBaum, WurzelAlsStartverzeichnis) {
   SpeicherDateisystem fs;
   fs.LegeDateiAn("/Foto.JPG", "x");
   fs.LegeVerzeichnisAn("/Bilder");
-  const Ergebnis e = Rufe({"-v", "/"}, &fs);
+  // "/" is refused unless the caller insists.
+  EXPECT_EQ(Rufe({"-v", "/"}, &fs).code, kFalscherAufruf);
+  const Ergebnis e = Rufe({"-v", "--auch-hier", "/"}, &fs);
   EXPECT_EQ(e.code, kFertig) << e.fehler;
   EXPECT_THAT(e.aus, HasSubstr("umbenannt: //Foto.JPG → //foto.jpg\n")) << e.aus;
   EXPECT_EQ(fs.Baum("/"), (std::set<std::string>{"bilder/", "foto.jpg"}));

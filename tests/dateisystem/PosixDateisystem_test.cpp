@@ -3,9 +3,12 @@
 // or written through a symbolic link.
 #include "dateisystem/PosixDateisystem.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
 
 #include <cerrno>
 #include <map>
@@ -293,6 +296,73 @@ TEST_F(PosixDateisystemTest, Loeschen) {
   EXPECT_EQ(fs_.Loesche(Pfad("datei")), ENOENT);
   EXPECT_NE(fs_.Loesche(Pfad("ordner")), 0);
   EXPECT_EQ(Art(Pfad("ordner")), 'd');
+}
+
+// Beneath a directory being listed, no link is followed anywhere in a path,
+// however deep it reaches (beyond PATH_MAX too, where the path is walked one
+// component at a time), and no path leaves that directory.
+TEST_F(PosixDateisystemTest, PfadeUnterEinerAuflistungFolgenKeinemLink) {
+  test::TemporaeresVerzeichnis draussen;
+  SchreibeDatei(draussen / "datei", "draussen");
+  // Too long for the kernel to take whole: made one level at a time,
+  // relative to the descriptor of the level above.
+  LegeVerzeichnisAn(Pfad("a"));
+  std::string tief = "a";
+  int d = open(Pfad("a").c_str(), O_PATH | O_DIRECTORY);
+  ASSERT_GE(d, 0);
+  for (int i = 0; i < 20; ++i) {
+    const std::string name(240, static_cast<char>('b' + i));
+    tief += "/" + name;
+    ASSERT_EQ(mkdirat(d, name.c_str(), 0755), 0);
+    const int neu = openat(d, name.c_str(), O_PATH | O_DIRECTORY);
+    ASSERT_GE(neu, 0);
+    close(d);
+    d = neu;
+  }
+  ASSERT_GT(Pfad(tief).size(), static_cast<std::size_t>(PATH_MAX));
+  const int tiefeDatei = openat(d, "datei", O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(tiefeDatei, 0);
+  ASSERT_EQ(write(tiefeDatei, "tief", 4), 4);
+  close(tiefeDatei);
+  ASSERT_EQ(symlinkat(draussen.Pfad().c_str(), d, "link"), 0);
+  close(d);
+  LegeVerzeichnisAn(Pfad("a/b"));
+  SchreibeDatei(Pfad("a/b/datei"), "innen");
+  LegeLinkAn(draussen.Pfad(), Pfad("a/link"));
+
+  std::unique_ptr<Auflistung> auflistung;
+  ASSERT_EQ(fs_.ListeAuf(tmp_.Pfad(), auflistung), 0);
+  struct {
+    const char* name;
+    std::string pfad;
+    int fehler;
+  } const kFaelle[] = {
+      {"zwei Stufen tief", Pfad("a/b/datei"), 0},
+      {"Link auf dem Weg", Pfad("a/link/datei"), ELOOP},
+      {"zurück über ..", Pfad("a/../a/b/datei"), EXDEV},
+      {"länger als PATH_MAX", Pfad(tief + "/datei"), 0},
+      {"Link am Ende eines zu langen Wegs", Pfad(tief + "/link/datei"), ELOOP},
+  };
+  for (const auto& f : kFaelle) {
+    SCOPED_TRACE(f.name);
+    std::unique_ptr<Datei> datei;
+    EXPECT_EQ(fs_.OeffneZumLesen(f.pfad, datei), f.fehler);
+    std::unique_ptr<Datei> neu;
+    EXPECT_EQ(fs_.ErzeugeZumSchreiben(f.pfad + ".neu", 0644, neu), f.fehler);
+    if (neu) {
+      EXPECT_EQ(fs_.Loesche(f.pfad + ".neu"), 0);
+    }
+    EXPECT_EQ(fs_.Loesche(f.pfad + ".fehlt"), f.fehler == 0 ? ENOENT : f.fehler);
+    EXPECT_EQ(fs_.BenenneUm(f.pfad, f.pfad + ".neu"), f.fehler);
+    if (f.fehler == 0) {
+      EXPECT_EQ(fs_.BenenneUm(f.pfad + ".neu", f.pfad), 0);
+    }
+    std::unique_ptr<Auflistung> innen;
+    const int liste = fs_.ListeAuf(f.pfad.substr(0, f.pfad.rfind('/')), innen);
+    EXPECT_EQ(liste == 0, f.fehler == 0) << liste;
+  }
+  EXPECT_EQ(Namen(draussen.Pfad()), std::vector<std::string>{"datei"});
+  EXPECT_EQ(LiesDatei(draussen / "datei"), "draussen");
 }
 
 }  // namespace

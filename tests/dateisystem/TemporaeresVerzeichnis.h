@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -97,6 +98,46 @@ inline unsigned Rechte(const std::string& pfad) {
   struct stat st;
   if (lstat(pfad.c_str(), &st) != 0) return 0;
   return st.st_mode & 07777;
+}
+
+/// Everything at and below `pfad`, never following a link: for each entry,
+/// by its path relative to `pfad` ("" for `pfad` itself), its kind, inode
+/// number, permission bits, owner and either its content (a file), its
+/// target (a link) or nothing (a directory). Two equal results mean nothing
+/// there was renamed, replaced, rewritten or made anew.
+inline std::map<std::string, std::string> Bestand(const std::string& pfad) {
+  std::map<std::string, std::string> bestand;
+  std::vector<std::string> offen{""};
+  while (!offen.empty()) {
+    const std::string rel = offen.back();
+    offen.pop_back();
+    const std::string voll = rel.empty() ? pfad : pfad + "/" + rel;
+    struct stat st;
+    if (lstat(voll.c_str(), &st) != 0) {
+      bestand[rel] = "<fehlt>";
+      continue;
+    }
+    std::string wert = std::to_string(st.st_ino) + " " + std::to_string(st.st_mode) + " " +
+                       std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " ";
+    if (S_ISLNK(st.st_mode)) {
+      char ziel[4096];
+      const ssize_t n = readlink(voll.c_str(), ziel, sizeof ziel);
+      wert += "-> " + std::string(ziel, n < 0 ? 0 : static_cast<std::size_t>(n));
+    } else if (S_ISDIR(st.st_mode)) {
+      wert += "/";
+      if (DIR* d = opendir(voll.c_str())) {
+        while (const dirent* e = readdir(d)) {
+          const std::string name = e->d_name;
+          if (name != "." && name != "..") offen.push_back(rel.empty() ? name : rel + "/" + name);
+        }
+        closedir(d);
+      }
+    } else {
+      wert += LiesDatei(voll);
+    }
+    bestand[rel] = wert;
+  }
+  return bestand;
 }
 
 }  // namespace linkfeger::test

@@ -73,8 +73,10 @@ class TestKonvertierung : public QObject {
              QByteArray("<HTML><a href=\"bilder/foto1.jpg\">Foto</A></HTML>"));
     QVERIFY(form.Button1->isEnabled());
 
-    // The list is not rebuilt; a second run starts its counts at 0.
+    // The list shows the new names; a second run starts its counts at 0.
     QCOMPARE(form.DirectoryListBox1->findItems(QStringLiteral("Bilder"), Qt::MatchExactly).size(),
+             0);
+    QCOMPARE(form.DirectoryListBox1->findItems(QStringLiteral("bilder"), Qt::MatchExactly).size(),
              1);
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     QCOMPARE(protokoll.boxen.size(), 2);
@@ -139,7 +141,12 @@ class TestKonvertierung : public QObject {
     QVERIFY2(fortschrittOhneKnopf, "kein Fortschrittsfenster ohne Knopf");
 
     const Box& fehler = protokoll.boxen[1];
-    QCOMPARE(fehler.text, QStringLiteral("E/A-Fehler 104."));
+    QCOMPARE(fehler.text,
+             QStringLiteral("E/A-Fehler 104.\n\nDie Konvertierung wurde bei der Seite ") +
+                 baum_->Wurzel() +
+                 QStringLiteral("/site/ueberuns.htm abgebrochen. Bis dahin wurden 1 Dateien "
+                                "umbenannt und 0 Links angepasst. Ein zweiter Lauf über dasselbe "
+                                "Verzeichnis setzt die Konvertierung fort."));
     QCOMPARE(fehler.titel, QStringLiteral("Linkfeger"));
     QCOMPARE(fehler.symbol, QMessageBox::Critical);
     QCOMPARE(fehler.knoepfe, QMessageBox::StandardButtons(QMessageBox::Ok));

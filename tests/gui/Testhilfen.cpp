@@ -28,8 +28,8 @@ QString Testlaufwerke::WurzelVon(const QString& pfad) const {
 Meldungsprotokoll::Meldungsprotokoll(std::function<void(const Box&)> beimZeigen) {
   SetzeMeldungsbeobachter([this, beimZeigen](QMessageBox& box) {
     const QCursor* cursor = QGuiApplication::overrideCursor();
-    boxen.append({box.windowTitle(), box.text(), box.icon(), box.standardButtons(),
-                  cursor != nullptr && cursor->shape() == Qt::WaitCursor});
+    boxen.append({box.windowTitle(), box.text(), box.detailedText(), box.icon(),
+                  box.standardButtons(), cursor != nullptr && cursor->shape() == Qt::WaitCursor});
     const Box gezeigt = boxen.last();
     QTimer::singleShot(0, &box, [&box, beimZeigen, gezeigt] {
       if (beimZeigen) {

@@ -31,6 +31,7 @@ class Testlaufwerke : public Laufwerksquelle {
 struct Box {
   QString titel;
   QString text;
+  QString details;  ///< the text of the details area, empty without one
   QMessageBox::Icon symbol;
   QMessageBox::StandardButtons knoepfe;
   bool wartecursor;  ///< the wait cursor was in force while it was open

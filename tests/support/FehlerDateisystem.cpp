@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace linkfeger {
 
@@ -72,7 +73,53 @@ class FehlerDateisystem::Huellenauflistung : public Auflistung {
   int fehler_ = 0;
 };
 
+namespace {
+
+// The entries of a listing below, all read at its start, in another order.
+class GeordneteAuflistung : public Auflistung {
+ public:
+  GeordneteAuflistung(std::unique_ptr<Auflistung> innen,
+                      const std::function<bool(const Eintrag&, const Eintrag&)>& vor)
+      : innen_(std::move(innen)) {
+    Eintrag e;
+    while (innen_->Naechster(e)) eintraege_.push_back(e);
+    std::stable_sort(eintraege_.begin(), eintraege_.end(), vor);
+  }
+  bool Naechster(Eintrag& eintrag) override {
+    if (naechster_ >= eintraege_.size()) return false;
+    eintrag = eintraege_[naechster_++];
+    return true;
+  }
+  int Fehler() const override { return innen_->Fehler(); }
+
+ private:
+  std::unique_ptr<Auflistung> innen_;
+  std::vector<Eintrag> eintraege_;
+  std::size_t naechster_ = 0;
+};
+
+}  // namespace
+
 FehlerDateisystem::FehlerDateisystem(Dateisystem& ziel) : DateisystemWeiterleitung(ziel) {}
+
+void FehlerDateisystem::VorAufruf(Aufruf aufruf, const std::string& pfad,
+                                  std::function<void()> tat) {
+  vorhaben_.push_back(Vorhaben{aufruf, pfad, std::move(tat)});
+}
+
+void FehlerDateisystem::FuehreVorhabenAus(Aufruf aufruf, const std::string& pfad,
+                                          const std::string& ziel) {
+  // By index: a deed may add others.
+  for (std::size_t i = 0; i < vorhaben_.size(); ++i) {
+    Vorhaben& v = vorhaben_[i];
+    if (v.aufruf != aufruf || !v.tat || (v.pfad != pfad && v.pfad != ziel)) continue;
+    // Taken out before it runs, so that a call it makes itself does not run
+    // it again.
+    auto tat = std::move(v.tat);
+    v.tat = nullptr;
+    tat();
+  }
+}
 
 void FehlerDateisystem::LasseScheitern(Aufruf aufruf, int nter, int code, int anzahl,
                                        const std::string& pfad) {
@@ -110,6 +157,7 @@ std::vector<std::string> FehlerDateisystem::Pfade(Aufruf aufruf) const {
 
 int FehlerDateisystem::Pruefe(Aufruf aufruf, const std::string& pfad, const std::string& ziel,
                               std::size_t groesse) {
+  if (!vorhaben_.empty()) FuehreVorhabenAus(aufruf, pfad, ziel);
   if (aufruf == Aufruf::kNaechster) {
     ++naechsterAufrufe_;
     letzte_ = std::numeric_limits<std::size_t>::max();
@@ -158,6 +206,7 @@ int FehlerDateisystem::ListeAuf(const std::string& pfad, std::unique_ptr<Auflist
       code = abbruch.code;
     }
   }
+  if (ordnung_) innen = std::make_unique<GeordneteAuflistung>(std::move(innen), ordnung_);
   auflistung = std::make_unique<Huellenauflistung>(*this, std::move(innen), eintraege, code);
   return Melde(0);
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,20 @@ class FehlerDateisystem : public DateisystemWeiterleitung {
   void LasseAuflistungAbbrechen(int nte, std::size_t eintraege, int code,
                                 const std::string& pfad = {});
 
+  /// Runs `tat` once, right before the first call of `aufruf` on `pfad`
+  /// (either path of a rename) is counted and forwarded: a change of the
+  /// tree that a hostile process makes at exactly that moment.
+  void VorAufruf(Aufruf aufruf, const std::string& pfad, std::function<void()> tat);
+
+  /// Every listing started from then on yields the entries below in the
+  /// order `vor` gives (a stable sort; true when the first must come before
+  /// the second) instead of their own. Such a listing reads all the entries
+  /// below when it is started, and keeps the listing below open until it is
+  /// destroyed.
+  void OrdneAuflistungen(std::function<bool(const Eintrag&, const Eintrag&)> vor) {
+    ordnung_ = std::move(vor);
+  }
+
   /// Every Lies gives at most `bytes` bytes from then on (0: no limit), as a
   /// short read of the host may.
   void BegrenzeLesen(std::size_t bytes) { leseGrenze_ = bytes; }
@@ -98,6 +113,13 @@ class FehlerDateisystem : public DateisystemWeiterleitung {
     std::string pfad;
     int gezaehlt = 0;
   };
+  struct Vorhaben {
+    Aufruf aufruf;
+    std::string pfad;
+    std::function<void()> tat;
+  };
+  void FuehreVorhabenAus(Aufruf aufruf, const std::string& pfad, const std::string& ziel = {});
+
   struct Abbruch {
     int nte;
     std::size_t eintraege;
@@ -108,6 +130,8 @@ class FehlerDateisystem : public DateisystemWeiterleitung {
 
   std::vector<Regel> regeln_;
   std::vector<Abbruch> abbrueche_;
+  std::vector<Vorhaben> vorhaben_;
+  std::function<bool(const Eintrag&, const Eintrag&)> ordnung_;
   std::vector<Aufzeichnung> protokoll_;
   std::size_t letzte_ = 0;  // the record Melde fills in
   int naechsterAufrufe_ = 0;
