@@ -64,7 +64,7 @@ class PosixDateisystem : public Dateisystem {
   /// Where `pfad` is resolved from (see the class comment).
   Bezug BezugVon(const std::string& pfad);
 
-  void Melde(PosixAuflistung* auflistung);
+  void Melde(PosixAuflistung* auflistung, const std::string& pfad);
   void Entferne(PosixAuflistung* auflistung);
 
   /// The listings open right now, in the order they were started; each knows
