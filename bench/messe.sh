@@ -17,8 +17,9 @@
 #                     von 2 GiB und ein Baum von 1.000.000 Einträgen
 #   --behalten        das Arbeitsverzeichnis nicht löschen
 #
-# Ein Werkzeug, das fehlt, wird übersprungen, und die Ausgabe sagt es. detox
-# wird als root mit apt-get nachinstalliert. Keine Messung ist ein Test:
+# Ein Werkzeug, das fehlt, wird übersprungen, und die Ausgabe sagt es, mit
+# dem Paket, das es bringt; das Skript installiert nie etwas. Keine Messung
+# ist ein Test:
 # die Ziele stehen zum Vergleich daneben, nichts bricht an ihnen ab.
 set -euo pipefail
 export LC_ALL=C
@@ -58,7 +59,7 @@ cmake -S "$wurzel" -B "$bau" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINKFEGER_GUI
   { cat "$bau/messe-cmake.log" >&2; exit 1; }
 # Nur was gemessen wird: ein Test, der (noch) nicht baut, hält hier nichts auf.
 for ziel in linkfeger-cli linkfeger-boden linkfeger-bench-engine linkfeger-bench-html; do
-  cmake --build "$bau" -j "$(nproc)" --target "$ziel" >>"$bau/messe-bau.log" 2>&1 ||
+  cmake --build "$bau" -j "${JOBS:-$(nproc)}" --target "$ziel" >>"$bau/messe-bau.log" 2>&1 ||
     meldung "$ziel ließ sich nicht bauen (siehe $bau/messe-bau.log)"
 done
 cli=$bau/src/cli/linkfeger-cli
@@ -66,12 +67,9 @@ boden=$bau/bench/linkfeger-boden
 htmlbench=$bau/bench/linkfeger-bench-html
 erzeuge="python3 $wurzel/bench/erzeuge_baum.py"
 
+# Installiert wird nichts: was fehlt, wird genannt und übersprungen.
 if ! command -v detox >/dev/null; then
-  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
-    meldung "installiere detox"
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends detox \
-      >/dev/null 2>&1 || meldung "detox ließ sich nicht installieren"
-  fi
+  meldung "detox fehlt (Paket detox, etwa: apt-get install detox): der Vergleich mit detox wird übersprungen"
 fi
 if [ ! -x /usr/bin/time ]; then
   meldung "/usr/bin/time fehlt (Paket time): ohne RSS gemessen"

@@ -1,18 +1,21 @@
 // PasseTagAn on arbitrary tags, as the HTML rewriting hands them over: from
 // "<" through the first ">". A tag that is not rewritten comes back byte for
-// byte and nothing is counted; a rewritten tag is counted once, equals the
-// working copy of the input (lowered, control characters as blanks) outside
-// its link, and a second rewriting leaves it as it is.
+// byte and nothing is counted; a rewritten tag is counted once; outside one
+// stretch, its link, each of its bytes is the input's byte or that byte
+// lowered or made a blank (names are lowered, values kept), and the link
+// holds only characters the normalization copies; a second rewriting leaves
+// it as it is.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "Eigenschaften.h"
 #include "engine/Tagbearbeitung.h"
 
 using linkfeger::PasseTagAn;
+using linkfeger::fuzz::IstKopiertesZeichen;
 using linkfeger::fuzz::IstUtf8;
 using linkfeger::fuzz::KleinWindows1252;
 using linkfeger::fuzz::Pruefe;
@@ -33,16 +36,6 @@ std::string Arbeitskopie(const std::string& tag) {
     if (static_cast<unsigned char>(c) < 0x20) c = ' ';
   }
   return w;
-}
-
-std::vector<std::string_view> ZwischenAnfuehrungszeichen(std::string_view s) {
-  std::vector<std::string_view> teile;
-  for (;;) {
-    const std::size_t q = s.find('"');
-    teile.push_back(s.substr(0, q));
-    if (q == std::string_view::npos) return teile;
-    s.remove_prefix(q + 1);
-  }
 }
 
 }  // namespace
@@ -68,22 +61,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   Pruefe(anzahl == kVorher + 1, "ein Tag wurde mehr als einmal gezählt");
   Pruefe(geaendert, "ein gezählter Tag setzt Geaendert nicht");
 
-  // The link is one quoted value (or runs from its quote to the final ">"),
-  // and neither the link nor its normalization holds a double quote. So the
-  // pieces between the quotes of the output and of the working copy agree,
-  // all but the one piece that holds the link.
+  // The longest stretch at each end where the output agrees with the input
+  // up to lowering and blanks; what lies between is the new link.
   const std::string w = Arbeitskopie(eingabe);
-  const auto teileAus = ZwischenAnfuehrungszeichen(tag);
-  const auto teileW = ZwischenAnfuehrungszeichen(w);
-  Pruefe(teileAus.size() == teileW.size(),
-         "der neue Tag hat andere Anführungszeichen als die Arbeitskopie");
-  std::size_t abweichend = 0;
-  for (std::size_t i = 0; i < teileW.size(); ++i) {
-    if (teileAus[i] == teileW[i]) continue;
-    Pruefe(i > 0, "der neue Tag weicht vor dem ersten Anführungszeichen ab");
-    ++abweichend;
+  auto passt = [&](std::size_t i, std::size_t j) {
+    return tag[j] == eingabe[i] || tag[j] == w[i];
+  };
+  const std::size_t kuerzer = std::min(tag.size(), eingabe.size());
+  std::size_t vorn = 0;
+  while (vorn < kuerzer && passt(vorn, vorn)) ++vorn;
+  std::size_t hinten = 0;
+  while (hinten < kuerzer - vorn &&
+         passt(eingabe.size() - 1 - hinten, tag.size() - 1 - hinten)) {
+    ++hinten;
   }
-  Pruefe(abweichend <= 1, "der neue Tag weicht außerhalb des Links von der Arbeitskopie ab");
+  for (std::size_t j = vorn; j + hinten < tag.size(); ++j) {
+    Pruefe(IstKopiertesZeichen(tag[j]) || tag[j] == '/',
+           "der neue Tag weicht außerhalb des Links von der Eingabe ab");
+  }
   Pruefe(
       tag.size() >= 2 && tag.front() == '<' && tag.back() == '>' && tag.find('>') == tag.size() - 1,
       "der neue Tag ist kein einzelner Tag mehr");

@@ -8,13 +8,14 @@
 #   fuzz/laufe.sh [SEKUNDEN] [ZIEL...]
 #
 # BAUVERZEICHNIS: build/fuzz in the repository, or $LINKFEGER_FUZZ_BAU.
+# JOBS: parallel build jobs (default: nproc).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 wurzel=$PWD
 sekunden=${1:-60}
 shift || true
 ziele=("$@")
-[ ${#ziele[@]} -gt 0 ] || ziele=(BereinigeName PasseTagAn KonvertiereHtmlDatei)
+[ ${#ziele[@]} -gt 0 ] || ziele=(BereinigeName PasseTagAn Verweise KonvertiereHtmlDatei)
 bau=${LINKFEGER_FUZZ_BAU:-$wurzel/build/fuzz}
 
 case $sekunden in
@@ -24,7 +25,7 @@ esac
 CC=clang CXX=clang++ cmake -S "$wurzel" -B "$bau" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLINKFEGER_FUZZ=ON \
   -DLINKFEGER_GUI=OFF -DLINKFEGER_BENCH=OFF >/dev/null
-cmake --build "$bau" -j "$(nproc)" --target "${ziele[@]/#/fuzz_}"
+cmake --build "$bau" -j "${JOBS:-$(nproc)}" --target "${ziele[@]/#/fuzz_}"
 
 arbeit=$(mktemp -d)
 trap 'rm -rf "$arbeit"' EXIT

@@ -10,7 +10,8 @@ pakete=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   # the check value in the journal of linkfeger-cli (SHA-256)
   libssl-dev
-  # Unicode categories: names are shown on a terminal without format characters
+  # Unicode categories: names are shown on a terminal without format characters;
+  # composing decomposed letters (NFC) before names and links are normalized
   libutf8proc-dev
   # window
   qt6-base-dev qt6-base-dev-tools libgl-dev

@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
-# Builds Linkfeger twice, normally and with ASan+UBSan, and runs every test.
+# Builds Linkfeger twice, normally and with ASan+UBSan, and runs every test;
+# then runs each fuzz target for a minute. Changes nothing on the machine
+# outside the build folders under build/.
+#
+#   JOBS=N                     parallel build and test jobs (default: nproc)
+#   LINKFEGER_PAKETPRUEFUNG=1  also build, install and remove the Debian
+#                              packages (packaging/pruefe-paket.sh; needs root
+#                              or sudo). CI sets it.
+#
 # Expects the packages of scripts/installiere-pakete.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 wurzel=$PWD
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+case $jobs in
+  '' | *[!0-9]* | 0) echo "teste.sh: JOBS muss eine positive Zahl sein: $jobs" >&2; exit 2 ;;
+esac
 protokolle=$(mktemp -d)
 trap 'rm -rf "$protokolle"' EXIT
 
@@ -22,11 +33,15 @@ baue sanitizer -DCMAKE_BUILD_TYPE=Debug -DLINKFEGER_SANITIZE=ON -DLINKFEGER_BENC
    ctest --output-on-failure -j "$jobs") | tee "$protokolle/sanitizer"
 
 # Each libFuzzer target for 60 seconds on its seed corpus (clang, ASan, UBSan).
-bash fuzz/laufe.sh 60
+JOBS=$jobs bash fuzz/laufe.sh 60
 
-# The Debian package: built, checked, installed and removed again (as root or
-# through sudo).
-bash packaging/pruefe-paket.sh build/paket
+# The Debian packages: built, checked, installed and removed again (as root or
+# through sudo); only on request, since it changes the machine.
+if [ "${LINKFEGER_PAKETPRUEFUNG:-0}" = 1 ]; then
+  JOBS=$jobs bash packaging/pruefe-paket.sh build/paket
+else
+  echo "teste.sh: Paketprüfung übersprungen (LINKFEGER_PAKETPRUEFUNG=1 schaltet sie ein)"
+fi
 
 # One closing line over both test runs (each run has stopped the script
 # already if anything failed).

@@ -1,11 +1,12 @@
 #include "cli/Argumente.h"
 
 #include <CLI/CLI.hpp>
+#include <string_view>
 
 namespace linkfeger {
 
 const char* Hilfetext() {
-  return R"(Aufruf: linkfeger-cli [OPTIONEN] STARTVERZEICHNIS
+  return R"(Aufruf: linkfeger-cli [OPTIONEN] [--] STARTVERZEICHNIS...
         linkfeger-cli --undo JOURNAL [-n] [-v] [--json]
 
 Macht eine unter Windows gebaute Website fit für einen Apache-Server, der
@@ -13,7 +14,10 @@ Groß- und Kleinschreibung unterscheidet: Jede Datei und jedes Verzeichnis
 unter STARTVERZEICHNIS bekommt einen bereinigten Namen (Kleinbuchstaben,
 Ziffern und wenige Satzzeichen; ä wird ae, ß wird ss), und die lokalen Links
 in allen HTML-Dateien werden ebenso angepasst. Der alte Inhalt einer
-angepassten HTML-Datei bleibt als DATEI.lfg.bak daneben.
+angepassten HTML-Datei bleibt als DATEI.lfg.bak daneben. Mehrere
+Startverzeichnisse werden nacheinander umgewandelt, jedes mit eigenem
+Bericht; nach -- ist jedes Argument ein Startverzeichnis, auch wenn es mit
+- beginnt.
 
 Optionen:
   -n, --dry-run        Probelauf: zeigt genau, was ein Lauf täte, und
@@ -21,6 +25,10 @@ Optionen:
   -v, --verbose        listet jede Umbenennung und jede angepasste Datei,
                        im Probelauf auch jeden geänderten Tag
   -q, --quiet          keine Fortschrittszeile auf dem Terminal
+  -a, --alle-verweise  passt jeden Verweis an: alle Link-Attribute in
+                       jeder Quotierung, srcset, meta refresh, url() und
+                       @import in style-Attributen, <style> und .css-Dateien,
+                       Pfade in Skripten; %XX wird dekodiert
       --journal DATEI  schreibt jede Änderung in DATEI (JSON Lines), damit
                        --undo den Lauf zurücknehmen kann
       --undo DATEI     nimmt den Lauf zurück, den das Journal DATEI festhält
@@ -31,7 +39,7 @@ Optionen:
   -h, --help           zeigt diese Hilfe
       --version        zeigt die Version
 
-Rückgabewerte:
+Rückgabewerte (bei mehreren Startverzeichnissen der schlimmste; 1 vor 2 vor 3):
   0  vollständig umgewandelt (mit --undo: vollständig zurückgenommen)
   1  ein E/A-Fehler hat den Lauf abgebrochen
   2  falscher Aufruf, oder das Startverzeichnis (das Journal) fehlt oder
@@ -47,7 +55,7 @@ Sicher arbeiten:
 }
 
 const char* Kurzhilfe() {
-  return "Aufruf: linkfeger-cli [OPTIONEN] STARTVERZEICHNIS\n"
+  return "Aufruf: linkfeger-cli [OPTIONEN] [--] STARTVERZEICHNIS...\n"
          "Mehr mit: linkfeger-cli --help\n";
 }
 
@@ -62,14 +70,25 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
   app.add_flag("-v,--verbose", a.ausfuehrlich);
   app.add_flag("-q,--quiet", a.leise);
   app.add_flag("--json", a.json);
+  app.add_flag("-a,--alle-verweise", a.alleVerweise);
   app.add_flag("--auch-hier", a.auchHier);
   auto* journal =
       app.add_option("--journal", a.journal)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   auto* undo =
       app.add_option("--undo", a.undo)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  auto* start = app.add_option("STARTVERZEICHNIS", a.start);
+  auto* start = app.add_option("STARTVERZEICHNIS", a.startverzeichnisse);
+  // Everything after the first "--" is a start directory. CLI11 would keep
+  // the "--" among its extras, which are refused below, so it only sees
+  // what comes before.
+  int optionen = argc;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--") {
+      optionen = i;
+      break;
+    }
+  }
   try {
-    app.parse(argc, argv);
+    app.parse(optionen, argv);
   } catch (const CLI::ParseError& e) {
     const std::string text = e.what();
     for (const char* name : {"--journal", "--undo"}) {
@@ -89,11 +108,12 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
     }
     return false;
   }
-  a.hatStart = start->count() > 0;
+  for (int i = optionen + 1; i < argc; ++i) a.startverzeichnisse.emplace_back(argv[i]);
+  const bool hatStart = start->count() > 0 || optionen + 1 < argc;
   a.hatJournal = journal->count() > 0;
   a.hatUndo = undo->count() > 0;
   if (a.hilfe || a.version) return true;
-  if (a.hatUndo && a.hatStart) {
+  if (a.hatUndo && hatStart) {
     fehler = "--undo nimmt kein Startverzeichnis; die Pfade stehen im Journal.";
   } else if (a.hatUndo && a.hatJournal) {
     fehler = "--undo und --journal passen nicht zusammen.";
@@ -101,8 +121,12 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
     fehler =
         "Ein Probelauf schreibt kein Journal: --dry-run und --journal passen "
         "nicht zusammen.";
-  } else if (!a.hatUndo && !a.hatStart) {
+  } else if (!a.hatUndo && !hatStart) {
     fehler = "Das Startverzeichnis fehlt.";
+  } else if (a.hatJournal && a.startverzeichnisse.size() > 1) {
+    fehler =
+        "Ein Journal gehört zu einem Lauf: --journal nimmt nur ein "
+        "Startverzeichnis.";
   } else if (a.hatJournal && a.journal.empty()) {
     fehler = "Die Option --journal braucht einen Dateinamen.";
   } else if (a.hatUndo && a.undo.empty()) {

@@ -2,18 +2,21 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "Version.h"
 
 namespace linkfeger {
 
-inline constexpr const char* kVersionstext = "Linkfeger 0.83";
-
 struct Argumente {
-  std::string start;  ///< STARTVERZEICHNIS, as given
-  bool hatStart = false;
+  /// STARTVERZEICHNIS..., as given, in their order; anything after "--"
+  /// is one, even when it starts with "-".
+  std::vector<std::string> startverzeichnisse;
   bool probelauf = false;     ///< -n, --dry-run
   bool ausfuehrlich = false;  ///< -v, --verbose
   bool leise = false;         ///< -q, --quiet
   bool json = false;          ///< --json
+  bool alleVerweise = false;  ///< -a, --alle-verweise
   bool hilfe = false;         ///< -h, --help
   bool version = false;       ///< --version
   bool auchHier = false;      ///< --auch-hier: allow a start directory that is refused otherwise
@@ -25,8 +28,9 @@ struct Argumente {
 
 /// Parses the command line (with CLI11). On a usage error returns false with
 /// a German sentence in `fehler`. --help and --version need nothing else;
-/// otherwise exactly one of STARTVERZEICHNIS and --undo must be given, and
-/// --journal goes with neither --undo nor --dry-run.
+/// otherwise either STARTVERZEICHNIS (one or more) or --undo must be given,
+/// and --journal goes with neither --undo nor --dry-run, and with one start
+/// directory only. "--" ends the options.
 bool LiesArgumente(int argc, const char* const* argv, Argumente& argumente, std::string& fehler);
 
 /// The text of --help, in German; the man page says the same.

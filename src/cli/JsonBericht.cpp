@@ -20,7 +20,7 @@ const char* Ergebnis(const Ersetzung& e) {
 
 }  // namespace
 
-nlohmann::json LaufAlsJson(const Laufende& ende, const Laufbericht& bericht) {
+nlohmann::json LaufAlsJson(const Laufausgang& ausgang, int exitcode, const Laufbericht& bericht) {
   nlohmann::json umbenennungen = nlohmann::json::array();
   for (const auto& u : bericht.Umbenennungen()) {
     umbenennungen.push_back({{"verzeichnis", PfadAlsJson(u.verzeichnis)},
@@ -52,28 +52,32 @@ nlohmann::json LaufAlsJson(const Laufende& ende, const Laufbericht& bericht) {
   nlohmann::json meldungen = nlohmann::json::array();
   for (const auto& m : bericht.Meldungen()) meldungen.push_back(PfadAlsJson(m));
   nlohmann::json fehler;
-  if (!ende.fehlertext.empty()) {
-    fehler = {{"code", ende.eaCode ? nlohmann::json(*ende.eaCode) : nlohmann::json()},
-              {"text", ende.fehlertext},
-              {"bei", ende.fehlerbei.empty() ? nlohmann::json() : PfadAlsJson(ende.fehlerbei)},
-              {"schritt",
-               ende.fehlerschritt.empty() ? nlohmann::json() : nlohmann::json(ende.fehlerschritt)}};
+  if (!ausgang.fehlertext.empty() || ausgang.Abgebrochen()) {
+    const std::string text =
+        ausgang.fehlertext.empty() ? std::string("Lauf angehalten") : ausgang.fehlertext;
+    fehler = {
+        {"code", ausgang.eaCode ? nlohmann::json(*ausgang.eaCode) : nlohmann::json()},
+        {"text", text},
+        {"bei", ausgang.fehlerbei.empty() ? nlohmann::json() : PfadAlsJson(ausgang.fehlerbei)},
+        {"schritt",
+         ausgang.fehlerschritt.empty() ? nlohmann::json() : nlohmann::json(ausgang.fehlerschritt)}};
   }
-  return {{"programm", kVersionstext},
-          {"art", "konvertierung"},
-          {"start", PfadAlsJson(ende.start)},
-          {"probelauf", ende.probelauf},
-          {"bericht", ende.berichtstext ? nlohmann::json(*ende.berichtstext) : nlohmann::json()},
-          {"umbenannt", ende.zaehler.AnzahlUmbenannt},
-          {"links", ende.zaehler.AnzahlLinks},
-          {"betrachtet", ende.zaehler.AnzahlBetrachtet},
-          {"umbenennungen", std::move(umbenennungen)},
-          {"angepasst", std::move(angepasst)},
-          {"fortgesetzt", std::move(fortgesetzt)},
-          {"probleme", ProblemeAlsJson(bericht.Probleme())},
-          {"meldungen", std::move(meldungen)},
-          {"fehler", std::move(fehler)},
-          {"exitcode", ende.exitcode}};
+  return {
+      {"programm", kVersionstext},
+      {"art", "konvertierung"},
+      {"start", PfadAlsJson(ausgang.start)},
+      {"probelauf", ausgang.probelauf},
+      {"bericht", ausgang.berichtstext ? nlohmann::json(*ausgang.berichtstext) : nlohmann::json()},
+      {"umbenannt", ausgang.zaehler.AnzahlUmbenannt},
+      {"links", ausgang.zaehler.AnzahlLinks},
+      {"betrachtet", ausgang.zaehler.AnzahlBetrachtet},
+      {"umbenennungen", std::move(umbenennungen)},
+      {"angepasst", std::move(angepasst)},
+      {"fortgesetzt", std::move(fortgesetzt)},
+      {"probleme", ProblemeAlsJson(ausgang.probleme)},
+      {"meldungen", std::move(meldungen)},
+      {"fehler", std::move(fehler)},
+      {"exitcode", exitcode}};
 }
 
 nlohmann::json RueckgaengigAlsJson(const std::string& journal, bool probelauf,

@@ -1,100 +1,27 @@
 #include "cli/Kommandozeile.h"
 
-#include <limits.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <ctime>
 #include <exception>
 #include <memory>
-#include <new>
-#include <optional>
 
 #include "cli/Argumente.h"
 #include "cli/Fortschritt.h"
 #include "cli/JsonBericht.h"
 #include "cli/Laufbericht.h"
+#include "cli/Meldezeile.h"
 #include "dateisystem/PosixDateisystem.h"
 #include "dateisystem/SimulierendesDateisystem.h"
-#include "engine/EAFehler.h"
-#include "engine/Konvertierung.h"
-#include "engine/Verzeichnislauf.h"
 #include "lauf/Darstellung.h"
 #include "lauf/Journal.h"
+#include "lauf/Konvertierlauf.h"
 #include "lauf/Rueckgaengig.h"
 #include "lauf/Startverzeichnis.h"
 
 namespace linkfeger {
 namespace {
 
-// Remembers the file the engine opened or created last, so that an I/O
-// error that ends the run can name it.
-class MerkendesDateisystem : public DateisystemWeiterleitung {
- public:
-  using DateisystemWeiterleitung::DateisystemWeiterleitung;
-
-  int OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) override {
-    zuletzt = pfad;
-    return Ziel().OeffneZumLesen(pfad, datei);
-  }
-  int ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
-                          std::unique_ptr<Datei>& datei) override {
-    zuletzt = pfad;
-    return Ziel().ErzeugeZumSchreiben(pfad, modus, datei);
-  }
-  std::string zuletzt;
-};
-
 std::string Anzahl(int n, const char* eins, const char* mehr) {
   return std::to_string(n) + " " + (n == 1 ? eins : mehr);
-}
-
-std::string Zeitstempel() {
-  const std::time_t jetzt = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&jetzt, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
-
-bool Arbeitsverzeichnis(std::string& pfad) {
-  char puffer[PATH_MAX];
-  if (getcwd(puffer, sizeof puffer) == nullptr) return false;
-  pfad = puffer;
-  return true;
-}
-
-// Whether the walk from `start` could rename the journal or a directory on
-// its way: it lies in the tree, and a name between would change.
-bool JournalWuerdeUmbenannt(const std::string& journal, const std::string& start) {
-  const std::size_t strich = journal.rfind('/');
-  const std::string ordner = strich == std::string::npos ? "." : journal.substr(0, strich + 1);
-  const std::string name = strich == std::string::npos ? journal : journal.substr(strich + 1);
-  char echt[PATH_MAX], wurzel[PATH_MAX];
-  if (realpath(ordner.c_str(), echt) == nullptr || realpath(start.c_str(), wurzel) == nullptr) {
-    return false;
-  }
-  std::string innen = echt;
-  const std::string basis = wurzel;
-  if (basis != "/") {
-    if (innen != basis && innen.rfind(basis + "/", 0) != 0) return false;
-    innen.erase(0, basis.size());
-  }
-  innen += "/" + name;
-  std::size_t anfang = 0;
-  while (anfang < innen.size()) {
-    std::size_t ende = innen.find('/', anfang);
-    if (ende == std::string::npos) ende = innen.size();
-    const std::string teil = innen.substr(anfang, ende - anfang);
-    anfang = ende + 1;
-    if (teil.empty()) continue;
-    std::string neu;
-    NeuerName(teil, neu);
-    if (neu != teil) return true;
-  }
-  return false;
 }
 
 // What a command works on: the simulation in a dry run, otherwise the file
@@ -117,43 +44,98 @@ class Arbeitsdateisystem {
   linkfeger::Dateisystem* fs_;
 };
 
-int Konvertiere(const Argumente& a, Umgebung& u) {
-  Arbeitsdateisystem arbeit(a.probelauf, u.dateisystem);
-  Dateisystem& basis = arbeit.Dateisystem();
-  {
-    std::unique_ptr<Auflistung> probe;
-    if (const int f = basis.ListeAuf(a.start, probe)) {
-      u.fehler << "linkfeger-cli: " << Anzeigepfad(a.start) << ": "
-               << (f == ENOENT    ? std::string("Startverzeichnis nicht gefunden")
-                   : f == ENOTDIR ? std::string("ist kein Verzeichnis")
-                                  : "lässt sich nicht lesen (" + Systemfehlertext(f) + ")")
-               << "\n";
-      return kFalscherAufruf;
-    }
+// The exit code of one run, as the man page lists them.
+int Exitcode(const Laufausgang& ausgang) {
+  switch (ausgang.schluss) {
+    case Laufschluss::Fertig:
+      return ausgang.probleme.empty() ? kFertig : kProblemeGeblieben;
+    case Laufschluss::Angehalten:
+      // The shell's convention for a process ended by a signal.
+      if (ausgang.signal > 0) return 128 + ausgang.signal;
+      return kEAFehler;
+    case Laufschluss::EAFehler:
+    case Laufschluss::Fehler:
+      break;
   }
-  if (const std::string nein = a.auchHier ? "" : PruefeStartverzeichnis(a.start); !nein.empty()) {
-    u.fehler << "linkfeger-cli: " << nein
-             << " Liegt die Website wirklich dort, erlaubt --auch-hier den Lauf.\n";
+  return kEAFehler;
+}
+
+// How bad an exit code is, for the one of several start directories: a
+// stopped run, then a run broken off, then a start not converted at all,
+// then problems left.
+int Schwere(int exitcode) {
+  if (exitcode > 128) return 4;
+  switch (exitcode) {
+    case kEAFehler:
+      return 3;
+    case kFalscherAufruf:
+      return 2;
+    case kProblemeGeblieben:
+      return 1;
+    default:
+      return exitcode == kFertig ? 0 : 3;
+  }
+}
+
+// The two lines on standard error for a run that broke off: what ended it,
+// where, and what it had done by then.
+void ZeigeAbbruch(const Laufausgang& ausgang, std::ostream& fehler) {
+  if (!ausgang.fehlertext.empty()) Meldezeile(fehler) << ausgang.fehlertext << "\n";
+  if (!ausgang.Abgebrochen()) return;
+  std::string zeile = ausgang.schluss == Laufschluss::Angehalten ? "angehalten" : "abgebrochen";
+  if (!ausgang.fehlerbei.empty()) zeile += " bei " + Anzeigepfad(ausgang.fehlerbei);
+  std::string grund = ausgang.fehlerschritt;
+  if (ausgang.eaCode && *ausgang.eaCode > 1000) {
+    grund += (grund.empty() ? "" : ": ") + Systemfehlertext(*ausgang.eaCode - 1000);
+  }
+  if (!grund.empty()) zeile += " (" + grund + ")";
+  const Laufzaehler& z = ausgang.zaehler;
+  const std::string zahlen = std::to_string(z.AnzahlUmbenannt) + " Dateien umbenannt und " +
+                             std::to_string(z.AnzahlLinks) + " Links angepasst";
+  zeile += ausgang.probelauf ? "; bis dahin wären " + zahlen + " worden. Nichts wurde verändert."
+                             : "; bis dahin wurden " + zahlen + ".";
+  Meldezeile(fehler) << zeile << "\n";
+}
+
+// Everything a finished or broken-off run shows, in this order: why it broke
+// off, the report, the problems, the JSON document.
+void ZeigeLaufausgang(const Argumente& a, const Laufausgang& ausgang, int exitcode,
+                      const Laufbericht& bericht, Umgebung& u) {
+  ZeigeAbbruch(ausgang, u.fehler);
+  if (!a.json && ausgang.berichtstext) {
+    u.aus << *ausgang.berichtstext << "\n";
+    if (a.probelauf) u.aus << "Probelauf: Auf der Platte wurde nichts verändert.\n";
+  }
+  ZeigeProbleme(u.fehler, ausgang.probleme, a.probelauf);
+  if (a.json) u.aus << LaufAlsJson(ausgang, exitcode, bericht).dump(2) << "\n";
+}
+
+// Converts the tree under `start`; returns the exit code of this one run.
+int KonvertiereEines(const Argumente& a, const std::string& start, Umgebung& u) {
+  Arbeitsdateisystem arbeit(a.probelauf, u.dateisystem);
+  Dateisystem& fs = arbeit.Dateisystem();
+  std::string grund;
+  if (PruefeStartverzeichnisLesbar(fs, start, grund) != 0) {
+    Meldezeile(u.fehler) << Anzeigepfad(start) << ": " << grund << "\n";
+    return kFalscherAufruf;
+  }
+  if (const std::string nein = a.auchHier ? "" : PruefeStartverzeichnis(start); !nein.empty()) {
+    Meldezeile(u.fehler) << nein
+                         << " Liegt die Website wirklich dort, erlaubt --auch-hier den Lauf.\n";
     return kFalscherAufruf;
   }
 
+  Laufoptionen optionen;
+  optionen.probelauf = a.probelauf;
+  optionen.engine.alleVerweise = a.alleVerweise;
   std::unique_ptr<Journal> journal;
-  std::string arbeitsverzeichnis;
   if (a.hatJournal) {
-    std::string grund;
-    if (!Arbeitsverzeichnis(arbeitsverzeichnis)) {
-      grund = "das Arbeitsverzeichnis ist unbekannt";
-    } else if (JournalWuerdeUmbenannt(a.journal, a.start)) {
-      grund =
-          "liegt im Startverzeichnis und würde selbst umbenannt; bitte "
-          "außerhalb ablegen";
-    } else {
-      journal = Journal::Oeffne(a.journal, grund);
-    }
+    journal = OeffneLaufjournal(a.journal, start, optionen.arbeitsverzeichnis, grund);
     if (!journal) {
-      u.fehler << "linkfeger-cli: " << Anzeigepfad(a.journal) << ": " << grund << "\n";
+      Meldezeile(u.fehler) << Anzeigepfad(a.journal) << ": " << grund << "\n";
       return kFalscherAufruf;
     }
+    optionen.journal = journal.get();
   }
 
   std::unique_ptr<Fortschritt> fortschritt;
@@ -162,104 +144,36 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
   }
   Laufbericht bericht(a.json ? u.fehler : u.aus, u.fehler, fortschritt.get(),
                       {a.probelauf, a.ausfuehrlich, a.json});
-  std::optional<ProtokollierendesDateisystem> protokolliert;
-  std::optional<ProtokollierendeRueckmeldung> gemeldet;
-  Dateisystem* fs = &basis;
-  Rueckmeldung* rueckmeldung = &bericht;
-  if (journal) {
-    protokolliert.emplace(basis, *journal);
-    gemeldet.emplace(bericht, *journal, basis);
-    fs = &*protokolliert;
-    rueckmeldung = &*gemeldet;
-  }
-  // Above the journal, so that it sees the engine's calls only.
-  MerkendesDateisystem gemerkt(*fs);
-
-  Laufzaehler zaehler;
-  Kontext kontext{gemerkt, zaehler, *rueckmeldung};
-  Laufende ende;
-  ende.start = a.start;
-  ende.probelauf = a.probelauf;
-  try {
-    if (journal) {
-      journal->Schreibe({{"art", "lauf"},
-                         {"programm", kVersionstext},
-                         {"start", PfadAlsJson(a.start)},
-                         {"arbeitsverzeichnis", PfadAlsJson(arbeitsverzeichnis)},
-                         {"zeit", Zeitstempel()}});
-    }
-    ende.berichtstext = KonvertiereStartverzeichnis(kontext, a.start);
-  } catch (const EInOutError& e) {
-    ende.eaCode = e.Code();
-    ende.fehlertext = e.what();
-    ende.fehlerbei = e.Seite();
-    ende.fehlerschritt = e.Schritt();
-  } catch (const JournalFehler& e) {
-    ende.fehlertext = e.what();
-  } catch (const std::bad_alloc&) {
-    ende.fehlertext = "Zu wenig Arbeitsspeicher";
-  } catch (const std::exception& e) {
-    ende.fehlertext = std::string("Unerwarteter Fehler: ") + e.what();
-  }
+  const Laufausgang ausgang = FuehreLaufDurch(start, fs, bericht, optionen);
   bericht.BeendeFortschritt();
-  ende.zaehler = zaehler;
-  if (!ende.fehlertext.empty() && ende.fehlerbei.empty()) ende.fehlerbei = gemerkt.zuletzt;
-  if (journal) {
-    try {
-      journal->Schreibe({{"art", "ende"},
-                         {"umbenannt", zaehler.AnzahlUmbenannt},
-                         {"links", zaehler.AnzahlLinks},
-                         {"fehler", ende.fehlertext.empty() ? nlohmann::json()
-                                                            : nlohmann::json(ende.fehlertext)}});
-      journal->Schliesse();
-    } catch (const JournalFehler& e) {
-      // The conversion has ended, but its record may not be complete.
-      if (ende.fehlertext.empty()) ende.fehlertext = e.what();
-    }
-  }
 
-  const bool abgebrochen = !ende.fehlertext.empty();
-  ende.exitcode = abgebrochen                  ? kEAFehler
-                  : bericht.Probleme().empty() ? kFertig
-                                               : kProblemeGeblieben;
-  if (abgebrochen) {
-    u.fehler << "linkfeger-cli: " << ende.fehlertext << "\n";
-    std::string zeile = "abgebrochen";
-    if (!ende.fehlerbei.empty()) zeile += " bei " + Anzeigepfad(ende.fehlerbei);
-    std::string grund = ende.fehlerschritt;
-    if (ende.eaCode && *ende.eaCode > 1000) {
-      grund += (grund.empty() ? "" : ": ") + Systemfehlertext(*ende.eaCode - 1000);
-    }
-    if (!grund.empty()) zeile += " (" + grund + ")";
-    const std::string zahlen = std::to_string(zaehler.AnzahlUmbenannt) + " Dateien umbenannt und " +
-                               std::to_string(zaehler.AnzahlLinks) + " Links angepasst";
-    zeile += a.probelauf ? "; bis dahin wären " + zahlen + " worden. Nichts wurde verändert."
-                         : "; bis dahin wurden " + zahlen + ".";
-    u.fehler << "linkfeger-cli: " << zeile << "\n";
+  const int exitcode = Exitcode(ausgang);
+  ZeigeLaufausgang(a, ausgang, exitcode, bericht, u);
+  return exitcode;
+}
+
+// Converts every start directory in turn, each with its own report, and
+// returns the worst exit code. A stopped run stops the rest.
+int Konvertiere(const Argumente& a, Umgebung& u) {
+  const bool mehrere = a.startverzeichnisse.size() > 1;
+  int schlimmster = kFertig;
+  for (const std::string& start : a.startverzeichnisse) {
+    if (mehrere && !a.json) u.aus << "Startverzeichnis " << Anzeigepfad(start) << ":\n";
+    const int exitcode = KonvertiereEines(a, start, u);
+    if (Schwere(exitcode) > Schwere(schlimmster)) schlimmster = exitcode;
+    if (exitcode > 128) break;
   }
-  if (!a.json && ende.berichtstext) {
-    u.aus << *ende.berichtstext << "\n";
-    if (a.probelauf) u.aus << "Probelauf: Auf der Platte wurde nichts verändert.\n";
-  }
-  ZeigeProbleme(u.fehler, bericht.Probleme(), a.probelauf);
-  if (a.json) u.aus << LaufAlsJson(ende, bericht).dump(2) << "\n";
-  return ende.exitcode;
+  return schlimmster;
 }
 
 int NimmZurueck(const Argumente& a, Umgebung& u) {
-  std::vector<nlohmann::json> zeilen;
-  std::string grund;
-  if (const int f = LiesJournal(a.undo, zeilen, grund)) {
-    u.fehler << "linkfeger-cli: " << Anzeigepfad(a.undo) << ": " << grund << "\n";
-    return f == EIO ? kEAFehler : kFalscherAufruf;
-  }
-  Arbeitsdateisystem arbeit(a.probelauf, u.dateisystem);
-  Dateisystem& fs = arbeit.Dateisystem();
   Rueckgaengigbericht bericht;
-  if (!MacheRueckgaengig(zeilen, fs, bericht, grund)) {
-    u.fehler << "linkfeger-cli: " << Anzeigepfad(a.undo) << ": ist beschädigt (" << grund
-             << "); nichts wurde verändert\n";
-    return kFalscherAufruf;
+  // Only a listing needs every single step; the counts cost no memory.
+  bericht.tatenSammeln = a.probelauf || a.ausfuehrlich || a.json;
+  std::string grund;
+  if (const int f = NimmLaufZurueck(a.undo, a.probelauf, bericht, grund)) {
+    Meldezeile(u.fehler) << Anzeigepfad(a.undo) << ": " << grund << "\n";
+    return f == EIO ? kEAFehler : kFalscherAufruf;
   }
   const int exitcode = bericht.probleme.empty() ? kFertig : kProblemeGeblieben;
   if (a.probelauf || a.ausfuehrlich) {
@@ -301,7 +215,7 @@ int FuehreKommandozeileAus(int argc, const char* const* argv, Umgebung& u) {
     Argumente a;
     std::string fehler;
     if (!LiesArgumente(argc, argv, a, fehler)) {
-      u.fehler << "linkfeger-cli: " << fehler << "\n" << Kurzhilfe();
+      Meldezeile(u.fehler) << fehler << "\n" << Kurzhilfe();
       return kFalscherAufruf;
     }
     if (a.hilfe) {
@@ -314,7 +228,7 @@ int FuehreKommandozeileAus(int argc, const char* const* argv, Umgebung& u) {
     }
     return a.hatUndo ? NimmZurueck(a, u) : Konvertiere(a, u);
   } catch (const std::exception& e) {
-    u.fehler << "linkfeger-cli: Unerwarteter Fehler: " << e.what() << "\n";
+    Meldezeile(u.fehler) << "Unerwarteter Fehler: " << e.what() << "\n";
     return kEAFehler;
   }
 }

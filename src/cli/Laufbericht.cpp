@@ -1,5 +1,6 @@
 #include "cli/Laufbericht.h"
 
+#include "cli/Meldezeile.h"
 #include "engine/Verzeichnislauf.h"
 #include "lauf/Darstellung.h"
 #include "lauf/Problemsammlung.h"
@@ -23,7 +24,7 @@ void Laufbericht::BeendeFortschritt() {
 void Laufbericht::ZeigeMeldung(const std::string& text) {
   meldungen_.push_back(text);
   if (fortschritt_) fortschritt_->Loesche();
-  fehler_ << "linkfeger-cli: " << Anzeigepfad(text) << std::endl;
+  Meldezeile(fehler_) << Anzeigepfad(text) << std::endl;
 }
 
 void Laufbericht::VerzeichnisBegonnen(const std::string& pfad) { verzeichnis_ = pfad; }
@@ -34,9 +35,9 @@ void Laufbericht::EintragBetrachtet(const Laufzaehler& zaehler) {
 
 void Laufbericht::NachUmbenennung(const Umbenennung& u) {
   if (einstellungen_.sammeln) umbenennungen_.push_back(u);
-  if (auto problem = ProblemAus(u)) probleme_.push_back(std::move(*problem));
-  // A rename that worked is only shown on request; this runs per entry.
-  if (u.fehler1 == 0 && u.fehler2 == 0 && !einstellungen_.ausfuehrlich) return;
+  // Only shown on request; the problems are listed at the end. This runs
+  // per entry.
+  if (!einstellungen_.ausfuehrlich) return;
   const std::string altPfad = VerbindePfad(u.verzeichnis, u.alt);
   const std::string neuPfad = VerbindePfad(u.verzeichnis, u.neu);
   const bool plan = einstellungen_.probelauf;
@@ -52,25 +53,10 @@ void Laufbericht::NachUmbenennung(const Umbenennung& u) {
     zeile = (plan ? "umbenennen: " : "umbenannt: ") + Anzeigepfad(altPfad) + " → " +
             Anzeigepfad(neuPfad);
   }
-  if (einstellungen_.ausfuehrlich) Liste() << zeile << "\n";
-}
-
-void Laufbericht::Fortgesetzt(const Fortsetzung& f) {
-  if (einstellungen_.sammeln) fortsetzungen_.push_back(f);
-  std::string zeile;
-  if (auto problem = ProblemAus(f)) {
-    zeile = problem->text;
-    probleme_.push_back(std::move(*problem));
-  } else {
-    zeile = (einstellungen_.probelauf ? "fortsetzen: " : "fortgesetzt: ") +
-            Anzeigepfad(VerbindePfad(f.verzeichnis, f.alt)) + " → " +
-            Anzeigepfad(VerbindePfad(f.verzeichnis, f.neu));
-  }
-  if (einstellungen_.ausfuehrlich) Liste() << zeile << "\n";
+  Liste() << zeile << "\n";
 }
 
 void Laufbericht::NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) {
-  probleme_.push_back(NameOhneErgebnisProblem(verzeichnis, name));
   if (einstellungen_.ausfuehrlich) {
     Liste() << (einstellungen_.probelauf ? "bliebe: " : "bleibt: ")
             << Anzeigepfad(VerbindePfad(verzeichnis, name)) << " (Name ergibt bereinigt nichts)\n";
@@ -78,10 +64,8 @@ void Laufbericht::NameOhneErgebnis(const std::string& verzeichnis, const std::st
 }
 
 void Laufbericht::AuflistungGescheitert(const Auflistungsfehler& fehler) {
-  auto problem = ProblemAus(fehler);
-  if (!problem) return;
-  if (einstellungen_.ausfuehrlich) Liste() << problem->text << "\n";
-  probleme_.push_back(std::move(*problem));
+  if (!einstellungen_.ausfuehrlich) return;
+  if (auto problem = ProblemAus(fehler)) Liste() << problem->text << "\n";
 }
 
 bool Laufbericht::WillGeaenderteTags() const {
@@ -93,12 +77,25 @@ void Laufbericht::TagGeaendert(const std::string&, const std::string& vorher,
   tags_.emplace_back(vorher, nachher);
 }
 
+void Laufbericht::Fortgesetzt(const Fortsetzung& f) {
+  if (einstellungen_.sammeln) fortsetzungen_.push_back(f);
+  if (!einstellungen_.ausfuehrlich) return;
+  std::string zeile;
+  if (auto problem = ProblemAus(f)) {
+    zeile = problem->text;
+  } else {
+    zeile = (einstellungen_.probelauf ? "fortsetzen: " : "fortgesetzt: ") +
+            Anzeigepfad(VerbindePfad(f.verzeichnis, f.alt)) + " → " +
+            Anzeigepfad(VerbindePfad(f.verzeichnis, f.neu));
+  }
+  Liste() << zeile << "\n";
+}
+
 void Laufbericht::NachErsetzen(const Ersetzung& e) {
   if (einstellungen_.sammeln) ersetzungen_.push_back(e);
   std::string zeile;
   if (auto problem = ProblemAus(e)) {
     zeile = problem->text;
-    probleme_.push_back(std::move(*problem));
   } else {
     zeile = (einstellungen_.probelauf ? "anpassen: " : "angepasst: ") + Anzeigepfad(e.datei) +
             " (" + std::to_string(e.links) + (e.links == 1 ? " Link)" : " Links)");

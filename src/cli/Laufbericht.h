@@ -9,19 +9,16 @@
 
 #include "cli/Fortschritt.h"
 #include "engine/Rueckmeldung.h"
-#include "lauf/Problemliste.h"
 
 namespace linkfeger {
 
 /// The Rueckmeldung of linkfeger-cli. Messages of the engine go to `fehler`
 /// at once, prefixed "linkfeger-cli: ". With `ausfuehrlich`, every rename and
 /// every rewritten file is listed on `liste` as it happens, in a dry run also
-/// every tag that changes. Problems (entries left under a temporary name,
-/// failed renames, names that normalize to nothing, rewritten content left
-/// in the work file, directories that could not be listed) are collected for
-/// the end. With `sammeln`, every rename
-/// and rewritten file is kept as well. The progress line, if given, is kept
-/// up to date and erased before anything else is written.
+/// every tag that changes, and every problem as it arises (the list at the
+/// end comes from the run's Laufausgang). With `sammeln`, every rename and
+/// rewritten file is kept. The progress line, if given, is kept up to date
+/// and erased before anything else is written.
 class Laufbericht : public Rueckmeldung {
  public:
   struct Einstellungen {
@@ -48,7 +45,6 @@ class Laufbericht : public Rueckmeldung {
   /// Erases the progress line for good.
   void BeendeFortschritt();
 
-  const std::vector<Problem>& Probleme() const { return probleme_; }
   const std::vector<Umbenennung>& Umbenennungen() const { return umbenennungen_; }
   const std::vector<Ersetzung>& Ersetzungen() const { return ersetzungen_; }
   const std::vector<Fortsetzung>& Fortsetzungen() const { return fortsetzungen_; }
@@ -64,7 +60,6 @@ class Laufbericht : public Rueckmeldung {
   Fortschritt* fortschritt_;
   Einstellungen einstellungen_;
   std::string verzeichnis_;
-  std::vector<Problem> probleme_;
   std::vector<Umbenennung> umbenennungen_;
   std::vector<Ersetzung> ersetzungen_;
   std::vector<Fortsetzung> fortsetzungen_;

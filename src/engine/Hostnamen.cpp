@@ -1,6 +1,9 @@
 #include "engine/Hostnamen.h"
 
 #include <cstdint>
+#include <cstdlib>
+
+#include <utf8proc.h>
 
 #include "engine/Zeichensuche.h"
 
@@ -90,20 +93,51 @@ char MitTrema(char basis) {
   }
 }
 
+}  // namespace
+
 void HaengeUtf8An(std::string& aus, char32_t zeichen) {
   if (zeichen < 0x80) {
     aus.push_back(static_cast<char>(zeichen));
   } else if (zeichen < 0x800) {
     aus.push_back(static_cast<char>(0xC0 | (zeichen >> 6)));
     aus.push_back(static_cast<char>(0x80 | (zeichen & 0x3F)));
-  } else {
+  } else if (zeichen < 0x10000) {
     aus.push_back(static_cast<char>(0xE0 | (zeichen >> 12)));
+    aus.push_back(static_cast<char>(0x80 | ((zeichen >> 6) & 0x3F)));
+    aus.push_back(static_cast<char>(0x80 | (zeichen & 0x3F)));
+  } else {
+    aus.push_back(static_cast<char>(0xF0 | (zeichen >> 18)));
+    aus.push_back(static_cast<char>(0x80 | ((zeichen >> 12) & 0x3F)));
     aus.push_back(static_cast<char>(0x80 | ((zeichen >> 6) & 0x3F)));
     aus.push_back(static_cast<char>(0x80 | (zeichen & 0x3F)));
   }
 }
 
-}  // namespace
+std::string NachNfc(std::string_view utf8) {
+  utf8proc_uint8_t* ergebnis = nullptr;
+  const utf8proc_ssize_t laenge =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
+                   static_cast<utf8proc_ssize_t>(utf8.size()), &ergebnis,
+                   static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  if (laenge < 0) {
+    // Not valid UTF-8 after all: nothing to compose.
+    std::free(ergebnis);
+    return std::string(utf8);
+  }
+  std::string aus(reinterpret_cast<const char*>(ergebnis), static_cast<std::size_t>(laenge));
+  std::free(ergebnis);
+  return aus;
+}
+
+char32_t Cp1252Zeichen(char byte) {
+  const auto b = static_cast<unsigned char>(byte);
+  if (b >= 0x80 && b < 0xA0) {
+    for (const auto& z : kObererBereich) {
+      if (z.byte == b) return z.zeichen;
+    }
+  }
+  return b;
+}
 
 bool IstGueltigesUtf8(std::string_view bytes) {
   const char* const anfang = bytes.data();
@@ -125,7 +159,16 @@ bool HatMehrbyteZeichen(std::string_view bytes) {
          bytes.data() + bytes.size();
 }
 
-std::string Utf8AlsCp1252(std::string_view utf8) {
+std::string Utf8AlsCp1252(std::string_view eingabe) {
+  // Composed first, so that every letter with a Windows-1252 counterpart
+  // finds it whether it came composed or decomposed. Only a string with a
+  // combining mark (U+0300 and up, from byte 0xCC on) can change.
+  std::string komponiert;
+  std::string_view utf8 = eingabe;
+  if (HatMehrbyteZeichen(eingabe) && IstGueltigesUtf8(eingabe)) {
+    komponiert = NachNfc(eingabe);
+    utf8 = komponiert;
+  }
   std::string text;
   text.reserve(utf8.size());
   // Only a base letter that came in as itself may take the diaeresis, so
@@ -161,14 +204,7 @@ std::string Cp1252AlsUtf8(std::string_view text) {
   std::string aus;
   aus.reserve(text.size() * 2);
   for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    char32_t zeichen = byte;
-    if (byte >= 0x80 && byte < 0xA0) {
-      for (const auto& z : kObererBereich) {
-        if (z.byte == byte) zeichen = z.zeichen;
-      }
-    }
-    HaengeUtf8An(aus, zeichen);
+    HaengeUtf8An(aus, Cp1252Zeichen(c));
   }
   return aus;
 }

@@ -14,14 +14,25 @@ bool IstGueltigesUtf8(std::string_view bytes);
 bool HatMehrbyteZeichen(std::string_view bytes);
 
 /// Turns a host name into Windows-1252 text for the normalization. Valid
-/// UTF-8 is decoded: a character with a Windows-1252 counterpart becomes that
-/// byte, "a", "o", "u" (either case) followed by U+0308 becomes the umlaut,
-/// and every other character becomes a byte that the normalization drops.
-/// Anything else is taken as Windows-1252 bytes as they stand.
+/// UTF-8 is brought to NFC and decoded: a character with a Windows-1252
+/// counterpart becomes that byte, and every other character becomes a byte
+/// that the normalization drops. So a name gives one result whether its
+/// letters are stored composed or decomposed. Anything else is taken as
+/// Windows-1252 bytes as they stand.
 std::string HostnameAlsText(std::string_view name);
 
 /// Decodes valid UTF-8 as HostnameAlsText does, without the fallback.
 std::string Utf8AlsCp1252(std::string_view utf8);
+
+/// `utf8` (valid UTF-8) in Unicode normalization form C.
+std::string NachNfc(std::string_view utf8);
+
+/// The character that the Windows-1252 byte `byte` stands for (the five
+/// unassigned bytes stand for the control characters of the same value).
+char32_t Cp1252Zeichen(char byte);
+
+/// Appends `zeichen` to `aus` in UTF-8.
+void HaengeUtf8An(std::string& aus, char32_t zeichen);
 
 /// Windows-1252 text as UTF-8, for showing it. The five bytes that the code
 /// page leaves unassigned become the control characters of the same value,

@@ -4,7 +4,11 @@
 #include <memory>
 
 #include "engine/EAFehler.h"
+#include "engine/Eintragsabfrage.h"
+#include "engine/Seitenzerlegung.h"
 #include "engine/Tagbearbeitung.h"
+#include "engine/Verweisumschreibung.h"
+#include "engine/Verzeichnislauf.h"
 #include "engine/Zeichensuche.h"
 
 namespace linkfeger {
@@ -12,9 +16,6 @@ namespace {
 
 constexpr int kOeffnungsversuche = 10;
 constexpr std::size_t kPuffergroesse = 64 * 1024;
-// No link tag comes near this length; a "<" that no ">" follows for that
-// long would otherwise pull the rest of the file into memory.
-constexpr std::size_t kGroessterTag = 1024 * 1024;
 // A work file made without an input to take the permissions from.
 constexpr unsigned kRechteOhneVorlage = 0600;
 
@@ -84,81 +85,88 @@ class Ausgabepuffer {
   std::size_t belegt_ = 0;
 };
 
-// Copies the input into the output byte for byte, each tag that may hold a
-// link through PasseTagAn. Only the tag being collected is held in memory; a
-// tag that fails the quick test streams through like the text around it.
+// Where the pieces of a page go: text as it is, each tag and token through
+// the rewriting, all of it into the work file.
+class Umschreiber : public Seitenempfaenger {
+ public:
+  Umschreiber(Kontext& kontext, const std::string& pfad, Ausgabepuffer& ausgabe, bool& Geaendert)
+      : kontext_(kontext),
+        pfad_(pfad),
+        ausgabe_(ausgabe),
+        Geaendert_(Geaendert),
+        alle_(kontext.optionen.alleVerweise),
+        tagsMelden_(kontext.rueckmeldung.WillGeaenderteTags()) {}
+
+  void Text(const char* daten, std::size_t anzahl) override { ausgabe_.Schreibe(daten, anzahl); }
+
+  void Tag(std::string& tag) override {
+    const std::int32_t linksVorher = kontext_.zaehler.AnzahlLinks;
+    if (tagsMelden_) vorher_ = tag;
+    if (alle_) {
+      PasseVerweiseAn(tag, Geaendert_, kontext_.zaehler.AnzahlLinks, &Pruefung());
+    } else {
+      PasseTagAn(tag, Geaendert_, kontext_.zaehler.AnzahlLinks);
+    }
+    Schreibe(tag, linksVorher);
+  }
+
+  void Css(std::string& token) override { Token(token, true); }
+  void Skript(std::string& token) override { Token(token, false); }
+
+ private:
+  void Token(std::string& token, bool css) {
+    const std::int32_t linksVorher = kontext_.zaehler.AnzahlLinks;
+    if (tagsMelden_) vorher_ = token;
+    PasseTokenAn(token, css, Geaendert_, kontext_.zaehler.AnzahlLinks, &Pruefung());
+    Schreibe(token, linksVorher);
+  }
+
+  void Schreibe(const std::string& stueck, std::int32_t linksVorher) {
+    if (tagsMelden_ && kontext_.zaehler.AnzahlLinks != linksVorher) {
+      kontext_.rueckmeldung.TagGeaendert(pfad_, vorher_, stueck);
+    }
+    ausgabe_.Schreibe(stueck);
+  }
+
+  // Made on the first script string that may be a path, as most pages have
+  // none.
+  Eintragsabfrage& Pruefung() {
+    if (!abfrage_) {
+      abfrage_ =
+          std::make_unique<Eintragsabfrage>(kontext_.dateisystem, pfad_, kontext_.startverzeichnis);
+    }
+    return *abfrage_;
+  }
+
+  Kontext& kontext_;
+  const std::string& pfad_;
+  Ausgabepuffer& ausgabe_;
+  bool& Geaendert_;
+  const bool alle_;
+  const bool tagsMelden_;
+  std::string vorher_;
+  std::unique_ptr<Eintragsabfrage> abfrage_;
+};
+
+// Copies the input into the output byte for byte, each tag and token that
+// may hold a link through the rewriting. Only the tag or token being
+// collected is held in memory; everything else streams through.
 void KopiereMitTags(Kontext& kontext, const std::string& pfad, Datei& eingabe,
                     Ausgabepuffer& ausgabe, char* puffer, bool& Geaendert) {
-  enum class Zustand { Text, Tag, FremderTag };
-  Zustand zustand = Zustand::Text;
-  std::string tag;
-  std::string vorher;
-  const bool tagsMelden = kontext.rueckmeldung.WillGeaenderteTags();
-
+  Eingabeart art = Eingabeart::SeiteKlassisch;
+  if (kontext.optionen.alleVerweise) {
+    art = IstCssName(pfad) ? Eingabeart::Stilvorlage : Eingabeart::SeiteAlle;
+  }
+  Seitenzerleger zerleger(art);
+  Umschreiber umschreiber(kontext, pfad, ausgabe, Geaendert);
   for (;;) {
     std::size_t gelesen = 0;
     if (int f = eingabe.Lies(puffer, kPuffergroesse, gelesen)) Scheitere(f);
     if (gelesen == 0) break;
-    const char* pos = puffer;
-    const char* const ende = pos + gelesen;
-    while (pos < ende) {
-      switch (zustand) {
-        case Zustand::Text: {
-          const char* lt = FindeZeichen(pos, ende, '<');
-          ausgabe.Schreibe(pos, lt - pos);
-          if (lt == ende) {
-            pos = ende;
-            break;
-          }
-          tag.assign(1, '<');
-          zustand = Zustand::Tag;
-          pos = lt + 1;
-          break;
-        }
-        case Zustand::Tag: {
-          if (tag.size() == 1 && !KannLinkTagSein(*pos)) {
-            ausgabe.Schreibe(tag);
-            tag.clear();
-            zustand = Zustand::FremderTag;
-            break;
-          }
-          const char* gt = FindeZeichen(pos, ende, '>');
-          if (gt == ende) {
-            tag.append(pos, ende);
-            pos = ende;
-            if (tag.size() > kGroessterTag) {
-              ausgabe.Schreibe(tag);
-              tag.clear();
-              zustand = Zustand::FremderTag;
-            }
-            break;
-          }
-          tag.append(pos, gt + 1);
-          pos = gt + 1;
-          const std::int32_t linksVorher = kontext.zaehler.AnzahlLinks;
-          if (tagsMelden) vorher = tag;
-          PasseTagAn(tag, Geaendert, kontext.zaehler.AnzahlLinks);
-          if (tagsMelden && kontext.zaehler.AnzahlLinks != linksVorher) {
-            kontext.rueckmeldung.TagGeaendert(pfad, vorher, tag);
-          }
-          ausgabe.Schreibe(tag);
-          tag.clear();
-          zustand = Zustand::Text;
-          break;
-        }
-        case Zustand::FremderTag: {
-          const char* gt = FindeZeichen(pos, ende, '>');
-          const char* bis = gt == ende ? ende : gt + 1;
-          ausgabe.Schreibe(pos, bis - pos);
-          pos = bis;
-          if (gt != ende) zustand = Zustand::Text;
-          break;
-        }
-      }
-    }
+    zerleger.Lies(puffer, gelesen, umschreiber);
   }
   // A tag still open at the end of the input is written as it stands.
-  ausgabe.Schreibe(tag);
+  zerleger.Ende(umschreiber);
 }
 
 }  // namespace

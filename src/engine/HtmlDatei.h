@@ -11,8 +11,11 @@ inline constexpr const char* kArbeitsendung = ".lfg.tmp";
 inline constexpr const char* kSicherungsendung = ".lfg.bak";
 
 /// Copies `pfad` byte for byte into `pfad` + ".lfg.tmp", every tag through
-/// PasseTagAn; a tag longer than 1 MiB is copied as it stands, so memory
-/// stays bounded whatever the file holds. When a link has changed, the old
+/// PasseTagAn; with Optionen::alleVerweise every tag, CSS token and script
+/// string through PasseVerweiseAn and PasseTokenAn instead, and a `pfad`
+/// ending in ".css" read as a stylesheet. A tag longer than 1 MiB, or a
+/// token longer than 64 KiB, is copied as it stands, so memory stays
+/// bounded whatever the file holds. When a link has changed, the old
 /// `pfad` + ".lfg.bak" is deleted, `pfad` becomes the backup and the work
 /// file takes its place
 /// (neither rename is checked); otherwise the work file is deleted.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 #include "dateisystem/Dateisystem.h"
 #include "engine/Rueckmeldung.h"
@@ -33,6 +34,15 @@ enum class Umbenennungsweg {
   kUeberTemporaernamen,
 };
 
+/// How a run rewrites pages; the front end chooses.
+struct Optionen {
+  /// False: the classic choice, the first link of an img, a, frame, link or
+  /// v: tag, in double quotes, in .htm and .html files. True: every
+  /// reference of every tag, of style attributes, <style> and <script>
+  /// elements, and of .css files (see Verweissuche.h).
+  bool alleVerweise = false;
+};
+
 /// Everything a run works with, handed in by the front end.
 struct Kontext {
   Dateisystem& dateisystem;
@@ -44,6 +54,11 @@ struct Kontext {
   /// LaufAngehalten is thrown.
   const std::atomic<bool>* anhalten = nullptr;
   Umbenennungsweg umbenennungsweg = Umbenennungsweg::kDirekt;
+  Optionen optionen{};
+  /// The start directory of the run, set by KonvertiereStartverzeichnis.
+  /// With alleVerweise, a script string is looked up in the tree below it
+  /// and never above it; empty, only the page's own directory and below.
+  std::string startverzeichnis{};
 };
 
 /// The run stopped at a safe point because Kontext::anhalten was set. The

@@ -6,6 +6,7 @@ namespace linkfeger {
 
 std::string KonvertiereStartverzeichnis(Kontext& kontext, const std::string& start) {
   kontext.zaehler = Laufzaehler{};
+  kontext.startverzeichnis = start;
   DurchsucheVerzeichnis(kontext, start);
   return Berichtstext(kontext.zaehler);
 }

@@ -72,7 +72,10 @@ class Rueckmeldung {
   /// One more entry has been looked at; `zaehler` holds the counts so far.
   virtual void EintragBetrachtet(const Laufzaehler& /*zaehler*/) {}
 
-  /// Right before the renames of an entry (fehler1 and fehler2 are 0).
+  /// Right before the two renames of an entry through its temporary name
+  /// (fehler1 and fehler2 are 0). A rename straight to the new name that
+  /// works is not announced: it is one rename of the file system's, and
+  /// only NachUmbenennung follows.
   virtual void VorUmbenennung(const Umbenennung& /*umbenennung*/) {}
 
   /// After the renames, with the error code of each.

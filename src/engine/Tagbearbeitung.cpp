@@ -4,12 +4,16 @@
 
 #include "engine/Hostnamen.h"
 #include "engine/Namensbereinigung.h"
+#include "engine/Verweissuche.h"
+#include "engine/Verweisumschreibung.h"
 #include "engine/Zeichensuche.h"
 
 namespace linkfeger {
 namespace {
 
-constexpr std::string_view kSchluesselwoerter[] = {"href", "src", "name"};
+// A name attribute names no file: an anchor, a frame or an image by it is
+// matched case-sensitively and must keep it.
+constexpr std::string_view kSchluesselwoerter[] = {"href", "src"};
 constexpr std::string_view kTagnamen[] = {"img ", "a ", "frame ", "link ", "v:"};
 constexpr std::string_view kAbsoluteAdressen[] = {"http://", "https://", "ftp://"};
 
@@ -208,35 +212,55 @@ void PasseTagAn(std::string& tag, bool& Geaendert, std::int32_t& AnzahlLinks) {
       std::string_view(tag).substr(q1 + 1, q2 > q1 + 1 ? q2 - q1 - 1 : 0);
   if (IstFremdeAdresse(ganzerLink)) return;
 
-  // A query is no path: it is kept byte for byte behind the normalized part.
-  std::string_view pfadteil = ganzerLink;
-  std::string_view abfrage;
-  const std::size_t frage = static_cast<std::size_t>(
-      FindeEinesVon(ganzerLink.data(), ganzerLink.data() + ganzerLink.size(), '?', '#') -
-      ganzerLink.data());
-  if (frage < ganzerLink.size() && ganzerLink[frage] == '?') {
-    pfadteil = ganzerLink.substr(0, frage);
-    abfrage = ganzerLink.substr(frage);
-  }
+  // A query or a fragment is no path: it is kept byte for byte behind the
+  // normalized part.
+  const std::string_view pfadteil = TeileVerweis(ganzerLink).pfad;
 
-  bool anders;
-  if (utf8) {
-    BereinigeName(Utf8AlsCp1252(pfadteil), normalisiert);
-    anders = normalisiert != pfadteil;
-  } else {
-    anders = BereinigeName(pfadteil, normalisiert);
-  }
-  if (!anders) return;
+  if (pfadteil.empty()) return;
+  BereinigeName(VerweisAlsText(Verweisart::Attribut, pfadteil, true, utf8, false), normalisiert);
+  if (normalisiert == pfadteil) return;
 
-  neu.clear();
-  neu.reserve(l + normalisiert.size());
-  neu.append(wv.substr(0, q1 + 1));
-  neu.append(normalisiert);
-  neu.append(abfrage);
-  neu.append(wv.substr(q2));
+  thread_local Tagzerlegung zerlegung;
+  thread_local std::vector<Textersetzung> ersetzungen;
+  ZerlegeTag(tag, zerlegung);
+  ersetzungen.clear();
+  ersetzungen.push_back({{q1 + 1, pfadteil.size()}, normalisiert});
+  BaueTagNeu(tag, utf8, zerlegung, ersetzungen, neu);
   tag.swap(neu);
   ++AnzahlLinks;
   Geaendert = true;
+}
+
+void BaueTagNeu(std::string_view tag, bool utf8, const Tagzerlegung& zerlegung,
+                const std::vector<Textersetzung>& ersetzungen, std::string& aus) {
+  const unsigned char* tabelle = utf8 ? Tabellen().utf8 : Tabellen().cp1252;
+  aus.clear();
+  aus.reserve(tag.size() + 16);
+  const std::vector<Tagattribut>& attribute = zerlegung.attribute;
+  std::size_t a = 0;
+  std::size_t e = 0;
+  for (std::size_t i = 0; i < tag.size();) {
+    if (e < ersetzungen.size() && ersetzungen[e].bereich.anfang == i) {
+      aus.append(ersetzungen[e].neu);
+      i = ersetzungen[e].bereich.Ende();
+      ++e;
+      continue;
+    }
+    while (a < attribute.size() && attribute[a].wert.Ende() <= i) ++a;
+    std::size_t bis = tag.size();
+    if (e < ersetzungen.size()) bis = ersetzungen[e].bereich.anfang;
+    if (a < attribute.size() && attribute[a].wert.anfang <= i) {
+      // Inside a value: copied as it stands, up to its end or the next
+      // replacement.
+      bis = std::min(bis, attribute[a].wert.Ende());
+      aus.append(tag.substr(i, bis - i));
+    } else {
+      if (a < attribute.size()) bis = std::min(bis, attribute[a].wert.anfang);
+      for (; i < bis; ++i)
+        aus.push_back(static_cast<char>(tabelle[static_cast<unsigned char>(tag[i])]));
+    }
+    i = bis;
+  }
 }
 
 }  // namespace linkfeger

@@ -137,7 +137,7 @@ class Lauf {
     // A symbolic link is renamed like a file but never followed, so nothing
     // outside the tree is read or changed.
     if (eintrag_.symbolischerLink) return;
-    const bool html = IstHtmlName(neu_);
+    const bool html = IstHtmlName(neu_) || (kontext_.optionen.alleVerweise && IstCssName(neu_));
     const bool absteigen = eintrag_.verzeichnis && eintrag_.name.front() != '.';
     if (!html && !absteigen) return;
     const std::optional<Eintragsart> art = ArtVon(neu_);
@@ -152,17 +152,20 @@ class Lauf {
   }
 
   // Renames the entry to neu_: straight where that ends as the way through
-  // the temporary name would, otherwise through it.
+  // the temporary name would, otherwise through it. A direct rename that
+  // works is one rename of its own: it has no VorUmbenennung, so a journal
+  // records it as such; only the renames through the temporary name are
+  // announced, also after a refused direct one.
   void BenenneUm() {
     Umbenennung umbenennung{pfad_, eintrag_.name, neu_ + kTemporaerendung, neu_};
     umbenennung.istVerzeichnis = eintrag_.verzeichnis;
-    rueckmeldung_.VorUmbenennung(umbenennung);
     // A temporary name that is taken, or that cannot be looked up (too long
     // for the file system, for one), decides the outcome of the two renames;
     // only they give it.
     const bool direkt = kontext_.umbenennungsweg == Umbenennungsweg::kDirekt &&
                         !NurSchreibweise(umbenennung.alt, umbenennung.neu) && temporaerFrei_;
     if (!direkt || fs_.BenenneUm(Pfad(umbenennung.alt), Pfad(b_, umbenennung.neu)) != 0) {
+      rueckmeldung_.VorUmbenennung(umbenennung);
       umbenennung.fehler1 = fs_.BenenneUm(Pfad(umbenennung.alt), Pfad(b_, umbenennung.temporaer));
       umbenennung.fehler2 = fs_.BenenneUm(Pfad(umbenennung.temporaer), Pfad(b_, umbenennung.neu));
     }
@@ -265,6 +268,8 @@ void NeuerName(const std::string& gefunden, std::string& neu) {
 bool IstHtmlName(std::string_view name) {
   return name.ends_with(".htm") || name.ends_with(".html");
 }
+
+bool IstCssName(std::string_view name) { return name.ends_with(".css"); }
 
 std::string VerbindePfad(const std::string& verzeichnis, std::string_view name) {
   std::string pfad;

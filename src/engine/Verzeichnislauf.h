@@ -25,6 +25,10 @@ void NeuerName(const std::string& gefunden, std::string& neu);
 /// True when a new name marks an HTML file: it ends in ".htm" or ".html".
 bool IstHtmlName(std::string_view name);
 
+/// True when a new name marks a stylesheet: it ends in ".css". Stylesheets
+/// are rewritten only with Optionen::alleVerweise.
+bool IstCssName(std::string_view name);
+
 /// `verzeichnis` + "/" + `name`, without looking at whether `verzeichnis`
 /// ends in a separator already.
 std::string VerbindePfad(const std::string& verzeichnis, std::string_view name);

@@ -18,6 +18,7 @@
 #include "gui/Meldungen.h"
 #include "gui/Programmsymbol.h"
 #include "gui/Schriftwahl.h"
+#include "Version.h"
 
 #ifndef LINKFEGER_HOMEPAGE
 #error "LINKFEGER_HOMEPAGE must be defined by the build"
@@ -55,7 +56,7 @@ class Wartecursor {
 TForm1::TForm1(Dateisystem& dateisystem, const Laufwerksquelle& laufwerke, QWidget* parent)
     : QWidget(parent), dateisystem_(dateisystem) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("Linkfeger 0.83"));
+  setWindowTitle(QString::fromUtf8(kVersionstext));
   setWindowIcon(Programmsymbol());
 
   Label1 = NeuesLabel(this, "Label1",

@@ -1,7 +1,6 @@
-// What a run or an undo leaves undone, and how it is listed at the end.
+// What a run or an undo leaves undone, and how it is stored in JSON.
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,11 +14,6 @@ struct Problem {
   std::string pfad;  ///< the host path it concerns
   std::string text;  ///< a German sentence for the terminal (UTF-8)
 };
-
-/// Lists `probleme` on `fehler` under one heading line that starts with
-/// "linkfeger-cli: "; nothing when the list is empty. A dry run says what
-/// would remain.
-void ZeigeProbleme(std::ostream& fehler, const std::vector<Problem>& probleme, bool probelauf);
 
 /// [{"art": ..., "pfad": ..., "text": ...}, ...]
 nlohmann::json ProblemeAlsJson(const std::vector<Problem>& probleme);

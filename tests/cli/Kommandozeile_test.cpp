@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -78,7 +81,8 @@ TEST(KommandozeileOhneBaum, AufruffehlerGebenZweiUndEineDeutscheMeldung) {
   const Aufruffehler faelle[] = {
       {{}, "Das Startverzeichnis fehlt."},
       {{"--bla", "x"}, "Unbekannte Option: --bla"},
-      {{"a", "b"}, "Zu viele Argumente: b"},
+      {{"-n", "-web"}, "Unbekannte Option: -web"},
+      {{"--journal", "j", "a", "b"}, "Ein Journal gehört zu einem Lauf"},
       {{"x", "--journal"}, "Die Option --journal braucht einen Dateinamen."},
       {{"--undo"}, "Die Option --undo braucht einen Dateinamen."},
       {{"--undo", "j", "x"}, "--undo nimmt kein Startverzeichnis"},
@@ -119,6 +123,80 @@ TEST_F(Kommandozeile, StartverzeichnisFehltOderIstKeinsGibtZweiUndRuehrtNichtsAn
     EXPECT_EQ(e.aus, "");
   }
   EXPECT_EQ(Abbild(tmp.Pfad()), vorher);
+}
+
+// "--" ends the options: what follows is a start directory, whatever its
+// first character.
+TEST_F(Kommandozeile, NachDoppelstrichIstJedesArgumentEinStartverzeichnis) {
+  const std::string strich = tmp / "-web";
+  LegeVerzeichnisAn(strich);
+  SchreibeDatei(strich + "/Foto 1.JPG", "x");
+  const std::string vorher = std::filesystem::current_path();
+  ASSERT_EQ(chdir(tmp.Pfad().c_str()), 0);
+  const Ergebnis e = Rufe({"-v", "--", "-web"});
+  EXPECT_EQ(e.code, kFertig) << e.fehler;
+  EXPECT_THAT(e.aus, HasSubstr("umbenannt: -web/Foto 1.JPG → -web/foto1.jpg"));
+  EXPECT_EQ(Art(strich + "/foto1.jpg"), 'f');
+  const Ergebnis weiter = Rufe({"--", "--json"});
+  EXPECT_EQ(weiter.code, kFalscherAufruf);
+  EXPECT_EQ(weiter.fehler, "linkfeger-cli: --json: Startverzeichnis nicht gefunden\n");
+  ASSERT_EQ(chdir(vorher.c_str()), 0);
+}
+
+// Several start directories: each is converted in turn with a report of its
+// own, one that cannot be converted does not stop the others, and the exit
+// code is the worst: an I/O error before a missing start before problems.
+TEST_F(Kommandozeile, MehrereStartverzeichnisseJedesMitBerichtDerSchlimmsteCode) {
+  const std::string gut = tmp / "Gut", kollision = tmp / "Kollision", kaputt = tmp / "Kaputt";
+  for (const auto& d : {gut, kollision, kaputt}) LegeVerzeichnisAn(d);
+  SchreibeDatei(gut + "/A.JPG", "a");
+  SchreibeDatei(kollision + "/Foto 1.jpg", "a");
+  SchreibeDatei(kollision + "/Foto§1.jpg", "b");
+  SchreibeDatei(kaputt + "/Index.HTM", "<A HREF=\"X.JPG\">");
+  LegeVerzeichnisAn(kaputt + "/index.htm.lfg.tmp");
+  const std::string fehlt = tmp / "Fehlt";
+  struct Fall {
+    std::vector<std::string> starts;
+    int code;
+  };
+  const Fall faelle[] = {
+      {{gut, web}, kFertig},
+      {{kollision, gut}, kProblemeGeblieben},
+      {{fehlt, kollision}, kFalscherAufruf},
+      {{kollision, fehlt}, kFalscherAufruf},
+      {{kaputt, fehlt, kollision}, kEAFehler},
+      {{kollision, kaputt}, kEAFehler},
+  };
+  for (const Fall& fall : faelle) {
+    std::string aufruf;
+    for (const auto& s : fall.starts) aufruf += s + " ";
+    SCOPED_TRACE(aufruf);
+    std::vector<std::string> argumente{"-n"};
+    argumente.insert(argumente.end(), fall.starts.begin(), fall.starts.end());
+    const Ergebnis e = Rufe(argumente);
+    EXPECT_EQ(e.code, fall.code) << e.fehler;
+    std::size_t ab = 0;
+    for (const auto& s : fall.starts) {
+      const std::size_t kopf = e.aus.find("Startverzeichnis " + s + ":\n", ab);
+      ASSERT_NE(kopf, std::string::npos) << e.aus;
+      ab = kopf + 1;
+    }
+  }
+
+  // Each run really happens, one after the other.
+  const Ergebnis e = Rufe({"--json", gut, kollision});
+  EXPECT_EQ(e.code, kProblemeGeblieben);
+  EXPECT_EQ(Art(gut + "/a.jpg"), 'f');
+  EXPECT_EQ(Art(kollision + "/foto1.jpg"), 'f');
+  // --json: one document per start directory, in order.
+  std::istringstream dokumente(e.aus);
+  std::vector<std::string> starts;
+  for (int i = 0; i < 2; ++i) {
+    nlohmann::json j;
+    ASSERT_NO_THROW(dokumente >> j) << e.aus;
+    starts.push_back(j["start"]);
+  }
+  EXPECT_EQ(starts, (std::vector<std::string>{gut, kollision}));
 }
 
 TEST_F(Kommandozeile, NormalerBaumGibtNullUndDenBericht) {

@@ -87,7 +87,7 @@ TEST(Website, JederLokaleLinkTrifftEineDateiUndEinZweiterLaufFindetNichts) {
   std::string aus, fehler;
   ASSERT_EQ(RufeCliAuf({"-q", web}, &aus, &fehler), 0) << fehler;
   EXPECT_EQ(aus,
-            "Konvertierung beendet. 9 Dateien wurden umbenannt und 10 Links wurden angepasst.\n");
+            "Konvertierung beendet. 9 Dateien wurden umbenannt und 9 Links wurden angepasst.\n");
 
   int seiten = 0, links = 0;
   for (const auto& eintrag : fs::recursive_directory_iterator(web)) {
@@ -105,7 +105,7 @@ TEST(Website, JederLokaleLinkTrifftEineDateiUndEinZweiterLaufFindetNichts) {
 
   const std::string ueber = LiesDatei(web + "/inhalt/ueberuns.htm");
   EXPECT_NE(ueber.find("href=\"kontakt.php?Name=Max&Ort=Köln\""), std::string::npos) << ueber;
-  EXPECT_NE(ueber.find("<img src=\"../bilder/foto1.jpg\" alt=\"grüße aus köln\">"),
+  EXPECT_NE(ueber.find("<img src=\"../bilder/foto1.jpg\" alt=\"Grüße aus Köln\">"),
             std::string::npos)
       << ueber;
   EXPECT_NE(ueber.find("<a href=\"//cdn.example/x.js\">"), std::string::npos);

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+
+#include <utf8proc.h>
 
 #include "engine/Namensbereinigung.h"
 
@@ -99,7 +102,6 @@ TEST(Utf8AlsCp1252, OhneGegenstueckEinEntfernbaresByte) {
   const char32_t kOhne[] = {
       0x0100,                            // Ā
       0x0301,                            // combining acute accent
-      0x0308,                            // combining diaeresis after a letter other than a, o, u
       0x20AD,                            // ₭, beside the euro sign
       0x4E2D,                            // 中
       0xFFFD,                            // replacement character
@@ -140,7 +142,8 @@ TEST(Utf8AlsCp1252, TremaSonstNurEntfernbar) {
     std::string eingabe;
     std::string normalisiert;
   } const kFaelle[] = {
-      {"e mit Trema", "e" + trema, "e"},          {"zwei Tremata", "a" + trema + trema, "ae"},
+      // Composed first, "e" and the diaeresis are "ë", which the rule drops.
+      {"e mit Trema", "e" + trema, ""},           {"zwei Tremata", "a" + trema + trema, "ae"},
       {"schon Umlaut", Utf8(0xE4) + trema, "ae"}, {"Trema am Anfang", trema + "u", "u"},
       {"Blank davor", "a " + trema, "a"},
   };
@@ -259,6 +262,52 @@ TEST(HostnameAlsText, WeitereUtf8Namen) {
     SCOPED_TRACE(testing::PrintToString(f.bytes));
     EXPECT_EQ(Normalisiert(HostnameAlsText(f.bytes)), f.normalisiert);
   }
+}
+
+}  // namespace
+}  // namespace linkfeger
+
+namespace linkfeger {
+namespace {
+
+std::string Zerlegt(const std::string& utf8) {
+  utf8proc_uint8_t* nfd = utf8proc_NFD(reinterpret_cast<const utf8proc_uint8_t*>(utf8.c_str()));
+  std::string aus(reinterpret_cast<const char*>(nfd));
+  std::free(nfd);
+  return aus;
+}
+
+// Every letter of Latin-1 and Windows-1252 that has a decomposed form gives
+// the same text whether it is stored composed (NFC) or decomposed (NFD, as
+// a Mac stores names): its own Windows-1252 byte.
+TEST(HostnameAlsText, ZusammengesetztUndZerlegtGebenDasselbe) {
+  int zerlegbar = 0;
+  for (int byte = 0xA0; byte <= 0xFF; ++byte) {
+    for (bool oberer : {false, true}) {
+      const char32_t zeichen =
+          oberer ? Cp1252Zeichen(static_cast<char>(byte - 0x20)) : static_cast<char32_t>(byte);
+      if (oberer && (byte - 0x20 < 0x80 || zeichen < 0x100)) continue;
+      const std::string nfc = Utf8(zeichen);
+      const std::string nfd = Zerlegt(nfc);
+      if (nfd == nfc) continue;
+      ++zerlegbar;
+      SCOPED_TRACE(testing::Message() << "U+" << std::hex << unsigned(zeichen));
+      const std::string erwartet =
+          "x" + std::string(1, static_cast<char>(oberer ? byte - 0x20 : byte)) + "y";
+      EXPECT_EQ(HostnameAlsText("x" + nfc + "y"), erwartet);
+      EXPECT_EQ(HostnameAlsText("x" + nfd + "y"), erwartet);
+      EXPECT_EQ(Utf8AlsCp1252(nfd), Utf8AlsCp1252(nfc));
+    }
+  }
+  // The 53 accented letters from À to ÿ, and Š, š, Ž, ž, Ÿ.
+  EXPECT_EQ(zerlegbar, 53 + 5);
+}
+
+TEST(HostnameAlsText, CafeInBeidenFormen) {
+  const std::string nfc = "Caf\xC3\xA9.html";
+  const std::string nfd = "Cafe\xCC\x81.html";
+  EXPECT_EQ(Normalisiert(HostnameAlsText(nfc)), "caf.html");
+  EXPECT_EQ(Normalisiert(HostnameAlsText(nfd)), "caf.html");
 }
 
 }  // namespace

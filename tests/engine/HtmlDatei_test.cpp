@@ -142,7 +142,7 @@ TEST_F(HtmlDatei, NurDieUmgeschriebenenTagsUnterscheidenSich) {
                              "x</A> <IMG SRC=\"Logo.GIF\" ALT=\"Logo\"> <A HREF=\"ok.html\">\n"
                              "<FRAME SRC=\"Menü Links.HTM\">\0\x1a\xff</BODY>"s;
   const std::string danach = "<HTML>\r\n<BODY BGCOLOR=\"White\">\n" + kLinkTagDanach +
-                             "x</A> <img src=\"logo.gif\" alt=\"logo\"> <A HREF=\"ok.html\">\n"
+                             "x</A> <img src=\"logo.gif\" alt=\"Logo\"> <A HREF=\"ok.html\">\n"
                              "<frame src=\"menuelinks.htm\">\0\x1a\xff</BODY>"s;
   speicher.LegeDateiAn(kP, vorher);
 
@@ -224,11 +224,11 @@ INSTANTIATE_TEST_SUITE_P(
         Grenzfall{"EndetMitKleiner", kLinkTag + "<", kLinkTagDanach + "<"},
         Grenzfall{"Sonderbytes", "\0\x1a\xff\x80<b \0\x1a\xdc>"s + kLinkTag + "\x1a\0\xe4"s,
                   "\0\x1a\xff\x80<b \0\x1a\xdc>"s + kLinkTagDanach + "\x1a\0\xe4"s},
-        // A rewritten tag: its control characters become blanks (the NUL
-        // after "<A" serves as the blank of the tag name), its capitals
-        // small letters.
+        // A rewritten tag: its control characters between attributes
+        // become blanks (the NUL after "<A" serves as the blank of the tag
+        // name), its names small letters; a value keeps its bytes.
         Grenzfall{"SonderbytesImUmgeschriebenenTag", "<A\0HREF=\"X.html\"\x1aTITLE=\"\xdc\0\">"s,
-                  "<a href=\"x.html\" title=\"\xfc \">"s}),
+                  "<a href=\"x.html\" title=\"\xdc\0\">"s}),
     tabellen::NachName());
 
 // ---------------------------------------------------------------------------

@@ -41,12 +41,14 @@ TEST(PasseTagAn, Grundfaelle) {
       {R"(<A HREF="Seite 2.HTML">)", R"(<a href="seite2.html">)"},
       {R"(<A HREF="seite2.html">)", kWieGelesen},
       {R"(<IMG SRC="Bilder/Logo.GIF" ALT="Unser Logo" WIDTH=100>)",
-       R"(<img src="bilder/logo.gif" alt="unser logo" width=100>)"},
-      {R"(<A NAME="Oben" HREF="Seite.html">)", R"(<a name="oben" href="seite.html">)"},
-      {R"(<img name="Bild1" src="Bild1.GIF">)", R"(<img name="bild1" src="bild1.gif">)"},
-      {R"(<a name="Oben">)", R"(<a name="oben">)"},
-      {R"(<a href="#Oben">)", R"(<a href="#oben">)"},
-      {R"(<a href="Seite.html#Oben">)", R"(<a href="seite.html#oben">)"},
+       R"(<img src="bilder/logo.gif" alt="Unser Logo" width=100>)"},
+      {R"(<A NAME="Oben" HREF="Seite.html">)", R"(<a name="Oben" href="seite.html">)"},
+      {R"(<img name="Bild1" src="Bild1.GIF">)", R"(<img name="Bild1" src="bild1.gif">)"},
+      // An anchor's name and a fragment stay as read, so they keep matching
+      // each other and every id.
+      {R"(<a name="Oben">)", kWieGelesen},
+      {R"(<a href="#Oben">)", kWieGelesen},
+      {R"(<a href="Seite.html#Oben">)", R"(<a href="seite.html#Oben">)"},
       {R"(<a href="..\Bilder\Foto.jpg">)", R"(<a href="../bilder/foto.jpg">)"},
       {R"(<a href="Seite%20Eins.html">)", R"(<a href="seiteeins.html">)"},
       {"<a href=\"\xDC"
@@ -54,11 +56,12 @@ TEST(PasseTagAn, Grundfaelle) {
        R"(<a href="uebersicht.html">)"},
       {R"(<link rel="stylesheet" href="Format.CSS">)",
        R"(<link rel="stylesheet" href="format.css">)"},
-      {R"(<frame name="Menue" src="Menue.html">)", R"(<frame name="menue" src="menue.html">)"},
+      {R"(<frame name="Menue" src="Menue.html">)", R"(<frame name="Menue" src="menue.html">)"},
+      {R"(<frame name="Menue">)", kWieGelesen},
       {R"(<v:imagedata src="Bild-Dateien/image001.PNG" o:title="">)",
        R"(<v:imagedata src="bild-dateien/image001.png" o:title="">)"},
       {R"(<img src="Logo.gif"/>)", R"(<img src="logo.gif"/>)"},
-      {R"(<img src="A.GIF" lowsrc="B.GIF">)", R"(<img src="a.gif" lowsrc="b.gif">)"},
+      {R"(<img src="A.GIF" lowsrc="B.GIF">)", R"(<img src="a.gif" lowsrc="B.GIF">)"},
       {R"(<img src="a.gif" lowsrc="B.GIF">)", kWieGelesen},
       {R"(<a href=" ">)", R"(<a href="">)"},
       {R"(<a href="Seite.html>)", R"(<a href="seite.html>)"},
@@ -69,7 +72,7 @@ TEST(PasseTagAn, Grundfaelle) {
       {R"(<a name=x href="Y.html">)", R"(<a name=x href="y.html">)"},
       {R"(<a hreflang="de" href="Seite.html">)", kWieGelesen},
       {R"(<img lowsrc="Klein.gif" src="Gross.gif">)",
-       R"(<img lowsrc="klein.gif" src="gross.gif">)"},
+       R"(<img lowsrc="klein.gif" src="Gross.gif">)"},
       {R"(<iframe src="Karte.html">)", kWieGelesen},
       {R"(<FRAMESET cols="20%,*">)", kWieGelesen},
       {R"(<area href="Karte.html" shape=rect>)", kWieGelesen},
@@ -125,11 +128,11 @@ TEST(PasseTagAn, AbsoluteAdressenLassenDenTagInRuhe) {
 TEST(PasseTagAn, SchluesselwortInWertZaehltNicht) {
   const Fall kFaelle[] = {
       {R"(<a title="mit href" href="X.html">)", R"(<a title="mit href" href="x.html">)"},
-      {R"(<img id="srcBild" src="Bild.GIF">)", R"(<img id="srcbild" src="bild.gif">)"},
-      {R"(<a title="Ihr name" name="Oben">)", R"(<a title="ihr name" name="oben">)"},
+      {R"(<img id="srcBild" src="Bild.GIF">)", R"(<img id="srcBild" src="bild.gif">)"},
+      {R"(<a title="Ihr name" name="Oben">)", kWieGelesen},
       {R"(<a title="href src name">)", kWieGelesen},
       {R"(<a title="href" name="Oben" href="Seite.html">)",
-       R"(<a title="href" name="oben" href="seite.html">)"},
+       R"(<a title="href" name="Oben" href="seite.html">)"},
   };
   PruefeFaelle(kFaelle);
 }
@@ -145,7 +148,7 @@ TEST(PasseTagAn, WertMussZumSchluesselwortGehoeren) {
       {"<a href\t=\r\n\"Seite.HTML\">", "<a href =  \"seite.html\">"},
       {R"(<a hreflang="de" href="Seite.html">)", kWieGelesen},
       {R"(<img lowsrc="Klein.gif" src="Gross.gif">)",
-       R"(<img lowsrc="klein.gif" src="gross.gif">)"},
+       R"(<img lowsrc="klein.gif" src="Gross.gif">)"},
       {R"(<a data-href.x_1:y="Seite.HTML">)", R"(<a data-href.x_1:y="seite.html">)"},
   };
   PruefeFaelle(kFaelle);
@@ -178,9 +181,9 @@ TEST(PasseTagAn, AbfrageBleibtByteFuerByte) {
       {R"(<A HREF="?Seite=2">)", kWieGelesen},
       {"<a href=\"Seite.html?Suche=\xC4 #Oben\">", "<a href=\"seite.html?Suche=\xC4 #Oben\">"},
       {R"(<a href="Seite.html?a?b">)", R"(<a href="seite.html?a?b">)"},
-      // After "#" a "?" is part of the fragment and normalized with it.
-      {R"(<a href="Seite.html#Teil?x=1">)", R"(<a href="seite.html#teilx1">)"},
-      {R"(<a href="#Teil?x">)", R"(<a href="#teilx">)"},
+      // After "#" a "?" is part of the fragment, which stays as read.
+      {R"(<a href="Seite.html#Teil?x=1">)", R"(<a href="seite.html#Teil?x=1">)"},
+      {R"(<a href="#Teil?x">)", kWieGelesen},
   };
   PruefeFaelle(kFaelle);
 }
@@ -190,23 +193,62 @@ TEST(PasseTagAn, Utf8Tags) {
       {"<A HREF=\"\xC3\x9C"
        "ber uns.html\" TITLE=\"Gr\xC3\xBC\xC3\x9F"
        "e\">",
-       "<a href=\"ueberuns.html\" title=\"gr\xC3\xBC\xC3\x9F"
+       "<a href=\"ueberuns.html\" title=\"Gr\xC3\xBC\xC3\x9F"
        "e\">"},
       {"<a href=\"U\xCC\x88"
        "ber uns.html\">",
        "<a href=\"ueberuns.html\">"},
-      // Only A-Z are lowered, so the other characters stay intact.
+      // Values keep their bytes; only names are lowered.
       {"<A HREF=\"Seite.html\" TITLE=\"\xC3\x84RGER \xC3\x9C\">",
-       "<a href=\"seite.html\" title=\"\xC3\x84rger \xC3\x9C\">"},
+       "<a href=\"seite.html\" title=\"\xC3\x84RGER \xC3\x9C\">"},
       {"<a href=\"seite.html\" title=\"Gr\xC3\xBC\xC3\x9F"
        "e\">",
        kWieGelesen},
       {"<a href=\"Preis \xE2\x82\xAC.html\">", "<a href=\"preis.html\">"},
-      // Windows-1252 tags lower their capitals as the code page does.
       {"<A HREF=\"Seite.html\" TITLE=\"\xC4RGER \xDC\">",
-       "<a href=\"seite.html\" title=\"\xE4rger \xFC\">"},
+       "<a href=\"seite.html\" title=\"\xC4RGER \xDC\">"},
       {"<a href=\"\xC4rger.html\" title=\"\xC3\x84\">",
-       "<a href=\"aerger.html\" title=\"\xE3\x84\">"},
+       "<a href=\"aerger.html\" title=\"\xC3\x84\">"},
+      // A composed letter without a place in the rule is dropped from
+      // either form.
+      {"<a href=\"Caf\xC3\xA9.html\">", "<a href=\"caf.html\">"},
+      {"<a href=\"Cafe\xCC\x81.html\">", "<a href=\"caf.html\">"},
+  };
+  PruefeFaelle(kFaelle);
+}
+
+// Outside its link a rewritten tag keeps every attribute value byte for
+// byte; the tag name and the attribute names come out lower-cased, control
+// characters between attributes as blanks.
+TEST(PasseTagAn, WerteAusserhalbDesLinksBleiben) {
+  const Fall kFaelle[] = {
+      {R"~(<A HREF="Seite.HTML" CLASS="NavLink" ID="Kopf" onMouseOver="MM_swapImage('Bild1','','Bilder/An.GIF',1)">)~",
+       R"~(<a href="seite.html" class="NavLink" id="Kopf" onmouseover="MM_swapImage('Bild1','','Bilder/An.GIF',1)">)~"},
+      {R"(<IMG SRC="Bild.GIF" ALT='Ein "Bild"' TITLE=Gross USEMAP="#Karte" STYLE="Color:Red">)",
+       R"(<img src="bild.gif" alt='Ein "Bild"' title=Gross usemap="#Karte" style="Color:Red">)"},
+      {"<A\r\nHREF=\"X.html\"\tTITLE=\"Zwei\r\nZeilen\">",
+       "<a  href=\"x.html\" title=\"Zwei\r\nZeilen\">"},
+      {R"(<A HREF="X.html" TITLE=>)", R"(<a href="x.html" title=>)"},
+  };
+  PruefeFaelle(kFaelle);
+}
+
+// Character references in a link are decoded before it is normalized, as a
+// browser decodes them; elsewhere they stay.
+TEST(PasseTagAn, ZeichenreferenzenImLink) {
+  const Fall kFaelle[] = {
+      {R"(<a href="&Uuml;ber uns/F&ouml;rderverein.html">)",
+       R"(<a href="ueberuns/foerderverein.html">)"},
+      {R"(<a href="Kontakt &amp; Anfahrt.htm">)", R"(<a href="kontaktanfahrt.htm">)"},
+      {R"(<a href="&#252;ber.html">)", R"(<a href="ueber.html">)"},
+      {R"(<a href="&#xFC;ber.html">)", R"(<a href="ueber.html">)"},
+      {R"(<a href="&#xDC;ber.html">)", R"(<a href="ueber.html">)"},
+      {R"(<a href="Gr&uuml&szlig;e.html">)", R"(<a href="gruesse.html">)"},
+      {R"(<a href="&euro;.html">)", R"(<a href=".html">)"},
+      {R"(<a href="&unbekannt;.html">)", R"(<a href="unbekannt.html">)"},
+      {R"(<a href="seite.php?a=1&amp;b=2">)", kWieGelesen},
+      {"<a href=\"Gr&uuml;&szlig;e.html\" title=\"\xC3\x9C\">",
+       "<a href=\"gruesse.html\" title=\"\xC3\x9C\">"},
   };
   PruefeFaelle(kFaelle);
 }

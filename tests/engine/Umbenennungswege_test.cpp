@@ -3,13 +3,19 @@
 // sees (names, contents, counts, events, problems, the journal's undo).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "../dateisystem/TemporaeresVerzeichnis.h"
+#include "dateisystem/PosixDateisystem.h"
 #include "engine/Konvertierung.h"
 #include "lauf/Journal.h"
 #include "lauf/Problemsammlung.h"
@@ -18,6 +24,8 @@
 
 namespace linkfeger {
 namespace {
+
+using namespace test;
 
 // Pieces that clash, differ in case alone, normalize to nothing or to a
 // leading dot, or look like what a cut-off run leaves.
@@ -86,7 +94,6 @@ struct Ausgang {
   std::vector<std::string> ruecknahme;
   std::set<std::string> undoProbleme;
   std::vector<std::string> baumNachUndo;
-  bool wieVorher = false;
   int eaFehler = 0;
 };
 
@@ -99,54 +106,141 @@ std::vector<std::string> Abbild(const SpeicherDateisystem& fs) {
   return bild;
 }
 
-Ausgang Laufe(unsigned saat, Schreibweise schreibweise, Umbenennungsort ort, Umbenennungsweg weg,
-              const std::string& journalpfad) {
-  SpeicherDateisystem speicher(schreibweise, ort);
-  Baumbauer(saat).Baue(speicher, "/site", 0);
-  const std::vector<std::string> vorher = Abbild(speicher);
-
-  Ausgang ausgang;
+// The run itself, through a journal when one is given, with the walk's
+// events and the problems they leave.
+void Konvertiere(Dateisystem& fs, const std::string& start, Umbenennungsweg weg, Journal* journal,
+                 Ausgang& ausgang) {
   AufzeichnendeRueckmeldung aufzeichnung;
   Problemsammlung sammlung(aufzeichnung);
-  std::string grund;
-  auto journal = Journal::Oeffne(journalpfad, grund);
-  EXPECT_TRUE(journal) << grund;
-  journal->Schreibe({{"art", "lauf"}, {"arbeitsverzeichnis", "/"}});
-  ProtokollierendesDateisystem protokolliert(speicher, *journal);
-  ProtokollierendeRueckmeldung gemeldet(sammlung, *journal, speicher);
-  Kontext kontext{protokolliert, ausgang.zaehler, gemeldet};
+  std::optional<ProtokollierendesDateisystem> protokolliert;
+  std::optional<ProtokollierendeRueckmeldung> gemeldet;
+  Dateisystem* ziel = &fs;
+  Rueckmeldung* rueckmeldung = &sammlung;
+  if (journal != nullptr) {
+    journal->BeginneLauf("test", start, "/", "2026-12-18T00:00:00Z");
+    protokolliert.emplace(fs, *journal);
+    gemeldet.emplace(sammlung, *journal, fs);
+    ziel = &*protokolliert;
+    rueckmeldung = &*gemeldet;
+  }
+  Kontext kontext{*ziel, ausgang.zaehler, *rueckmeldung};
   kontext.umbenennungsweg = weg;
   try {
-    KonvertiereStartverzeichnis(kontext, "/site");
+    KonvertiereStartverzeichnis(kontext, start);
   } catch (const EInOutError& e) {
     ausgang.eaFehler = e.Code();
   }
-  journal->Schliesse();
-
-  ausgang.baum = Abbild(speicher);
+  if (journal != nullptr) journal->Schliesse();
   ausgang.ereignisse = aufzeichnung.ereignisse;
   for (const Umbenennung& u : aufzeichnung.umbenennungen) {
     ausgang.ereignisse.push_back(u.alt + " " + std::to_string(u.fehler1) + " " +
                                  std::to_string(u.fehler2));
   }
-  for (const Problem& p : sammlung.Probleme()) ausgang.probleme.push_back(p.art + " " + p.text);
+  // Without the start directory, which differs between the runs on disk.
+  for (const Problem& p : sammlung.Probleme()) {
+    std::string text = p.art + " " + p.text;
+    for (std::size_t i; (i = text.find(start)) != std::string::npos;)
+      text.replace(i, start.size(), "");
+    ausgang.probleme.push_back(std::move(text));
+  }
+}
 
-  std::vector<nlohmann::json> zeilen;
-  EXPECT_EQ(LiesJournal(journalpfad, zeilen, grund), 0) << grund;
+Ausgang LaufeImSpeicher(unsigned saat, Schreibweise schreibweise, Umbenennungsort ort,
+                        Umbenennungsweg weg) {
+  SpeicherDateisystem speicher(schreibweise, ort);
+  Baumbauer(saat).Baue(speicher, "/site", 0);
+  Ausgang ausgang;
+  Konvertiere(speicher, "/site", weg, nullptr, ausgang);
+  ausgang.baum = Abbild(speicher);
+  return ausgang;
+}
+
+// Every entry below `wurzel` (links not followed), sorted, with the content
+// of each regular file.
+std::vector<std::string> Namensbaum(const std::string& wurzel) {
+  std::vector<std::string> bild;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(wurzel)) {
+    std::string zeile = e.path().string().substr(wurzel.size());
+    if (e.is_symlink()) {
+      zeile += "@";
+    } else if (e.is_directory()) {
+      zeile += "/";
+    } else if (e.is_regular_file()) {
+      zeile += "  " + LiesDatei(e.path().string());
+    }
+    bild.push_back(std::move(zeile));
+  }
+  std::sort(bild.begin(), bild.end());
+  return bild;
+}
+
+// The same tree on the disk, with a journal and its undo.
+void Kopiere(const SpeicherDateisystem& quelle, const std::string& ziel) {
+  LegeVerzeichnisAn(ziel);
+  for (const std::string& pfad : quelle.Baum("/site")) {
+    const std::string name =
+        pfad.ends_with("/") || pfad.ends_with("@") ? pfad.substr(0, pfad.size() - 1) : pfad;
+    const std::string von = "/site/" + name;
+    const std::string nach = ziel + "/" + name;
+    switch (quelle.ArtVon(von)) {
+      case SpeicherDateisystem::Art::kVerzeichnis:
+        LegeVerzeichnisAn(nach);
+        break;
+      case SpeicherDateisystem::Art::kLink:
+        LegeLinkAn(*quelle.Linkziel(von), nach);
+        break;
+      case SpeicherDateisystem::Art::kFifo:
+        ASSERT_EQ(mkfifo(nach.c_str(), 0644), 0) << nach;
+        break;
+      default:
+        SchreibeDatei(nach, *quelle.Inhalt(von));
+        break;
+    }
+  }
+}
+
+Ausgang LaufeAufDerPlatte(unsigned saat, Umbenennungsweg weg,
+                          const test::TemporaeresVerzeichnis& tmp, const std::string& name) {
+  SpeicherDateisystem speicher;
+  Baumbauer(saat).Baue(speicher, "/site", 0);
+  const std::string start = tmp / name;
+  Kopiere(speicher, start);
+  const std::string journalpfad = tmp / (name + ".jsonl");
+  std::string grund;
+  auto journal = Journal::Oeffne(journalpfad, grund);
+  Ausgang ausgang;
+  if (!journal) {
+    ADD_FAILURE() << grund;
+    return ausgang;
+  }
+  PosixDateisystem platte;
+  Konvertiere(platte, start, weg, journal.get(), ausgang);
+  ausgang.baum = Namensbaum(start);
   Rueckgaengigbericht bericht;
-  EXPECT_TRUE(MacheRueckgaengig(zeilen, speicher, bericht, grund)) << grund;
+  NimmLaufZurueck(journalpfad, false, bericht, grund);
   for (const Ruecknahme& r : bericht.taten) {
-    ausgang.ruecknahme.push_back(r.art + " " + r.von + " " + r.nach);
+    ausgang.ruecknahme.push_back(r.art + " " + r.von.substr(start.size()) + " " +
+                                 (r.nach.empty() ? "" : r.nach.substr(start.size())));
   }
   // An entry that is gone after the run (the page's own work file took its
   // name) is listed once per step that cannot go back: once for the direct
   // rename, twice for the two. The kinds of problem are the same.
   for (const Problem& p : bericht.probleme) ausgang.undoProbleme.insert(p.art);
-  // Not always the tree of before: an older work file or backup that the
-  // run replaced cannot come back, and undo lists it.
-  ausgang.baumNachUndo = Abbild(speicher);
-  ausgang.wieVorher = ausgang.baumNachUndo == vorher;
+  ausgang.baumNachUndo = Namensbaum(start);
   return ausgang;
+}
+
+void Vergleiche(const Ausgang& direkt, const Ausgang& zwei) {
+  EXPECT_EQ(direkt.baum, zwei.baum);
+  EXPECT_EQ(direkt.zaehler.AnzahlUmbenannt, zwei.zaehler.AnzahlUmbenannt);
+  EXPECT_EQ(direkt.zaehler.AnzahlLinks, zwei.zaehler.AnzahlLinks);
+  EXPECT_EQ(direkt.zaehler.AnzahlBetrachtet, zwei.zaehler.AnzahlBetrachtet);
+  EXPECT_EQ(direkt.ereignisse.size(), zwei.ereignisse.size());
+  EXPECT_EQ(direkt.probleme, zwei.probleme);
+  EXPECT_EQ(direkt.ruecknahme, zwei.ruecknahme);
+  EXPECT_EQ(direkt.undoProbleme, zwei.undoProbleme);
+  EXPECT_EQ(direkt.baumNachUndo, zwei.baumNachUndo);
+  EXPECT_EQ(direkt.eaFehler, zwei.eaFehler);
 }
 
 struct Dateisystemart {
@@ -159,29 +253,36 @@ class Umbenennungswege : public ::testing::TestWithParam<Dateisystemart> {};
 
 TEST_P(Umbenennungswege, DirektEndetWieUeberDenTemporaernamen) {
   const Dateisystemart& art = GetParam();
-  test::TemporaeresVerzeichnis tmp;
   int mitProblemen = 0;
-  for (unsigned saat = 1; saat <= 100; ++saat) {
+  for (unsigned saat = 1; saat <= 150; ++saat) {
     SCOPED_TRACE("Saat " + std::to_string(saat));
     const Ausgang zwei =
-        Laufe(saat, art.schreibweise, art.ort, Umbenennungsweg::kUeberTemporaernamen,
-              tmp / ("zwei" + std::to_string(saat)));
-    const Ausgang direkt = Laufe(saat, art.schreibweise, art.ort, Umbenennungsweg::kDirekt,
-                                 tmp / ("direkt" + std::to_string(saat)));
-    EXPECT_EQ(direkt.baum, zwei.baum);
-    EXPECT_EQ(direkt.zaehler.AnzahlUmbenannt, zwei.zaehler.AnzahlUmbenannt);
-    EXPECT_EQ(direkt.zaehler.AnzahlLinks, zwei.zaehler.AnzahlLinks);
-    EXPECT_EQ(direkt.zaehler.AnzahlBetrachtet, zwei.zaehler.AnzahlBetrachtet);
+        LaufeImSpeicher(saat, art.schreibweise, art.ort, Umbenennungsweg::kUeberTemporaernamen);
+    const Ausgang direkt =
+        LaufeImSpeicher(saat, art.schreibweise, art.ort, Umbenennungsweg::kDirekt);
+    Vergleiche(direkt, zwei);
     EXPECT_EQ(direkt.ereignisse, zwei.ereignisse);
-    EXPECT_EQ(direkt.probleme, zwei.probleme);
-    EXPECT_EQ(direkt.ruecknahme, zwei.ruecknahme);
-    EXPECT_EQ(direkt.undoProbleme, zwei.undoProbleme);
-    EXPECT_EQ(direkt.baumNachUndo, zwei.baumNachUndo);
-    EXPECT_EQ(direkt.eaFehler, zwei.eaFehler);
     if (!direkt.probleme.empty()) ++mitProblemen;
   }
   // The trees are awkward enough to leave problems in most runs.
-  EXPECT_GT(mitProblemen, 30);
+  EXPECT_GT(mitProblemen, 50);
+}
+
+// On the disk, with the journal of each run and its undo: the undo takes
+// back the same, and leaves the same tree.
+TEST(UmbenennungswegeAufDerPlatte, DirektEndetWieUeberDenTemporaernamenSamtRuecknahme) {
+  test::TemporaeresVerzeichnis tmp;
+  int zurueckgenommen = 0;
+  for (unsigned saat = 1; saat <= 40; ++saat) {
+    SCOPED_TRACE("Saat " + std::to_string(saat));
+    const std::string n = std::to_string(saat);
+    const Ausgang zwei =
+        LaufeAufDerPlatte(saat, Umbenennungsweg::kUeberTemporaernamen, tmp, "z" + n);
+    const Ausgang direkt = LaufeAufDerPlatte(saat, Umbenennungsweg::kDirekt, tmp, "d" + n);
+    Vergleiche(direkt, zwei);
+    if (!direkt.ruecknahme.empty()) ++zurueckgenommen;
+  }
+  EXPECT_GT(zurueckgenommen, 30);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,113 @@
+// The rewriting of every reference on arbitrary pages and stylesheets. The
+// first byte chooses page or stylesheet and the size of the blocks the rest
+// comes in. The cutter's pieces are the input byte for byte and the same
+// for any block size; every tag piece is one tag; the rewriting of the
+// pieces, done twice, changes nothing the second time; and what it holds
+// at once stays bounded.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Eigenschaften.h"
+#include "engine/Seitenzerlegung.h"
+#include "engine/Verweisumschreibung.h"
+
+using namespace linkfeger;
+using linkfeger::fuzz::Pruefe;
+
+namespace {
+
+// Every normalized path names an entry, no path as written does: the most
+// a script string can be rewritten.
+class AllesDa : public Eintragspruefung {
+ public:
+  bool NenntEintrag(std::string_view, bool normalisiert) override { return normalisiert; }
+};
+
+struct Stueck {
+  char art;  // 'T', 'G', 'C', 'S'
+  std::string text;
+};
+
+class Sammler : public Seitenempfaenger {
+ public:
+  std::vector<Stueck> stuecke;
+  void Text(const char* daten, std::size_t anzahl) override {
+    if (anzahl == 0) return;
+    if (!stuecke.empty() && stuecke.back().art == 'T') {
+      stuecke.back().text.append(daten, anzahl);
+    } else {
+      stuecke.push_back({'T', std::string(daten, anzahl)});
+    }
+  }
+  void Tag(std::string& tag) override {
+    Pruefe(tag.size() >= 2 && tag.front() == '<' && tag.back() == '>' &&
+               tag.find('>') == tag.size() - 1 && tag.size() <= kGroessterTag,
+           "ein Tag-Stück ist kein einzelner Tag");
+    stuecke.push_back({'G', tag});
+  }
+  void Css(std::string& token) override {
+    Pruefe(token.size() <= kGroessterToken, "ein CSS-Token ist zu lang");
+    stuecke.push_back({'C', token});
+  }
+  void Skript(std::string& token) override {
+    Pruefe(token.size() >= 2 && token.size() <= kGroessterToken && token.front() == token.back(),
+           "eine Skript-Zeichenkette hat keine Anführungszeichen");
+    stuecke.push_back({'S', token});
+  }
+};
+
+std::vector<Stueck> Zerlege(Eingabeart art, std::string_view text, std::size_t block) {
+  Seitenzerleger zerleger(art);
+  Sammler sammler;
+  for (std::size_t i = 0; i < text.size(); i += block) {
+    zerleger.Lies(text.data() + i, std::min(block, text.size() - i), sammler);
+  }
+  zerleger.Ende(sammler);
+  return sammler.stuecke;
+}
+
+// Rewrites the pieces; returns the joined output and the count.
+std::string Schreibe(std::vector<Stueck> stuecke, std::int32_t& links) {
+  AllesDa pruefung;
+  bool geaendert = false;
+  std::string aus;
+  for (Stueck& s : stuecke) {
+    if (s.art == 'G') PasseVerweiseAn(s.text, geaendert, links, &pruefung);
+    if (s.art == 'C') PasseTokenAn(s.text, true, geaendert, links, &pruefung);
+    if (s.art == 'S') PasseTokenAn(s.text, false, geaendert, links, &pruefung);
+    aus += s.text;
+  }
+  Pruefe((links > 0) == geaendert, "Geaendert passt nicht zur Zahl der Links");
+  return aus;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse) {
+  if (groesse == 0) return 0;
+  const Eingabeart art = (daten[0] & 1) != 0 ? Eingabeart::Stilvorlage : Eingabeart::SeiteAlle;
+  const std::size_t block = 1 + (daten[0] >> 1);
+  const std::string_view text(reinterpret_cast<const char*>(daten + 1), groesse - 1);
+
+  const std::vector<Stueck> ganz = Zerlege(art, text, text.size() + 1);
+  std::string zusammen;
+  for (const Stueck& s : ganz) zusammen += s.text;
+  Pruefe(zusammen == text, "die Stücke ergeben nicht die Eingabe");
+
+  const std::vector<Stueck> geteilt = Zerlege(art, text, block);
+  Pruefe(geteilt.size() == ganz.size(), "die Blockgröße ändert die Stücke");
+  for (std::size_t i = 0; i < ganz.size(); ++i) {
+    Pruefe(geteilt[i].art == ganz[i].art && geteilt[i].text == ganz[i].text,
+           "die Blockgröße ändert die Stücke");
+  }
+
+  std::int32_t links = 0;
+  const std::string einmal = Schreibe(ganz, links);
+  std::int32_t nochmal = 0;
+  const std::string zweimal = Schreibe(Zerlege(art, einmal, block), nochmal);
+  Pruefe(zweimal == einmal && nochmal == 0, "ein zweites Umschreiben ändert etwas");
+  return 0;
+}

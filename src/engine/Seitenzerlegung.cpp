@@ -1,0 +1,309 @@
+#include "engine/Seitenzerlegung.h"
+
+#include <string_view>
+
+#include "engine/Tagbearbeitung.h"
+#include "engine/Tagzerlegung.h"
+#include "engine/Zeichensuche.h"
+
+namespace linkfeger {
+namespace {
+
+char KleinAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+bool IstBuchstabe(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IstCssNamenzeichen(char c) {
+  return IstBuchstabe(c) || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+// True while `gehalten` (lower-cased as it is compared) can still grow into
+// `wort`.
+bool IstAnfangVon(const std::string& gehalten, std::string_view wort) {
+  if (gehalten.size() > wort.size()) return false;
+  for (std::size_t i = 0; i < gehalten.size(); ++i) {
+    if (KleinAscii(gehalten[i]) != wort[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Seitenzerleger::Seitenzerleger(Eingabeart art) : art_(art) {
+  if (art_ == Eingabeart::Stilvorlage) BeginneInhalt(Element::Stilvorlage);
+}
+
+void Seitenzerleger::BeginneInhalt(Element element) {
+  element_ = element;
+  zustand_ = Zustand::Inhalt;
+  inhalt_ = Inhalt::Normal;
+  quote_ = 0;
+  escape_ = false;
+  voriges_ = 0;
+  schluss_ = 0;
+}
+
+void Seitenzerleger::GibGehaltenAus(Seitenempfaenger& empfaenger) {
+  if (!gehalten_.empty()) empfaenger.Text(gehalten_.data(), gehalten_.size());
+  gehalten_.clear();
+}
+
+void Seitenzerleger::BeendeTag(Seitenempfaenger& empfaenger) {
+  // Which element the tag opens is read before the receiver may change it.
+  Element element = Element::Keins;
+  if (art_ == Eingabeart::SeiteAlle) {
+    std::size_t ende = 1;
+    while (ende < gehalten_.size() && IstBuchstabe(gehalten_[ende])) ++ende;
+    const bool grenze =
+        ende < gehalten_.size() &&
+        (IstTagLeerraum(gehalten_[ende]) || gehalten_[ende] == '/' || gehalten_[ende] == '>');
+    if (grenze) {
+      const Bereich name{1, ende - 1};
+      if (NameIst(gehalten_, name, "style")) element = Element::Stil;
+      if (NameIst(gehalten_, name, "script")) element = Element::Skript;
+    }
+  }
+  empfaenger.Tag(gehalten_);
+  gehalten_.clear();
+  if (element != Element::Keins) {
+    BeginneInhalt(element);
+  } else {
+    zustand_ = Zustand::Text;
+  }
+}
+
+void Seitenzerleger::Lies(const char* daten, std::size_t anzahl, Seitenempfaenger& empfaenger) {
+  const char* pos = daten;
+  const char* const ende = daten + anzahl;
+  while (pos < ende) {
+    switch (zustand_) {
+      case Zustand::Text: {
+        const char* lt = FindeZeichen(pos, ende, '<');
+        if (lt > pos) empfaenger.Text(pos, static_cast<std::size_t>(lt - pos));
+        if (lt == ende) return;
+        gehalten_.assign(1, '<');
+        zustand_ = Zustand::Tag;
+        pos = lt + 1;
+        break;
+      }
+      case Zustand::Tag: {
+        if (gehalten_.size() == 1) {
+          const bool ansehen =
+              art_ == Eingabeart::SeiteAlle ? IstBuchstabe(*pos) : KannLinkTagSein(*pos);
+          if (!ansehen) {
+            GibGehaltenAus(empfaenger);
+            zustand_ = Zustand::FremderTag;
+            break;
+          }
+        }
+        const char* gt = FindeZeichen(pos, ende, '>');
+        if (gt == ende) {
+          gehalten_.append(pos, ende);
+          pos = ende;
+          if (gehalten_.size() > kGroessterTag) {
+            GibGehaltenAus(empfaenger);
+            zustand_ = Zustand::FremderTag;
+          }
+          break;
+        }
+        gehalten_.append(pos, gt + 1);
+        pos = gt + 1;
+        BeendeTag(empfaenger);
+        break;
+      }
+      case Zustand::FremderTag: {
+        const char* gt = FindeZeichen(pos, ende, '>');
+        const char* bis = gt == ende ? ende : gt + 1;
+        empfaenger.Text(pos, static_cast<std::size_t>(bis - pos));
+        pos = bis;
+        if (gt != ende) zustand_ = Zustand::Text;
+        break;
+      }
+      case Zustand::Inhalt:
+        pos = LiesInhalt(pos, ende, empfaenger);
+        break;
+    }
+  }
+}
+
+const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
+                                       Seitenempfaenger& empfaenger) {
+  const std::string_view schlusstag = element_ == Element::Skript ? "</script" : "</style";
+  const bool css = element_ != Element::Skript;
+  const char* text = pos;  // start of the text not yet handed on
+  auto gibTextAus = [&](const char* bis) {
+    if (bis > text) empfaenger.Text(text, static_cast<std::size_t>(bis - text));
+    text = bis;
+  };
+  auto halte = [&](const char* p) {
+    gibTextAus(p);
+    gehalten_.assign(1, *p);
+    text = p + 1;
+  };
+  auto gibTokenAus = [&](const char* p) {
+    if (css) {
+      empfaenger.Css(gehalten_);
+    } else {
+      empfaenger.Skript(gehalten_);
+    }
+    gehalten_.clear();
+    text = p + 1;
+    inhalt_ = Inhalt::Normal;
+    quote_ = 0;
+  };
+
+  for (; pos < ende; ++pos) {
+    const char c = *pos;
+    if (element_ != Element::Stilvorlage) {
+      // The element ends at its end tag wherever that stands, inside a
+      // string or a comment too, as a browser reads it.
+      if (schluss_ == schlusstag.size()) {
+        schluss_ = 0;
+        if (IstTagLeerraum(c) || c == '/' || c == '>') {
+          gibTextAus(pos);
+          GibGehaltenAus(empfaenger);
+          element_ = Element::Keins;
+          inhalt_ = Inhalt::Normal;
+          zustand_ = Zustand::FremderTag;
+          return pos;
+        }
+      }
+      if (KleinAscii(c) == schlusstag[schluss_]) {
+        ++schluss_;
+      } else {
+        schluss_ = c == '<' ? 1 : 0;
+      }
+    }
+
+    bool merke = true;  // whether `c` is the byte before the next one
+    bool nochmal = true;
+    while (nochmal) {
+      nochmal = false;
+      switch (inhalt_) {
+        case Inhalt::Normal:
+          if (voriges_ == '/' && c == '*') {
+            inhalt_ = Inhalt::Kommentar;
+            merke = false;
+          } else if (!css && voriges_ == '/' && c == '/') {
+            inhalt_ = Inhalt::Zeilenkommentar;
+          } else if (c == '"' || c == '\'') {
+            quote_ = c;
+            escape_ = false;
+            if (css) {
+              inhalt_ = Inhalt::Zeichenkette;
+            } else {
+              halte(pos);
+              inhalt_ = Inhalt::Token;
+            }
+          } else if (css &&
+                     (((c == 'u' || c == 'U') && !IstCssNamenzeichen(voriges_)) || c == '@')) {
+            halte(pos);
+            inhalt_ = Inhalt::Kandidat;
+          }
+          break;
+        case Inhalt::Kommentar:
+          if (voriges_ == '*' && c == '/') {
+            inhalt_ = Inhalt::Normal;
+            merke = false;
+          }
+          break;
+        case Inhalt::Zeilenkommentar:
+          if (c == '\n' || c == '\r') inhalt_ = Inhalt::Normal;
+          break;
+        case Inhalt::Zeichenkette:
+          if (escape_) {
+            escape_ = false;
+          } else if (c == '\\') {
+            escape_ = true;
+          } else if (c == quote_ || c == '\n' || c == '\r') {
+            inhalt_ = Inhalt::Normal;
+            quote_ = 0;
+          }
+          break;
+        case Inhalt::Kandidat:
+          gehalten_.push_back(c);
+          if (IstAnfangVon(gehalten_, "url(")) {
+            if (gehalten_.size() == 4) {
+              inhalt_ = Inhalt::Token;
+              import_ = false;
+              quote_ = 0;
+              escape_ = false;
+            }
+          } else if (IstAnfangVon(gehalten_, "@import")) {
+            // still growing
+          } else if (gehalten_.size() == 8 && !IstCssNamenzeichen(c) &&
+                     IstAnfangVon(gehalten_.substr(0, 7), "@import")) {
+            inhalt_ = Inhalt::Token;
+            import_ = true;
+            klammern_ = 0;
+            escape_ = false;
+            // The byte after "@import" may open its string already.
+            quote_ = (c == '"' || c == '\'') ? c : 0;
+          } else {
+            // No token after all: what was held is text, and this byte is
+            // looked at again as the first after it.
+            gehalten_.pop_back();
+            voriges_ = gehalten_.back();
+            GibGehaltenAus(empfaenger);
+            text = pos;
+            inhalt_ = Inhalt::Normal;
+            nochmal = true;
+          }
+          break;
+        case Inhalt::Token:
+          gehalten_.push_back(c);
+          if (quote_ != 0) {
+            if (escape_) {
+              escape_ = false;
+            } else if (c == '\\') {
+              escape_ = true;
+            } else if (c == quote_) {
+              if (!css) {
+                gibTokenAus(pos);
+                break;
+              }
+              quote_ = 0;
+            } else if (!css && (c == '\n' || c == '\r')) {
+              // A script string ends on its line; this was none.
+              GibGehaltenAus(empfaenger);
+              inhalt_ = Inhalt::Normal;
+              quote_ = 0;
+              text = pos + 1;
+              break;
+            }
+          } else if (escape_) {
+            escape_ = false;
+          } else if (c == '\\') {
+            escape_ = true;
+          } else if (c == '"' || c == '\'') {
+            quote_ = c;
+          } else if (import_ && c == '(') {
+            ++klammern_;
+          } else if (import_ && c == ')' && klammern_ > 0) {
+            --klammern_;
+          } else if (import_ ? ((c == ';' && klammern_ == 0) || c == '\n' || c == '\r')
+                             : c == ')') {
+            gibTokenAus(pos);
+            break;
+          }
+          if (gehalten_.size() >= kGroessterToken) {
+            GibGehaltenAus(empfaenger);
+            inhalt_ = Inhalt::Normal;
+            quote_ = 0;
+            text = pos + 1;
+          }
+          break;
+      }
+    }
+    if (inhalt_ == Inhalt::Kandidat || inhalt_ == Inhalt::Token) text = pos + 1;
+    voriges_ = merke ? c : 0;
+  }
+  gibTextAus(ende);
+  return ende;
+}
+
+void Seitenzerleger::Ende(Seitenempfaenger& empfaenger) {
+  // A tag or token still open at the end of the input goes out as it stands.
+  GibGehaltenAus(empfaenger);
+}
+
+}  // namespace linkfeger

@@ -1,0 +1,86 @@
+// Cutting a page or a stylesheet into pieces as it streams by.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace linkfeger {
+
+/// Where a Seitenzerleger hands the pieces of its input. The pieces, joined
+/// in the order they come, are the input byte for byte.
+class Seitenempfaenger {
+ public:
+  virtual ~Seitenempfaenger() = default;
+  /// Bytes that hold no reference the zerleger knows of (text, comments,
+  /// tags that need no look, the rest of an over-long tag or token).
+  virtual void Text(const char* daten, std::size_t anzahl) = 0;
+  /// A complete tag, "<" through the first ">", at most kGroessterTag
+  /// bytes. The receiver may change it; it is not looked at afterwards.
+  virtual void Tag(std::string& tag) = 0;
+  /// A CSS token that may hold one reference: "url(…)" through its ")", or
+  /// "@import" through its ";" (or the end of its line); held whole, at
+  /// most kGroessterToken bytes. Search it with FindeVerweiseInCss.
+  virtual void Css(std::string& token) = 0;
+  /// A quoted string of a <script> element, with its quotes; at most
+  /// kGroessterToken bytes. Search it with FindeSkriptzeichenketten.
+  virtual void Skript(std::string& token) = 0;
+};
+
+/// No link tag comes near this length; a "<" that no ">" follows for that
+/// long would otherwise pull the rest of the file into memory.
+inline constexpr std::size_t kGroessterTag = 1024 * 1024;
+/// The longest CSS token or script string held; a longer one passes as text.
+inline constexpr std::size_t kGroessterToken = 64 * 1024;
+
+enum class Eingabeart : std::uint8_t {
+  SeiteKlassisch,  ///< a page; only tags whose first letter can start a link tag
+                   ///< of the classic set are handed over, all else is text
+  SeiteAlle,       ///< a page; every start tag is handed over, <style> content as
+                   ///< CSS tokens, <script> content as strings
+  Stilvorlage,     ///< a .css file: CSS tokens
+};
+
+/// A state machine over the bytes of one input. Holds at most one tag or
+/// one token, whatever the input.
+class Seitenzerleger {
+ public:
+  explicit Seitenzerleger(Eingabeart art);
+
+  /// Hands on the next `anzahl` bytes of the input, in pieces.
+  void Lies(const char* daten, std::size_t anzahl, Seitenempfaenger& empfaenger);
+  /// The input has ended: what is held goes out as text.
+  void Ende(Seitenempfaenger& empfaenger);
+
+ private:
+  enum class Zustand : std::uint8_t { Text, Tag, FremderTag, Inhalt };
+  enum class Element : std::uint8_t { Keins, Stil, Skript, Stilvorlage };
+  /// Inside the content of <style>, <script> or a .css file.
+  enum class Inhalt : std::uint8_t {
+    Normal,
+    Kommentar,        ///< /* … */
+    Zeilenkommentar,  ///< // … in a script
+    Zeichenkette,     ///< a CSS string that is no reference: passed as text
+    Kandidat,         ///< held: a prefix of "url(" or "@import"
+    Token,            ///< held: a CSS token or a script string
+  };
+
+  const char* LiesInhalt(const char* pos, const char* ende, Seitenempfaenger& empfaenger);
+  void BeendeTag(Seitenempfaenger& empfaenger);
+  void GibGehaltenAus(Seitenempfaenger& empfaenger);
+  void BeginneInhalt(Element element);
+
+  Eingabeart art_;
+  Zustand zustand_ = Zustand::Text;
+  Element element_ = Element::Keins;
+  Inhalt inhalt_ = Inhalt::Normal;
+  std::string gehalten_;     ///< the tag or token being collected
+  bool import_ = false;      ///< the held token began with "@import"
+  int klammern_ = 0;         ///< open "(" in an @import token: its ";" ends it only outside
+  char quote_ = 0;           ///< the quote of the open string, 0 outside one
+  bool escape_ = false;      ///< the last byte of that string was a backslash
+  char voriges_ = 0;         ///< the byte before the current one, in content
+  std::size_t schluss_ = 0;  ///< bytes of "</style" or "</script" seen in content
+};
+
+}  // namespace linkfeger

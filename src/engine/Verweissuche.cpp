@@ -1,0 +1,445 @@
+#include "engine/Verweissuche.h"
+
+#include "engine/Hostnamen.h"
+
+namespace linkfeger {
+namespace {
+
+char KleinAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+bool IstBuchstabe(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IstZiffer(char c) { return c >= '0' && c <= '9'; }
+bool IstCssNamenzeichen(char c) {
+  return IstBuchstabe(c) || IstZiffer(c) || c == '-' || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+// The blanks of HTML inside a value (srcset, refresh), which a NUL or
+// another control character is not.
+bool IstHtmlLeerraum(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+bool IstCssLeerraum(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+int Hexwert(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool BeginntMitKlein(std::string_view text, std::size_t pos, std::string_view klein) {
+  if (pos + klein.size() > text.size()) return false;
+  for (std::size_t i = 0; i < klein.size(); ++i) {
+    if (KleinAscii(text[pos + i]) != klein[i]) return false;
+  }
+  return true;
+}
+
+std::string KleinKopie(std::string_view text) {
+  std::string aus(text);
+  for (char& c : aus) c = KleinAscii(c);
+  return aus;
+}
+
+// Text of a tag or stylesheet as UTF-8: as it is when it is valid UTF-8,
+// else as Windows-1252.
+std::string AlsUtf8(std::string_view text, bool html, bool istUtf8) {
+  if (html) return DekodiereZeichenreferenzen(text, istUtf8);
+  if (istUtf8 || !HatMehrbyteZeichen(text)) return std::string(text);
+  return Cp1252AlsUtf8(text);
+}
+
+bool TextIstUtf8(std::string_view text) {
+  return HatMehrbyteZeichen(text) && IstGueltigesUtf8(text);
+}
+
+// CSS escapes: "\" and one to six hex digits (and one blank after them)
+// for a character, "\" and a line break for nothing, "\" and anything else
+// for that.
+std::string DekodiereCss(std::string_view utf8) {
+  std::string aus;
+  aus.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] != '\\' || i + 1 == utf8.size()) {
+      aus.push_back(utf8[i]);
+      continue;
+    }
+    ++i;
+    if (Hexwert(utf8[i]) >= 0) {
+      char32_t zeichen = 0;
+      std::size_t n = 0;
+      while (n < 6 && i < utf8.size() && Hexwert(utf8[i]) >= 0) {
+        zeichen = zeichen * 16 + static_cast<char32_t>(Hexwert(utf8[i]));
+        ++i;
+        ++n;
+      }
+      if (i < utf8.size() && IstCssLeerraum(utf8[i])) {
+        if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
+      } else {
+        --i;
+      }
+      if (zeichen == 0 || zeichen > 0x10FFFF || (zeichen >= 0xD800 && zeichen <= 0xDFFF)) {
+        zeichen = 0xFFFD;
+      }
+      HaengeUtf8An(aus, zeichen);
+    } else if (utf8[i] == '\n' || utf8[i] == '\r' || utf8[i] == '\f') {
+      if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
+    } else {
+      aus.push_back(utf8[i]);
+    }
+  }
+  return aus;
+}
+
+// The simple escapes of a script string: "\\", "\'", "\"" and "\/".
+std::string DekodiereSkript(std::string_view utf8) {
+  std::string aus;
+  aus.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\\' && i + 1 < utf8.size() &&
+        (utf8[i + 1] == '\\' || utf8[i + 1] == '\'' || utf8[i + 1] == '"' || utf8[i + 1] == '/')) {
+      ++i;
+    }
+    aus.push_back(utf8[i]);
+  }
+  return aus;
+}
+
+// The end of a quoted string whose opening quote is at `pos`: the position
+// of its closing quote, or npos when the text ends first (or, with
+// `zeilenweise`, a line does).
+std::size_t Zeichenkettenende(std::string_view text, std::size_t pos, bool zeilenweise) {
+  const char quote = text[pos];
+  for (std::size_t i = pos + 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      ++i;
+      continue;
+    }
+    if (c == quote) return i;
+    if (zeilenweise && (c == '\n' || c == '\r')) return std::string_view::npos;
+  }
+  return std::string_view::npos;
+}
+
+struct Suche {
+  std::string_view text;
+  std::size_t versatz;
+  std::string_view attribut;
+  bool html;
+  bool utf8;
+  std::vector<Verweis>& verweise;
+
+  void Melde(Verweisart art, std::size_t anfang, std::size_t laenge, char anfuehrung) {
+    Verweis v;
+    v.art = art;
+    v.bereich = {versatz + anfang, laenge};
+    v.attribut = std::string(attribut);
+    v.anfuehrung = anfuehrung;
+    v.wert = DekodiereVerweistext(art, text.substr(anfang, laenge), html, utf8);
+    verweise.push_back(std::move(v));
+  }
+};
+
+// A value that a browser's HTML parser turns into a CSS string: an
+// attribute value that holds "&quot;…&quot;".
+bool SchneideEntityQuotes(std::string_view text, std::size_t& anfang, std::size_t& laenge) {
+  constexpr std::string_view kQuote = "&quot;";
+  const std::string_view stueck = text.substr(anfang, laenge);
+  if (stueck.size() >= 2 * kQuote.size() && stueck.starts_with(kQuote) &&
+      stueck.ends_with(kQuote)) {
+    anfang += kQuote.size();
+    laenge -= 2 * kQuote.size();
+    return true;
+  }
+  return false;
+}
+
+// url( at `pos` (just after the "("): reports the reference and returns
+// the position after the closing ")".
+std::size_t LiesUrl(Suche& suche, std::size_t pos) {
+  const std::string_view t = suche.text;
+  while (pos < t.size() && IstCssLeerraum(t[pos])) ++pos;
+  if (pos < t.size() && (t[pos] == '"' || t[pos] == '\'')) {
+    const std::size_t ende = Zeichenkettenende(t, pos, false);
+    const std::size_t bis = ende == std::string_view::npos ? t.size() : ende;
+    if (bis > pos + 1) suche.Melde(Verweisart::CssUrl, pos + 1, bis - pos - 1, t[pos]);
+    pos = bis;
+  } else {
+    std::size_t bis = pos;
+    while (bis < t.size() && t[bis] != ')' && !IstCssLeerraum(t[bis])) {
+      if (t[bis] == '\\') ++bis;
+      ++bis;
+    }
+    bis = std::min(bis, t.size());
+    std::size_t anfang = pos;
+    std::size_t laenge = bis - pos;
+    char anfuehrung = 0;
+    if (suche.html && SchneideEntityQuotes(t, anfang, laenge)) anfuehrung = '"';
+    if (laenge > 0) suche.Melde(Verweisart::CssUrl, anfang, laenge, anfuehrung);
+    pos = bis;
+  }
+  while (pos < t.size() && t[pos] != ')') ++pos;
+  return pos < t.size() ? pos + 1 : pos;
+}
+
+}  // namespace
+
+std::string DekodiereVerweistext(Verweisart art, std::string_view roh, bool html, bool istUtf8) {
+  switch (art) {
+    case Verweisart::CssUrl:
+    case Verweisart::CssImport:
+      return DekodiereCss(AlsUtf8(roh, html, istUtf8));
+    case Verweisart::Skriptzeichenkette:
+      return DekodiereSkript(AlsUtf8(roh, html, istUtf8));
+    case Verweisart::Attribut:
+    case Verweisart::SrcsetEintrag:
+    case Verweisart::Weiterleitung:
+      break;
+  }
+  return AlsUtf8(roh, html, istUtf8);
+}
+
+const char* Verweisartname(Verweisart art) {
+  switch (art) {
+    case Verweisart::Attribut:
+      return "attribut";
+    case Verweisart::CssUrl:
+      return "css-url";
+    case Verweisart::CssImport:
+      return "css-import";
+    case Verweisart::SrcsetEintrag:
+      return "srcset";
+    case Verweisart::Weiterleitung:
+      return "meta-refresh";
+    case Verweisart::Skriptzeichenkette:
+      return "skript";
+  }
+  return "";
+}
+
+void FindeVerweiseInCss(std::string_view css, std::size_t versatz, std::string_view attribut,
+                        bool html, std::vector<Verweis>& verweise) {
+  Suche suche{css, versatz, attribut, html, TextIstUtf8(css), verweise};
+  bool nachImport = false;
+  std::size_t i = 0;
+  while (i < css.size()) {
+    const char c = css[i];
+    if (c == '/' && i + 1 < css.size() && css[i + 1] == '*') {
+      const std::size_t ende = css.find("*/", i + 2);
+      i = ende == std::string_view::npos ? css.size() : ende + 2;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      const std::size_t ende = Zeichenkettenende(css, i, false);
+      const std::size_t bis = ende == std::string_view::npos ? css.size() : ende;
+      if (nachImport && bis > i + 1) suche.Melde(Verweisart::CssImport, i + 1, bis - i - 1, c);
+      nachImport = false;
+      i = bis < css.size() ? bis + 1 : bis;
+      continue;
+    }
+    if (c == '&' && html && nachImport && BeginntMitKlein(css, i, "&quot;")) {
+      const std::size_t ende = css.find("&quot;", i + 6);
+      if (ende != std::string_view::npos && ende > i + 6) {
+        suche.Melde(Verweisart::CssImport, i + 6, ende - i - 6, '"');
+        nachImport = false;
+        i = ende + 6;
+        continue;
+      }
+    }
+    if ((c == 'u' || c == 'U') && BeginntMitKlein(css, i, "url(") &&
+        (i == 0 || !IstCssNamenzeichen(css[i - 1]))) {
+      i = LiesUrl(suche, i + 4);
+      nachImport = false;
+      continue;
+    }
+    if (c == '@' && BeginntMitKlein(css, i, "@import") &&
+        (i + 7 == css.size() || !IstCssNamenzeichen(css[i + 7]))) {
+      nachImport = true;
+      i += 7;
+      continue;
+    }
+    if (c == '\\') ++i;
+    if (!IstCssLeerraum(c)) nachImport = false;
+    ++i;
+  }
+}
+
+void FindeSkriptzeichenketten(std::string_view skript, std::size_t versatz,
+                              std::string_view attribut, bool html,
+                              std::vector<Verweis>& verweise) {
+  Suche suche{skript, versatz, attribut, html, TextIstUtf8(skript), verweise};
+  std::size_t i = 0;
+  while (i < skript.size()) {
+    const char c = skript[i];
+    if (c == '/' && i + 1 < skript.size() && skript[i + 1] == '/') {
+      const std::size_t ende = skript.find_first_of("\r\n", i);
+      i = ende == std::string_view::npos ? skript.size() : ende;
+      continue;
+    }
+    if (c == '/' && i + 1 < skript.size() && skript[i + 1] == '*') {
+      const std::size_t ende = skript.find("*/", i + 2);
+      i = ende == std::string_view::npos ? skript.size() : ende + 2;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      const std::size_t ende = Zeichenkettenende(skript, i, true);
+      if (ende == std::string_view::npos) {
+        // No string after all (a quote in a regular expression, say): the
+        // rest of the line is skipped.
+        const std::size_t zeile = skript.find_first_of("\r\n", i);
+        i = zeile == std::string_view::npos ? skript.size() : zeile;
+        continue;
+      }
+      if (ende > i + 1) suche.Melde(Verweisart::Skriptzeichenkette, i + 1, ende - i - 1, c);
+      i = ende + 1;
+      continue;
+    }
+    ++i;
+  }
+}
+
+void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z,
+                        std::vector<Verweis>& verweise) {
+  if (z.schlusstag || z.name.laenge == 0) return;
+  const std::string name = KleinKopie(tag.substr(z.name.anfang, z.name.laenge));
+  const bool vml = name.starts_with("v:");
+  const bool utf8 = TextIstUtf8(tag);
+
+  auto wertVon = [&](std::string_view attribut) -> const Tagattribut* {
+    for (const Tagattribut& a : z.attribute) {
+      if (a.hatWert && NameIst(tag, a.name, attribut)) return &a;
+    }
+    return nullptr;
+  };
+  auto dekodiert = [&](const Tagattribut& a) {
+    return KleinKopie(DekodiereZeichenreferenzen(tag.substr(a.wert.anfang, a.wert.laenge), utf8));
+  };
+  auto melde = [&](Verweisart art, const std::string& attribut, std::size_t anfang,
+                   std::size_t laenge, char anfuehrung) {
+    if (laenge == 0) return;
+    Verweis v;
+    v.art = art;
+    v.bereich = {anfang, laenge};
+    v.attribut = attribut;
+    v.anfuehrung = anfuehrung;
+    v.wert = DekodiereVerweistext(art, tag.substr(anfang, laenge), true, utf8);
+    verweise.push_back(std::move(v));
+  };
+
+  bool paramMitPfad = false;
+  if (name == "param") {
+    if (const Tagattribut* n = wertVon("name")) {
+      const std::string art = dekodiert(*n);
+      paramMitPfad = art == "movie" || art == "src" || art == "url" || art == "filename";
+    }
+  }
+  bool weiterleitung = false;
+  if (name == "meta") {
+    if (const Tagattribut* h = wertVon("http-equiv")) weiterleitung = dekodiert(*h) == "refresh";
+  }
+
+  for (const Tagattribut& a : z.attribute) {
+    if (!a.hatWert || a.wert.laenge == 0) continue;
+    const std::string attribut = KleinKopie(tag.substr(a.name.anfang, a.name.laenge));
+    const std::string_view wert = tag.substr(a.wert.anfang, a.wert.laenge);
+    bool istLink = false;
+    if (attribut == "href") {
+      istLink = name == "a" || name == "area" || name == "link" || vml;
+    } else if (attribut == "src") {
+      constexpr std::string_view kMitSrc[] = {"img",   "script", "iframe", "frame",  "input",
+                                              "embed", "audio",  "video",  "source", "track"};
+      for (std::string_view t : kMitSrc) istLink |= name == t;
+      istLink |= vml;
+    } else if (attribut == "background" || attribut == "action" || attribut == "formaction" ||
+               attribut == "lowsrc" || attribut == "longdesc" || attribut == "poster") {
+      istLink = true;
+    } else if (attribut == "data") {
+      istLink = name == "object";
+    } else if (attribut == "value") {
+      istLink = paramMitPfad;
+    } else if (attribut == "srcset") {
+      // Candidates are split at commas; each is a URL and its descriptors.
+      std::size_t i = 0;
+      while (i < wert.size()) {
+        while (i < wert.size() && (IstHtmlLeerraum(wert[i]) || wert[i] == ',')) ++i;
+        const std::size_t anfang = i;
+        while (i < wert.size() && !IstHtmlLeerraum(wert[i])) ++i;
+        std::size_t ende = i;
+        while (ende > anfang && wert[ende - 1] == ',') --ende;
+        if (ende < i) {
+          i = ende + 1;
+        } else {
+          while (i < wert.size() && wert[i] != ',') ++i;
+        }
+        melde(Verweisart::SrcsetEintrag, attribut, a.wert.anfang + anfang, ende - anfang,
+              a.anfuehrung);
+      }
+      continue;
+    } else if (attribut == "content" && weiterleitung) {
+      // "5; URL=Seite.html", the URL perhaps in quotes of its own; browsers
+      // also take "5; Seite.html".
+      std::size_t i = 0;
+      while (i < wert.size() && wert[i] != ';' && wert[i] != ',') ++i;
+      if (i == wert.size()) continue;
+      ++i;
+      while (i < wert.size() && IstHtmlLeerraum(wert[i])) ++i;
+      if (BeginntMitKlein(wert, i, "url")) {
+        std::size_t j = i + 3;
+        while (j < wert.size() && IstHtmlLeerraum(wert[j])) ++j;
+        if (j < wert.size() && wert[j] == '=') {
+          i = j + 1;
+          while (i < wert.size() && IstHtmlLeerraum(wert[i])) ++i;
+        }
+      }
+      char innere = 0;
+      if (i < wert.size() && (wert[i] == '"' || wert[i] == '\'') && wert[i] != a.anfuehrung) {
+        innere = wert[i];
+        ++i;
+      }
+      std::size_t ende = innere != 0 ? wert.find(innere, i) : wert.size();
+      if (ende == std::string_view::npos) ende = wert.size();
+      while (ende > i && IstHtmlLeerraum(wert[ende - 1])) --ende;
+      melde(Verweisart::Weiterleitung, attribut, a.wert.anfang + i, ende - i,
+            innere != 0 ? innere : a.anfuehrung);
+      continue;
+    } else if (attribut == "style") {
+      FindeVerweiseInCss(wert, a.wert.anfang, attribut, true, verweise);
+      continue;
+    } else if (attribut.size() > 2 && attribut.starts_with("on")) {
+      FindeSkriptzeichenketten(wert, a.wert.anfang, attribut, true, verweise);
+      continue;
+    }
+    if (istLink) melde(Verweisart::Attribut, attribut, a.wert.anfang, a.wert.laenge, a.anfuehrung);
+  }
+}
+
+Verweisteile TeileVerweis(std::string_view verweis) {
+  Verweisteile teile;
+  std::size_t i = 0;
+  while (i < verweis.size() && static_cast<unsigned char>(verweis[i]) <= 0x20) ++i;
+  const std::string_view ohneLeerraum = verweis.substr(i);
+  if (ohneLeerraum.starts_with("//")) {
+    teile.fremd = true;
+  } else if (!ohneLeerraum.empty() && IstBuchstabe(ohneLeerraum[0])) {
+    for (std::size_t j = 1; j < ohneLeerraum.size(); ++j) {
+      const char c = ohneLeerraum[j];
+      if (c == ':') {
+        teile.fremd = true;
+        break;
+      }
+      if (!(IstBuchstabe(c) || IstZiffer(c) || c == '+' || c == '-' || c == '.')) break;
+    }
+  }
+  // A "#" right after "&" opens a numeric character reference, no fragment.
+  std::size_t schnitt = verweis.find_first_of("?#");
+  while (schnitt != std::string_view::npos && verweis[schnitt] == '#' && schnitt > 0 &&
+         verweis[schnitt - 1] == '&') {
+    schnitt = verweis.find_first_of("?#", schnitt + 1);
+  }
+  teile.pfad = verweis.substr(0, schnitt);
+  teile.rest = schnitt == std::string_view::npos ? std::string_view() : verweis.substr(schnitt);
+  return teile;
+}
+
+}  // namespace linkfeger

@@ -1,0 +1,162 @@
+#include "engine/Verweisumschreibung.h"
+
+#include <vector>
+
+#include "engine/Hostnamen.h"
+#include "engine/Namensbereinigung.h"
+#include "engine/Tagbearbeitung.h"
+#include "engine/Tagzerlegung.h"
+
+namespace linkfeger {
+namespace {
+
+bool BrauchtDekodierung(Verweisart art, std::string_view roh, bool html, bool prozent) {
+  for (char c : roh) {
+    if ((c == '&' && html) || (c == '%' && prozent)) return true;
+    if (c == '\\' && art != Verweisart::Attribut && art != Verweisart::SrcsetEintrag &&
+        art != Verweisart::Weiterleitung) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A normalized path that names nothing a script could mean: empty, or only
+// dots and slashes.
+bool IstLeererPfad(std::string_view pfad) {
+  return pfad.find_first_not_of("./") == std::string_view::npos;
+}
+
+struct Puffer {
+  Tagzerlegung zerlegung;
+  std::vector<Verweis> verweise;
+  std::vector<Textersetzung> ersetzungen;
+  std::string neu;
+};
+
+// Buffers kept from one tag to the next; one that an unusually long tag
+// made large is given back when the call ends.
+Puffer& PufferDesThreads() {
+  thread_local Puffer puffer;
+  return puffer;
+}
+
+struct Rueckgabe {
+  Puffer& p;
+  ~Rueckgabe() {
+    constexpr std::size_t kBehalteBis = 64 * 1024;
+    if (p.neu.capacity() > kBehalteBis) std::string().swap(p.neu);
+    if (p.verweise.capacity() > 1024) std::vector<Verweis>().swap(p.verweise);
+  }
+};
+
+bool IstUtf8Text(std::string_view text) {
+  return HatMehrbyteZeichen(text) && IstGueltigesUtf8(text);
+}
+
+// The replacement of one found reference in `text`, or false.
+bool ErsetzeVerweis(std::string_view text, const Verweis& v, bool html, bool utf8,
+                    Eintragspruefung* pruefung, std::string& neu) {
+  const std::string_view roh = text.substr(v.bereich.anfang, v.bereich.laenge);
+  if (!NormalisiereVerweis(v.art, roh, html, utf8, true, v.anfuehrung, neu)) return false;
+  if (v.art != Verweisart::Skriptzeichenkette) return true;
+  // A script string is only maybe a path: it is one when its new form names
+  // an entry of the converted tree and its old form none.
+  if (pruefung == nullptr) return false;
+  const Verweisteile teile = TeileVerweis(neu);
+  if (IstLeererPfad(teile.pfad)) return false;
+  if (!pruefung->NenntEintrag(teile.pfad, true)) return false;
+  const std::string alt = DekodiereProzent(DekodiereVerweistext(v.art, roh, html, utf8));
+  return !pruefung->NenntEintrag(TeileVerweis(alt).pfad, false);
+}
+
+}  // namespace
+
+std::string VerweisAlsText(Verweisart art, std::string_view roh, bool html, bool istUtf8,
+                           bool prozent) {
+  if (!BrauchtDekodierung(art, roh, html, prozent)) {
+    if (!HatMehrbyteZeichen(roh) || !istUtf8) return std::string(roh);
+    return Utf8AlsCp1252(roh);
+  }
+  std::string utf8 = DekodiereVerweistext(art, roh, html, istUtf8);
+  if (prozent) utf8 = DekodiereProzent(utf8);
+  return Utf8AlsCp1252(utf8);
+}
+
+bool NormalisiereVerweis(Verweisart art, std::string_view roh, bool html, bool istUtf8,
+                         bool prozent, char anfuehrung, std::string& neu) {
+  const Verweisteile teile = TeileVerweis(roh);
+  if (teile.fremd || teile.pfad.empty()) return false;
+  thread_local std::string normalisiert;
+  BereinigeName(VerweisAlsText(art, teile.pfad, html, istUtf8, prozent), normalisiert);
+  // A name that normalizes to nothing keeps its own (as the walk keeps it),
+  // so the reference to it stays too.
+  if (normalisiert.empty() || normalisiert == "." || normalisiert == "..") return false;
+  neu.clear();
+  // In an unquoted url(…) a parenthesis would end or break the token.
+  const bool klammernMaskieren = art == Verweisart::CssUrl && anfuehrung == 0;
+  for (char c : normalisiert) {
+    if (klammernMaskieren && (c == '(' || c == ')')) neu.push_back('\\');
+    neu.push_back(c);
+  }
+  if (neu == teile.pfad) return false;
+  neu.append(teile.rest);
+  return true;
+}
+
+void PasseVerweiseAn(std::string& tag, bool& Geaendert, std::int32_t& AnzahlLinks,
+                     Eintragspruefung* pruefung) {
+  // A tag without "=" has no value, and so no reference.
+  if (tag.find('=') == std::string::npos) return;
+  Puffer& p = PufferDesThreads();
+  Rueckgabe rueckgabe{p};
+  ZerlegeTag(tag, p.zerlegung);
+  p.verweise.clear();
+  FindeVerweiseImTag(tag, p.zerlegung, p.verweise);
+  if (p.verweise.empty()) return;
+  const bool utf8 = IstUtf8Text(tag);
+  p.ersetzungen.clear();
+  std::string neu;
+  for (const Verweis& v : p.verweise) {
+    if (ErsetzeVerweis(tag, v, true, utf8, pruefung, neu)) {
+      p.ersetzungen.push_back({v.bereich, neu});
+    }
+  }
+  if (p.ersetzungen.empty()) return;
+  BaueTagNeu(tag, utf8, p.zerlegung, p.ersetzungen, p.neu);
+  tag.swap(p.neu);
+  ++AnzahlLinks;
+  Geaendert = true;
+}
+
+void PasseTokenAn(std::string& token, bool css, bool& Geaendert, std::int32_t& AnzahlLinks,
+                  Eintragspruefung* pruefung) {
+  Puffer& p = PufferDesThreads();
+  Rueckgabe rueckgabe{p};
+  p.verweise.clear();
+  if (css) {
+    FindeVerweiseInCss(token, 0, "", false, p.verweise);
+  } else {
+    FindeSkriptzeichenketten(token, 0, "", false, p.verweise);
+  }
+  if (p.verweise.empty()) return;
+  const bool utf8 = IstUtf8Text(token);
+  std::string aus;
+  std::size_t bis = 0;
+  std::string neu;
+  bool geaendert = false;
+  for (const Verweis& v : p.verweise) {
+    if (!ErsetzeVerweis(token, v, false, utf8, pruefung, neu)) continue;
+    aus.append(token, bis, v.bereich.anfang - bis);
+    aus.append(neu);
+    bis = v.bereich.Ende();
+    geaendert = true;
+  }
+  if (!geaendert) return;
+  aus.append(token, bis, std::string::npos);
+  token.swap(aus);
+  ++AnzahlLinks;
+  Geaendert = true;
+}
+
+}  // namespace linkfeger

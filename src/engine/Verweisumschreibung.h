@@ -1,0 +1,55 @@
+// Rewriting every reference of a tag or a CSS or script token (the
+// rewriting of every reference, `Optionen::alleVerweise`).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/Verweissuche.h"
+
+namespace linkfeger {
+
+/// Tells whether a path names an entry of the tree as it stands after the
+/// conversion. Asked for script strings only, which are paths only maybe.
+class Eintragspruefung {
+ public:
+  virtual ~Eintragspruefung() = default;
+  /// `pfad` is relative to the page's directory (from the start directory
+  /// when it begins with "/"). With `normalisiert`, true when it names an
+  /// entry by the entry's normalized name; without, true when it names one
+  /// by the name the entry keeps.
+  virtual bool NenntEintrag(std::string_view pfad, bool normalisiert) = 0;
+};
+
+/// The Windows-1252 text that the normalization gets for the path `roh` of
+/// a reference of kind `art` as written: decoded as DekodiereVerweistext
+/// does, "%XX" escapes too when `prozent`, composed (NFC) and mapped to
+/// Windows-1252. `html`, `istUtf8` as there.
+std::string VerweisAlsText(Verweisart art, std::string_view roh, bool html, bool istUtf8,
+                           bool prozent);
+
+/// The replacement for the reference `roh` (as written, of kind `art`,
+/// inside `anfuehrung`): its normalized path followed by its query and
+/// fragment as written, escaped where its place needs it. Returns false,
+/// leaving `neu` undefined, when the reference leaves the site, has no
+/// path, keeps its path as written, or its path normalizes to nothing, "."
+/// or ".." (the walk keeps the name of such an entry).
+bool NormalisiereVerweis(Verweisart art, std::string_view roh, bool html, bool istUtf8,
+                         bool prozent, char anfuehrung, std::string& neu);
+
+/// Rewrites every reference of `tag` by the full table (FindeVerweiseImTag);
+/// a script string only when `pruefung` says that its normalized form names
+/// an entry and its form as written does not (no `pruefung`, no script
+/// string). When anything changed, the tag is rebuilt as BaueTagNeu does,
+/// `AnzahlLinks` is raised by one and `Geaendert` set.
+void PasseVerweiseAn(std::string& tag, bool& Geaendert, std::int32_t& AnzahlLinks,
+                     Eintragspruefung* pruefung);
+
+/// The same for one CSS token (`css`) or one script string with its quotes,
+/// as a Seitenzerleger hands them over from a <style> or <script> element or
+/// a .css file: one count per changed token.
+void PasseTokenAn(std::string& token, bool css, bool& Geaendert, std::int32_t& AnzahlLinks,
+                  Eintragspruefung* pruefung);
+
+}  // namespace linkfeger

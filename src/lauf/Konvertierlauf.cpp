@@ -1,0 +1,205 @@
+#include "lauf/Konvertierlauf.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <exception>
+#include <new>
+#include <optional>
+
+#include "Version.h"
+#include "engine/EAFehler.h"
+#include "engine/Konvertierung.h"
+#include "engine/Verzeichnislauf.h"
+#include "lauf/Darstellung.h"
+#include "lauf/Problemsammlung.h"
+
+namespace linkfeger {
+namespace {
+
+// Remembers the file the engine opened or created last, so that an I/O
+// error that ends the run can name it.
+class MerkendesDateisystem : public DateisystemWeiterleitung {
+ public:
+  using DateisystemWeiterleitung::DateisystemWeiterleitung;
+
+  int OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) override {
+    zuletzt = pfad;
+    return Ziel().OeffneZumLesen(pfad, datei);
+  }
+  int ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
+                          std::unique_ptr<Datei>& datei) override {
+    zuletzt = pfad;
+    return Ziel().ErzeugeZumSchreiben(pfad, modus, datei);
+  }
+  std::string zuletzt;
+};
+
+std::string Zeitstempel() {
+  const std::time_t jetzt = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&jetzt, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+bool Arbeitsverzeichnis(std::string& pfad) {
+  char puffer[PATH_MAX];
+  if (getcwd(puffer, sizeof puffer) == nullptr) return false;
+  pfad = puffer;
+  return true;
+}
+
+// Whether the walk from `start` could rename the journal or a directory on
+// its way: it lies in the tree, and a name between would change.
+bool JournalWuerdeUmbenannt(const std::string& journal, const std::string& start) {
+  const std::size_t strich = journal.rfind('/');
+  const std::string ordner = strich == std::string::npos ? "." : journal.substr(0, strich + 1);
+  const std::string name = strich == std::string::npos ? journal : journal.substr(strich + 1);
+  char echt[PATH_MAX], wurzel[PATH_MAX];
+  if (realpath(ordner.c_str(), echt) == nullptr || realpath(start.c_str(), wurzel) == nullptr) {
+    return false;
+  }
+  std::string innen = echt;
+  const std::string basis = wurzel;
+  if (basis != "/") {
+    if (innen != basis && innen.rfind(basis + "/", 0) != 0) return false;
+    innen.erase(0, basis.size());
+  }
+  innen += "/" + name;
+  std::size_t anfang = 0;
+  while (anfang < innen.size()) {
+    std::size_t ende = innen.find('/', anfang);
+    if (ende == std::string::npos) ende = innen.size();
+    const std::string teil = innen.substr(anfang, ende - anfang);
+    anfang = ende + 1;
+    if (teil.empty()) continue;
+    std::string neu;
+    NeuerName(teil, neu);
+    if (neu != teil) return true;
+  }
+  return false;
+}
+
+// The walk itself, with the journal's first line; whatever ends it early is
+// turned into the schluss of `ausgang`.
+void Durchlaufe(Kontext& kontext, const std::string& start, const Laufoptionen& optionen,
+                Laufausgang& ausgang) {
+  try {
+    if (optionen.journal) {
+      optionen.journal->BeginneLauf(kVersionstext, start, optionen.arbeitsverzeichnis,
+                                    Zeitstempel());
+    }
+    ausgang.berichtstext = KonvertiereStartverzeichnis(kontext, start);
+  } catch (const EInOutError& e) {
+    ausgang.schluss = Laufschluss::EAFehler;
+    ausgang.eaCode = e.Code();
+    ausgang.fehlertext = e.what();
+    // The page, not its work file, and the step that failed.
+    ausgang.fehlerbei = e.Seite();
+    ausgang.fehlerschritt = e.Schritt();
+  } catch (const LaufAngehalten&) {
+    ausgang.schluss = Laufschluss::Angehalten;
+  } catch (const JournalFehler& e) {
+    ausgang.schluss = Laufschluss::Fehler;
+    ausgang.fehlertext = e.what();
+  } catch (const std::bad_alloc&) {
+    ausgang.schluss = Laufschluss::Fehler;
+    ausgang.fehlertext = "Zu wenig Arbeitsspeicher";
+  } catch (const std::exception& e) {
+    ausgang.schluss = Laufschluss::Fehler;
+    ausgang.fehlertext = std::string("Unerwarteter Fehler: ") + e.what();
+  }
+}
+
+// The journal's last line, and its close.
+void SchliesseJournal(Journal& journal, Laufausgang& ausgang) {
+  try {
+    nlohmann::json fehler;
+    if (!ausgang.fehlertext.empty()) {
+      fehler = ausgang.fehlertext;
+    } else if (ausgang.schluss == Laufschluss::Angehalten) {
+      fehler = "Lauf angehalten";
+    }
+    journal.Schreibe({{"art", "ende"},
+                      {"umbenannt", ausgang.zaehler.AnzahlUmbenannt},
+                      {"links", ausgang.zaehler.AnzahlLinks},
+                      {"fehler", std::move(fehler)}});
+    journal.Schliesse();
+  } catch (const JournalFehler& e) {
+    // The conversion has ended, but its record may not be complete.
+    if (ausgang.fehlertext.empty()) {
+      ausgang.fehlertext = e.what();
+      if (ausgang.schluss == Laufschluss::Fertig) ausgang.schluss = Laufschluss::Fehler;
+    }
+  }
+}
+
+}  // namespace
+
+Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
+                            Rueckmeldung& rueckmeldung, const Laufoptionen& optionen) {
+  Laufausgang ausgang;
+  ausgang.start = start;
+  ausgang.probelauf = optionen.probelauf;
+
+  std::optional<ProtokollierendesDateisystem> protokolliert;
+  std::optional<ProtokollierendeRueckmeldung> gemeldet;
+  Dateisystem* fs = &dateisystem;
+  Rueckmeldung* weiter = &rueckmeldung;
+  if (optionen.journal) {
+    protokolliert.emplace(dateisystem, *optionen.journal);
+    gemeldet.emplace(rueckmeldung, *optionen.journal, dateisystem);
+    fs = &*protokolliert;
+    weiter = &*gemeldet;
+  }
+  // Above the journal, so that they see the engine's calls and events only.
+  MerkendesDateisystem gemerkt(*fs);
+  Problemsammlung probleme(*weiter);
+
+  Laufzaehler zaehler;
+  Kontext kontext{gemerkt, zaehler, probleme};
+  kontext.anhalten = optionen.anhalten;
+  kontext.optionen = optionen.engine;
+  Durchlaufe(kontext, start, optionen, ausgang);
+  ausgang.zaehler = zaehler;
+  if (!ausgang.fehlertext.empty() && ausgang.fehlerbei.empty()) ausgang.fehlerbei = gemerkt.zuletzt;
+  if (optionen.journal) SchliesseJournal(*optionen.journal, ausgang);
+  ausgang.probleme = probleme.Probleme();
+  return ausgang;
+}
+
+int PruefeStartverzeichnisLesbar(Dateisystem& dateisystem, const std::string& start,
+                                 std::string& grund) {
+  std::unique_ptr<Auflistung> probe;
+  const int f = dateisystem.ListeAuf(start, probe);
+  if (f == ENOENT) {
+    grund = "Startverzeichnis nicht gefunden";
+  } else if (f == ENOTDIR) {
+    grund = "ist kein Verzeichnis";
+  } else if (f != 0) {
+    grund = "lässt sich nicht lesen (" + Systemfehlertext(f) + ")";
+  }
+  return f;
+}
+
+std::unique_ptr<Journal> OeffneLaufjournal(const std::string& pfad, const std::string& start,
+                                           std::string& arbeitsverzeichnis, std::string& grund) {
+  if (!Arbeitsverzeichnis(arbeitsverzeichnis)) {
+    grund = "das Arbeitsverzeichnis ist unbekannt";
+    return nullptr;
+  }
+  if (JournalWuerdeUmbenannt(pfad, start)) {
+    grund =
+        "liegt im Startverzeichnis und würde selbst umbenannt; bitte "
+        "außerhalb ablegen";
+    return nullptr;
+  }
+  return Journal::Oeffne(pfad, grund);
+}
+
+}  // namespace linkfeger

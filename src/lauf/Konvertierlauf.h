@@ -1,0 +1,55 @@
+// One conversion run for a front end: the engine's walk with its journal,
+// its problem list and its end turned into a Laufausgang.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "dateisystem/Dateisystem.h"
+#include "engine/Kontext.h"
+#include "engine/Rueckmeldung.h"
+#include "lauf/Journal.h"
+#include "lauf/Laufausgang.h"
+
+namespace linkfeger {
+
+/// What a front end may add to a run.
+struct Laufoptionen {
+  bool probelauf = false;  ///< only copied into the Laufausgang
+  /// When given, every change is recorded in it: a "lauf" line first, an
+  /// "ende" line last, and closed at the end. See OeffneLaufjournal.
+  Journal* journal = nullptr;
+  /// The working directory the journal's relative paths start from.
+  std::string arbeitsverzeichnis;
+  /// When given and set, the run stops at the engine's next safe point and
+  /// ends Angehalten.
+  const std::atomic<bool>* anhalten = nullptr;
+  /// How the engine rewrites pages.
+  Optionen engine;
+};
+
+/// Runs KonvertiereStartverzeichnis(start) on `dateisystem`, telling
+/// `rueckmeldung` everything the engine tells. Never throws: the I/O error,
+/// a failing journal, lack of memory, a stop request and any other failure
+/// end the run and are told by the result's schluss. The problems are
+/// collected from the engine's events. The start directory is not checked
+/// here (see PruefeStartverzeichnisLesbar).
+Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
+                            Rueckmeldung& rueckmeldung, const Laufoptionen& optionen = {});
+
+/// 0 when `start` can be listed on `dateisystem`; otherwise the errno and a
+/// German reason in `grund`: "Startverzeichnis nicht gefunden", "ist kein
+/// Verzeichnis" or "lässt sich nicht lesen (...)".
+int PruefeStartverzeichnisLesbar(Dateisystem& dateisystem, const std::string& start,
+                                 std::string& grund);
+
+/// Opens the journal `pfad` for a run over `start`. Refuses, with a German
+/// reason in `grund` and null, a journal the walk would rename (it lies in
+/// the tree, and a name on its way would change), an unknown working
+/// directory, and whatever Journal::Oeffne refuses. On success
+/// `arbeitsverzeichnis` is the current working directory.
+std::unique_ptr<Journal> OeffneLaufjournal(const std::string& pfad, const std::string& start,
+                                           std::string& arbeitsverzeichnis, std::string& grund);
+
+}  // namespace linkfeger
