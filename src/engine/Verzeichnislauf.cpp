@@ -99,6 +99,11 @@ class Lauf {
   }
   const std::string& Pfad(std::string_view name) { return Pfad(a_, name); }
 
+  // Whether a file of that new name is rewritten.
+  bool IstSeite(std::string_view name) const {
+    return IstHtmlName(name) || (kontext_.optionen.alleVerweise && IstCssName(name));
+  }
+
   // What `name` in the directory being walked is now; nothing when it is
   // missing or cannot be looked at.
   std::optional<Eintragsart> ArtVon(std::string_view name, int* fehler = nullptr) {
@@ -137,7 +142,7 @@ class Lauf {
     // A symbolic link is renamed like a file but never followed, so nothing
     // outside the tree is read or changed.
     if (eintrag_.symbolischerLink) return;
-    const bool html = IstHtmlName(neu_) || (kontext_.optionen.alleVerweise && IstCssName(neu_));
+    const bool html = IstSeite(neu_);
     const bool absteigen = eintrag_.verzeichnis && eintrag_.name.front() != '.';
     if (!html && !absteigen) return;
     const std::optional<Eintragsart> art = ArtVon(neu_);
@@ -184,7 +189,7 @@ class Lauf {
     const std::optional<Eintragsart> temporaer = ArtVon(temp_, &fehler);
     if (!temporaer) {
       temporaerFrei_ = fehler == ENOENT;
-      if (temporaerFrei_ && IstHtmlName(neu_)) SetzeSeiteFort(neu_);
+      if (temporaerFrei_ && IstSeite(neu_)) SetzeSeiteFort(neu_);
       return false;
     }
     int neuFehler = 0;
