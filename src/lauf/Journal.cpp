@@ -181,11 +181,9 @@ class ProtokollierteDatei : public Datei {
 
 int ProtokollierendesDateisystem::BenenneUm(const std::string& alt, const std::string& neu) {
   const Journal::Umbenennungsstand& u = journal_.umbenennung;
-  if (u.offen && ((alt == u.alt && (neu == u.temporaer || neu == u.neu)) ||
-                  (alt == u.temporaer && neu == u.neu))) {
-    // The umbenennung line stands for the renames of the entry: straight to
-    // its new name (0), or to the temporary name (1) and on to the new (2).
-    const int schritt = alt == u.temporaer ? 2 : neu == u.neu ? 0 : 1;
+  if (u.offen && ((alt == u.alt && neu == u.temporaer) || (alt == u.temporaer && neu == u.neu))) {
+    // The umbenennung line stands for both renames of the entry.
+    const int schritt = alt == u.alt ? 1 : 2;
     const int fehler = Ziel().BenenneUm(alt, neu);
     if (fehler != 0) {
       journal_.Schreibe({{"art", "fehler"}, {"schritt", schritt}, {"fehler", fehler}});
@@ -194,6 +192,22 @@ int ProtokollierendesDateisystem::BenenneUm(const std::string& alt, const std::s
   }
   const Journal::Ort von = journal_.OrtVon(alt);
   const Journal::Ort nach = journal_.OrtVon(neu);
+  if (!u.offen && von.in == nach.in && von.name != nach.name) {
+    // The walk renames an entry straight to its normalized name without
+    // announcing it: it is journaled as the entry's umbenennung all the same,
+    // so that every reader finds each renamed entry in one kind of line.
+    std::string normal;
+    NeuerName(von.name, normal);
+    if (normal == nach.name) {
+      journal_.Schreibe({{"art", "umbenennung"},
+                         {"in", von.in},
+                         {"alt", PfadAlsJson(von.name)},
+                         {"neu", PfadAlsJson(nach.name)}});
+      const int fehler = Ziel().BenenneUm(alt, neu);
+      if (fehler != 0) journal_.Schreibe({{"art", "fehler"}, {"schritt", 0}, {"fehler", fehler}});
+      return fehler;
+    }
+  }
   nlohmann::json schritt = {{"art", "umbenennen"},
                             {"in", von.in},
                             {"von", PfadAlsJson(von.name)},

@@ -12,7 +12,9 @@
 //   umbenennung  {in, alt, neu[, temporaer]}: the entry alt of directory in
 //                is about to be renamed to neu: straight, or to temporaer
 //                (neu + ".argh!" when the field is missing) and then to neu.
-//                Either way ends alike, so an undo need not know which.
+//                Either way ends alike, so an undo need not know which. A
+//                failed straight rename (fehler schritt 0) changed nothing;
+//                the renames through temporaer then have a line of their own.
 //   erzeugen     {in, name, vorhanden}: a new file is about to be created;
 //                vorhanden tells whether an entry of that name stood there
 //                (it is unlinked first).

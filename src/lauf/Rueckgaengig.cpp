@@ -481,8 +481,8 @@ bool Journalplan::LiesGruppe(int fd, std::size_t i, Gruppe& gruppe, std::string&
     }
   }
   if (fehler != 0) {
-    grund = "lässt sich nicht mehr lesen (" + Systemfehlertext(fehler) +
-            "); die Rücknahme brach ab";
+    grund =
+        "lässt sich nicht mehr lesen (" + Systemfehlertext(fehler) + "); die Rücknahme brach ab";
     return false;
   }
   return true;
@@ -595,9 +595,9 @@ bool Journalplan::Nimm2(const nlohmann::json& z, Gruppe& g, bool letzte) {
     std::size_t welcher = g.schritte.size() - 1;
     if (z.contains("schritt") && g.umbenennung && g.schritte.size() >= 2) {
       if (z["schritt"] == 0) {
-        // The straight rename failed and changed nothing; the two renames
-        // through the temporary name follow, done only once a line follows.
-        if (letzte) g.schritte[0].ausgang = g.schritte[1].ausgang = Schritt::Ausgang::kUnbekannt;
+        // The straight rename failed and changed nothing; where the walk
+        // goes through the temporary name then, that has a line of its own.
+        g.schritte[0].ausgang = g.schritte[1].ausgang = Schritt::Ausgang::kGescheitert;
         return true;
       }
       welcher = z["schritt"] == 1 ? 0 : 1;

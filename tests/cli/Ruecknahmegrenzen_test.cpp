@@ -14,7 +14,6 @@
 #include "cli/Aufruf.h"
 #include "cli/Kommandozeile.h"
 #include "dateisystem/PosixDateisystem.h"
-#include "support/Testbaum.h"
 #include "dateisystem/VerankertesDateisystem.h"
 #include "lauf/Journal.h"
 #include "support/Testbaum.h"
@@ -361,9 +360,11 @@ TEST_F(Ruecknahmegrenzen, EineGeradeUmbenennungGehtZurueck) {
       ProtokollierendesDateisystem fs(platte, *journal);
       ProtokollierendeRueckmeldung meldung(still, *journal, platte);
       journal->BeginneLauf("Linkfeger", start, ort.Pfad(), "jetzt");
+      // As the walk does it: the straight rename unannounced, and only where
+      // it fails the two renames through the temporary name.
       Umbenennung u{start, "Foto.JPG", "foto.jpg.argh!", "foto.jpg"};
-      meldung.VorUmbenennung(u);
       if (fs.BenenneUm(start + "/Foto.JPG", start + "/foto.jpg") != 0) {
+        meldung.VorUmbenennung(u);
         u.fehler1 = fs.BenenneUm(start + "/Foto.JPG", start + "/foto.jpg.argh!");
         u.fehler2 = fs.BenenneUm(start + "/foto.jpg.argh!", start + "/foto.jpg");
       }
