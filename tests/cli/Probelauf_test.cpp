@@ -14,11 +14,12 @@
 #include <filesystem>
 #include <optional>
 
-#include "cli/Testbaum.h"
+#include "cli/Aufruf.h"
 #include "dateisystem/PosixDateisystem.h"
 #include "dateisystem/SimulierendesDateisystem.h"
 #include "engine/EAFehler.h"
 #include "engine/Konvertierung.h"
+#include "support/Testbaum.h"
 
 namespace linkfeger::test {
 namespace {
