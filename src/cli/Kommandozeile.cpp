@@ -30,7 +30,7 @@ class Arbeitsdateisystem {
  public:
   Arbeitsdateisystem(bool probelauf, linkfeger::Dateisystem* gegeben) {
     if (probelauf) {
-      simulation_ = std::make_unique<SimulierendesDateisystem>();
+      simulation_ = std::make_unique<SimulierendesDateisystem>(lesend_, lesend_);
       fs_ = simulation_.get();
     } else {
       fs_ = gegeben ? gegeben : &platte_;
@@ -40,6 +40,8 @@ class Arbeitsdateisystem {
 
  private:
   PosixDateisystem platte_;
+  // Below the simulation: reading changes not even an access time.
+  PosixDateisystem lesend_{PosixDateisystem::Lesen::kOhneZugriffszeit};
   std::unique_ptr<SimulierendesDateisystem> simulation_;
   linkfeger::Dateisystem* fs_;
 };
@@ -165,19 +167,13 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
 }
 
 int NimmZurueck(const Argumente& a, Umgebung& u) {
-  std::vector<nlohmann::json> zeilen;
+  Rueckgaengigbericht bericht;
+  // Only a listing needs every single step; the counts cost no memory.
+  bericht.tatenSammeln = a.probelauf || a.ausfuehrlich || a.json;
   std::string grund;
-  if (const int f = LiesJournal(a.undo, zeilen, grund)) {
+  if (const int f = NimmLaufZurueck(a.undo, a.probelauf, bericht, grund)) {
     Meldezeile(u.fehler) << Anzeigepfad(a.undo) << ": " << grund << "\n";
     return f == EIO ? kEAFehler : kFalscherAufruf;
-  }
-  Arbeitsdateisystem arbeit(a.probelauf, u.dateisystem);
-  Dateisystem& fs = arbeit.Dateisystem();
-  Rueckgaengigbericht bericht;
-  if (!MacheRueckgaengig(zeilen, fs, bericht, grund)) {
-    Meldezeile(u.fehler) << Anzeigepfad(a.undo) << ": ist beschädigt (" << grund
-                         << "); nichts wurde verändert\n";
-    return kFalscherAufruf;
   }
   const int exitcode = bericht.probleme.empty() ? kFertig : kProblemeGeblieben;
   if (a.probelauf || a.ausfuehrlich) {

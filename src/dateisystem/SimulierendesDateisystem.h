@@ -13,12 +13,17 @@
 #include <vector>
 
 #include "dateisystem/Dateisystem.h"
-#include "dateisystem/PosixDateisystem.h"
+#include "dateisystem/Plattenauskunft.h"
 
 namespace linkfeger {
 
-/// Reads the real disk and never writes to it: no call opens anything for
-/// writing, and files are read with O_NOATIME where the host allows it.
+/// Reads the file system below (`platte`, the real disk through
+/// PosixDateisystem, or one in memory in tests) and never writes to it: no
+/// call opens anything for writing through it. What the Dateisystem
+/// interface does not tell (what an entry is, where a link points, what the
+/// process may do) comes from `auskunft`, which must answer for the same
+/// disk; for the real one both are one PosixDateisystem, reading with
+/// O_NOATIME (Lesen::kOhneZugriffszeit).
 /// Renames, created files (with their contents), replaced and deleted
 /// entries live in an overlay in memory, and every call answers as the real
 /// file system would answer after the same calls:
@@ -51,8 +56,11 @@ namespace linkfeger {
 /// disk is remembered.
 class SimulierendesDateisystem : public Dateisystem {
  public:
-  SimulierendesDateisystem();
+  /// Both must outlive the object and its listings and files.
+  SimulierendesDateisystem(Dateisystem& platte, Plattenauskunft& auskunft);
   ~SimulierendesDateisystem() override;
+  SimulierendesDateisystem(const SimulierendesDateisystem&) = delete;
+  SimulierendesDateisystem& operator=(const SimulierendesDateisystem&) = delete;
 
   int ListeAuf(const std::string& pfad, std::unique_ptr<Auflistung>& auflistung) override;
   int BenenneUm(const std::string& alt, const std::string& neu) override;
@@ -120,7 +128,8 @@ class SimulierendesDateisystem : public Dateisystem {
   const Einhaengung& EinhaengungVon(const Ort& ort);
   unsigned Attribute(const std::string& pfad, const struct stat& st);
 
-  PosixDateisystem platte_;
+  Dateisystem& platte_;
+  Plattenauskunft& auskunft_;
   std::unordered_map<Kennung, Knoten, KennungHash> knoten_;
   std::unordered_map<std::string, Ort> verzeichnisse_;  ///< resolved paths
   /// The listings open right now, in the order they were started.

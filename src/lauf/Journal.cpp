@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "engine/Verzeichnislauf.h"
 #include "lauf/Darstellung.h"
 #include "lauf/Pruefsumme.h"
 
@@ -44,13 +45,25 @@ Journal::~Journal() {
 }
 
 void Journal::Scheitere(int fehler) {
+  gescheitert_ = true;
   throw JournalFehler("Journal " + Anzeigepfad(pfad_) +
                       " lässt sich nicht schreiben: " + Systemfehlertext(fehler));
 }
 
-std::int64_t Journal::Schreibe(nlohmann::json zeile) {
-  if (fd_ < 0) Scheitere(EBADF);
-  zeile["nr"] = ++nr_;
+void Journal::BeginneLauf(const std::string& programm, const std::string& start,
+                          const std::string& arbeitsverzeichnis, const std::string& zeit) {
+  kettenpfad_ = start;
+  kette_.assign(1, Glied{start.size(), 0});
+  Schreibe({{"art", "lauf"},
+            {"format", kJournalformat},
+            {"programm", programm},
+            {"start", PfadAlsJson(start)},
+            {"arbeitsverzeichnis", PfadAlsJson(arbeitsverzeichnis)},
+            {"zeit", zeit}});
+}
+
+void Journal::Schreibe(const nlohmann::json& zeile) {
+  if (fd_ < 0 || gescheitert_) Scheitere(EBADF);
   std::string text = zeile.dump();
   text.push_back('\n');
   const char* daten = text.data();
@@ -64,7 +77,6 @@ std::int64_t Journal::Schreibe(nlohmann::json zeile) {
     daten += n;
     rest -= static_cast<std::size_t>(n);
   }
-  return nr_;
 }
 
 void Journal::Schliesse() {
@@ -77,6 +89,43 @@ void Journal::Schliesse() {
   if (!gesichert) Scheitere(fehler);
 }
 
+std::int64_t Journal::Verzeichnisnummer(const std::string& verzeichnis) {
+  if (kette_.empty()) throw JournalFehler("Journal: kein Lauf begonnen");
+  for (;;) {
+    const Glied glied = kette_.back();
+    const bool darunter = verzeichnis.size() >= glied.laenge &&
+                          verzeichnis.compare(0, glied.laenge, kettenpfad_, 0, glied.laenge) == 0 &&
+                          (verzeichnis.size() == glied.laenge || verzeichnis[glied.laenge] == '/');
+    if (darunter) {
+      if (verzeichnis.size() == glied.laenge) return glied.nr;
+      const std::int64_t nr = naechsteNummer_++;
+      Schreibe({{"art", "verzeichnis"},
+                {"nr", nr},
+                {"in", glied.nr},
+                {"pfad", PfadAlsJson(std::string_view(verzeichnis).substr(glied.laenge + 1))}});
+      kettenpfad_.assign(verzeichnis);
+      kette_.push_back({verzeichnis.size(), nr});
+      return nr;
+    }
+    if (kette_.size() == 1) {
+      throw JournalFehler("Journal: " + Anzeigepfad(verzeichnis) +
+                          " liegt nicht im Startverzeichnis");
+    }
+    kette_.pop_back();
+  }
+}
+
+Journal::Ort Journal::OrtVon(const std::string& pfad) {
+  const std::size_t strich = pfad.rfind('/');
+  if (strich == std::string::npos) {
+    throw JournalFehler("Journal: " + Anzeigepfad(pfad) + " liegt nicht im Startverzeichnis");
+  }
+  Ort ort;
+  ort.in = Verzeichnisnummer(pfad.substr(0, strich));
+  ort.name = pfad.substr(strich + 1);
+  return ort;
+}
+
 namespace {
 
 // Opening tells whether an entry of that name exists; it changes nothing.
@@ -85,67 +134,143 @@ bool Vorhanden(Dateisystem& fs, const std::string& pfad) {
   return fs.OeffneZumLesen(pfad, datei) != ENOENT;
 }
 
-// The step is written before `tat` runs and its outcome after, so that a run
+// The step is written before `tat` runs and a failure after, so that a run
 // killed in between leaves the intent on record.
 template <typename Tat>
-int MitSchritt(Journal& journal, nlohmann::json schritt, Tat tat) {
-  schritt["art"] = "schritt";
-  const auto nr = journal.Schreibe(std::move(schritt));
+int MitSchritt(Journal& journal, const nlohmann::json& schritt, Tat tat) {
+  journal.Schreibe(schritt);
   const int fehler = tat();
-  journal.Schreibe({{"art", "ergebnis"}, {"zu", nr}, {"fehler", fehler}});
+  if (fehler != 0) journal.Schreibe({{"art", "fehler"}, {"fehler", fehler}});
   return fehler;
 }
+
+// The file the run creates: before each write, the journal learns what the
+// file will hold after it, so that an undo can tell the run's own file from
+// any other, even when the run was killed midway.
+class ProtokollierteDatei : public Datei {
+ public:
+  ProtokollierteDatei(Journal& journal, std::string pfad, std::unique_ptr<Datei> datei)
+      : journal_(journal), pfad_(std::move(pfad)), datei_(std::move(datei)) {}
+
+  int Lies(char* puffer, std::size_t anzahl, std::size_t& gelesen) override {
+    return datei_->Lies(puffer, anzahl, gelesen);
+  }
+  int Schreibe(const char* daten, std::size_t anzahl) override {
+    rechner_.Fuege(daten, anzahl);
+    if (journal_.erzeugt.pfad == pfad_) {
+      journal_.erzeugt.sha256 = rechner_.Wert();
+      journal_.erzeugt.laenge = rechner_.Laenge();
+      journal_.Schreibe(
+          {{"art", "inhalt"}, {"laenge", rechner_.Laenge()}, {"sha256", journal_.erzeugt.sha256}});
+    }
+    return datei_->Schreibe(daten, anzahl);
+  }
+  int Rechte(unsigned& modus) override { return datei_->Rechte(modus); }
+  int Schliesse() override { return datei_->Schliesse(); }
+
+ private:
+  Journal& journal_;
+  std::string pfad_;
+  std::unique_ptr<Datei> datei_;
+  Sha256Rechner rechner_;
+};
 
 }  // namespace
 
 int ProtokollierendesDateisystem::BenenneUm(const std::string& alt, const std::string& neu) {
-  return MitSchritt(journal_,
-                    {{"tat", "umbenennen"}, {"von", PfadAlsJson(alt)}, {"nach", PfadAlsJson(neu)}},
-                    [&] { return Ziel().BenenneUm(alt, neu); });
+  const Journal::Umbenennungsstand& u = journal_.umbenennung;
+  if (u.offen && ((alt == u.alt && neu == u.temporaer) || (alt == u.temporaer && neu == u.neu))) {
+    // The umbenennung line stands for both renames of the entry.
+    const int schritt = alt == u.alt ? 1 : 2;
+    const int fehler = Ziel().BenenneUm(alt, neu);
+    if (fehler != 0) {
+      journal_.Schreibe({{"art", "fehler"}, {"schritt", schritt}, {"fehler", fehler}});
+    }
+    return fehler;
+  }
+  const Journal::Ort von = journal_.OrtVon(alt);
+  const Journal::Ort nach = journal_.OrtVon(neu);
+  nlohmann::json schritt = {{"art", "umbenennen"},
+                            {"in", von.in},
+                            {"von", PfadAlsJson(von.name)},
+                            {"nach", PfadAlsJson(nach.name)}};
+  if (nach.in != von.in) schritt["nach_in"] = nach.in;
+  if (alt == journal_.erzeugt.pfad) journal_.erzeugt.pfad.clear();
+  return MitSchritt(journal_, schritt, [&] { return Ziel().BenenneUm(alt, neu); });
 }
 
 int ProtokollierendesDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
                                                       std::unique_ptr<Datei>& datei) {
+  const Journal::Ort ort = journal_.OrtVon(pfad);
   // Whether something stood there before tells an undo that the run
   // replaced an older file (a work file left by an earlier failure).
-  return MitSchritt(
-      journal_,
-      {{"tat", "erzeugen"}, {"pfad", PfadAlsJson(pfad)}, {"vorhanden", Vorhanden(Ziel(), pfad)}},
-      [&] { return Ziel().ErzeugeZumSchreiben(pfad, modus, datei); });
+  const int fehler = MitSchritt(journal_,
+                                {{"art", "erzeugen"},
+                                 {"in", ort.in},
+                                 {"name", PfadAlsJson(ort.name)},
+                                 {"vorhanden", Vorhanden(Ziel(), pfad)}},
+                                [&] { return Ziel().ErzeugeZumSchreiben(pfad, modus, datei); });
+  if (fehler != 0) return fehler;
+  journal_.erzeugt = {pfad, Sha256Rechner().Wert(), 0};
+  datei = std::make_unique<ProtokollierteDatei>(journal_, pfad, std::move(datei));
+  return 0;
 }
 
 int ProtokollierendesDateisystem::Loesche(const std::string& pfad) {
-  // Most deletions find nothing (there is no older backup); an undo must
-  // tell those from a file that a killed run may have taken away.
-  return MitSchritt(
-      journal_,
-      {{"tat", "loeschen"}, {"pfad", PfadAlsJson(pfad)}, {"vorhanden", Vorhanden(Ziel(), pfad)}},
-      [&] { return Ziel().Loesche(pfad); });
+  // The run's own work file: an undo finds it gone, or knows its content.
+  if (pfad == journal_.erzeugt.pfad) {
+    journal_.erzeugt.pfad.clear();
+    return Ziel().Loesche(pfad);
+  }
+  // Most deletions find nothing (there is no older backup); only one that
+  // takes something away is on record.
+  if (!Vorhanden(Ziel(), pfad)) return Ziel().Loesche(pfad);
+  const Journal::Ort ort = journal_.OrtVon(pfad);
+  return MitSchritt(journal_,
+                    {{"art", "loeschen"}, {"in", ort.in}, {"name", PfadAlsJson(ort.name)}},
+                    [&] { return Ziel().Loesche(pfad); });
 }
 
 void ProtokollierendeRueckmeldung::VorUmbenennung(const Umbenennung& u) {
-  journal_.Schreibe({{"art", "umbenennung"},
-                     {"verzeichnis", PfadAlsJson(u.verzeichnis)},
-                     {"alt", PfadAlsJson(u.alt)},
-                     {"temporaer", PfadAlsJson(u.temporaer)},
-                     {"neu", PfadAlsJson(u.neu)}});
+  nlohmann::json zeile = {{"art", "umbenennung"},
+                          {"in", journal_.Verzeichnisnummer(u.verzeichnis)},
+                          {"alt", PfadAlsJson(u.alt)},
+                          {"neu", PfadAlsJson(u.neu)}};
+  if (u.temporaer != u.neu + kTemporaerendung) zeile["temporaer"] = PfadAlsJson(u.temporaer);
+  journal_.Schreibe(zeile);
+  journal_.umbenennung = {true, VerbindePfad(u.verzeichnis, u.alt),
+                          VerbindePfad(u.verzeichnis, u.temporaer),
+                          VerbindePfad(u.verzeichnis, u.neu)};
   weiter_.VorUmbenennung(u);
 }
 
 void ProtokollierendeRueckmeldung::NachUmbenennung(const Umbenennung& u) {
-  journal_.Schreibe(
-      {{"art", "umbenennung_fertig"}, {"fehler1", u.fehler1}, {"fehler2", u.fehler2}});
+  journal_.umbenennung.offen = false;
   weiter_.NachUmbenennung(u);
 }
 
 void ProtokollierendeRueckmeldung::VorErsetzen(const Ersetzung& e) {
   std::string sha256;
   std::uint64_t laenge = 0;
-  const bool gelesen = BerechneSha256(lesen_, e.arbeitsdatei, sha256, laenge) == 0;
+  bool gelesen = true;
+  if (journal_.erzeugt.pfad == e.arbeitsdatei && !journal_.erzeugt.sha256.empty()) {
+    sha256 = journal_.erzeugt.sha256;
+    laenge = journal_.erzeugt.laenge;
+  } else {
+    gelesen = BerechneSha256(lesen_, e.arbeitsdatei, sha256, laenge) == 0;
+  }
+  const Journal::Ort datei = journal_.OrtVon(e.datei);
+  const Journal::Ort arbeitsdatei = journal_.OrtVon(e.arbeitsdatei);
+  const Journal::Ort sicherung = journal_.OrtVon(e.sicherung);
+  if (arbeitsdatei.in != datei.in || sicherung.in != datei.in) {
+    throw JournalFehler("Journal: Arbeitsdatei und Sicherung liegen nicht neben " +
+                        Anzeigepfad(e.datei));
+  }
   journal_.Schreibe({{"art", "ersetzen"},
-                     {"datei", PfadAlsJson(e.datei)},
-                     {"arbeitsdatei", PfadAlsJson(e.arbeitsdatei)},
-                     {"sicherung", PfadAlsJson(e.sicherung)},
+                     {"in", datei.in},
+                     {"datei", PfadAlsJson(datei.name)},
+                     {"arbeitsdatei", PfadAlsJson(arbeitsdatei.name)},
+                     {"sicherung", PfadAlsJson(sicherung.name)},
                      {"links", e.links},
                      {"sha256", gelesen ? nlohmann::json(sha256) : nlohmann::json()},
                      {"laenge", laenge}});
@@ -153,9 +278,7 @@ void ProtokollierendeRueckmeldung::VorErsetzen(const Ersetzung& e) {
 }
 
 void ProtokollierendeRueckmeldung::NachErsetzen(const Ersetzung& e) {
-  journal_.Schreibe({{"art", "ersetzen_fertig"},
-                     {"fehler_sicherung", e.fehlerSicherung},
-                     {"fehler_ersetzen", e.fehlerErsetzen}});
+  if (journal_.erzeugt.pfad == e.arbeitsdatei) journal_.erzeugt.pfad.clear();
   weiter_.NachErsetzen(e);
 }
 

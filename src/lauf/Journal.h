@@ -1,33 +1,50 @@
 // The journal of a run: one JSON object per line, written as the run goes,
 // so that even a run killed at any point leaves a true record.
 //
-// Lines ("art"), each with its number "nr" (from 1):
-//   lauf         {programm, start, arbeitsverzeichnis, zeit}: a run begins;
-//                relative paths of the run are relative to arbeitsverzeichnis
-//   umbenennung  {verzeichnis, alt, temporaer, neu}: an entry is about to be
-//                renamed in two steps
-//   umbenennung_fertig {fehler1, fehler2}
-//   ersetzen     {datei, arbeitsdatei, sicherung, links, sha256, laenge}: the
-//                work file is complete and closed and is about to replace the
-//                file; sha256 and laenge describe its content (sha256 null
-//                when it could not be read)
-//   ersetzen_fertig {fehler_sicherung, fehler_ersetzen}
-//   schritt      {tat: "umbenennen", von, nach} |
-//                {tat: "loeschen" | "erzeugen", pfad, vorhanden}: written
-//                before the file system is asked; vorhanden tells whether an
-//                entry of that name existed then
-//   ergebnis     {zu, fehler}: the outcome of step number zu (errno, 0 for
-//                success), written right after it
-//   ende         {umbenannt, links, fehler}: the run has ended
-// Paths are strings when they are valid UTF-8, otherwise {"hex", "text"}
-// (see PfadAlsJson). A step without its ergebnis line was cut off by the
-// end of the process: it may or may not have happened.
+// Format 2 (this one). Lines ("art"):
+//   lauf         {format: 2, programm, start, arbeitsverzeichnis, zeit}: the
+//                first line. start is the start directory as the run was
+//                given it; when relative, relative to arbeitsverzeichnis.
+//   verzeichnis  {nr, in, pfad}: directory number nr (from 1) is pfad (one
+//                or more names) beneath directory number in; number 0 is the
+//                start directory. Every later line names its directory by
+//                number, so no line holds a full path.
+//   umbenennung  {in, alt, neu[, temporaer]}: the entry alt of directory in
+//                is about to be renamed to temporaer (neu + ".argh!" when
+//                the field is missing), then to neu.
+//   erzeugen     {in, name, vorhanden}: a new file is about to be created;
+//                vorhanden tells whether an entry of that name stood there
+//                (it is unlinked first).
+//   inhalt       {laenge, sha256}: the file created last is about to be
+//                written; after the write it holds laenge bytes with that
+//                SHA-256.
+//   ersetzen     {in, datei, arbeitsdatei, sicherung, links, sha256, laenge}:
+//                the complete, closed work file (sha256 and laenge describe
+//                it; sha256 null when it could not be read) is about to
+//                replace datei, whose content goes to sicherung.
+//   umbenennen   {in, von, nach[, nach_in]}: a single rename is about to
+//                happen (nach in directory nach_in when it is another one).
+//   loeschen     {in, name}: an existing file, not made by the run, is about
+//                to be deleted. The run's own work file is deleted without a
+//                line: an undo finds it gone, or removes it by its content.
+//   fehler       {fehler[, schritt]}: the step announced by the line before
+//                failed with that errno (schritt 1 or 2: which rename of an
+//                umbenennung).
+//   ende         {umbenannt, links, fehler}: the run has ended.
+// A step without a fehler line succeeded once any later line follows it;
+// only the steps of the last line may have been cut off by the end of the
+// process (an undo asks the disk about them). Names and paths are strings
+// when they are valid UTF-8, otherwise {"hex", "text"} (see PfadAlsJson).
+//
+// Format 1, the journal of release 0.83, had no format field, full paths and
+// a line before and after every step; Rueckgaengig.h still reads it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -35,6 +52,8 @@
 #include "engine/Rueckmeldung.h"
 
 namespace linkfeger {
+
+inline constexpr int kJournalformat = 2;
 
 /// Writing the journal failed; the run must not go on without its record.
 class JournalFehler : public std::runtime_error {
@@ -51,14 +70,46 @@ class Journal {
   static std::unique_ptr<Journal> Oeffne(const std::string& pfad, std::string& grund);
   ~Journal();
 
-  /// Gives `zeile` the next number as "nr" and appends it as one line with a
-  /// single write(2), so the line is in the file before the call returns
-  /// (and survives a killed process). Returns the number. Throws
-  /// JournalFehler when the line cannot be written.
-  std::int64_t Schreibe(nlohmann::json zeile);
+  /// Writes the lauf line. `start` is the start directory as the engine
+  /// gets it: every path of a later line lies beneath it. Throws
+  /// JournalFehler.
+  void BeginneLauf(const std::string& programm, const std::string& start,
+                   const std::string& arbeitsverzeichnis, const std::string& zeit);
+
+  /// Appends `zeile` as one line with a single write(2), so the line is in
+  /// the file before the call returns (and survives a killed process).
+  /// Throws JournalFehler when the line cannot be written; after that every
+  /// later call throws too, so a line cut off midway is the last one.
+  void Schreibe(const nlohmann::json& zeile);
 
   /// Forces the journal to the disk and closes it. Throws JournalFehler.
   void Schliesse();
+
+  /// Where the engine path `pfad` lies: the number of its directory and its
+  /// last name. Writes the verzeichnis line of a directory not named yet.
+  /// Throws JournalFehler for a path that does not lie beneath the start
+  /// directory.
+  struct Ort {
+    std::int64_t in = 0;
+    std::string name;
+  };
+  Ort OrtVon(const std::string& pfad);
+  /// The number of directory `verzeichnis` (the start directory or a path
+  /// beneath it), as OrtVon.
+  std::int64_t Verzeichnisnummer(const std::string& verzeichnis);
+
+  /// What the two writers below share: the entry being renamed right now
+  /// (engine paths; `offen` between VorUmbenennung and NachUmbenennung), and
+  /// the file created last with the check value of what it holds so far.
+  struct Umbenennungsstand {
+    bool offen = false;
+    std::string alt, temporaer, neu;
+  } umbenennung;
+  struct Erzeugt {
+    std::string pfad;  ///< empty when there is none
+    std::string sha256;
+    std::uint64_t laenge = 0;
+  } erzeugt;
 
  private:
   Journal(int fd, std::string pfad) : fd_(fd), pfad_(std::move(pfad)) {}
@@ -66,11 +117,21 @@ class Journal {
 
   int fd_;
   std::string pfad_;
-  std::int64_t nr_ = 0;
+  bool gescheitert_ = false;
+  /// The directories named last, each beneath the one before: the deepest
+  /// one's path, and for each the length of its path in it and its number.
+  std::string kettenpfad_;
+  struct Glied {
+    std::size_t laenge;
+    std::int64_t nr;
+  };
+  std::vector<Glied> kette_;
+  std::int64_t naechsteNummer_ = 1;
 };
 
-/// Writes a schritt line before every change to the disk (rename, delete,
-/// create) and its ergebnis line after it, then forwards.
+/// Writes the lines of the steps the engine asks of the file system (rename,
+/// delete, create, write), each before the file system is asked and a fehler
+/// line after a failure, then forwards.
 class ProtokollierendesDateisystem : public DateisystemWeiterleitung {
  public:
   ProtokollierendesDateisystem(Dateisystem& ziel, Journal& journal)
@@ -85,9 +146,9 @@ class ProtokollierendesDateisystem : public DateisystemWeiterleitung {
   Journal& journal_;
 };
 
-/// Writes the umbenennung and ersetzen lines and their ..._fertig lines,
-/// then forwards every event to `weiter`. The check value of a work file is
-/// read through `lesen`.
+/// Writes the umbenennung and ersetzen lines, then forwards every event to
+/// `weiter`. Where the work file is not the one whose writes the journal saw,
+/// its check value is read through `lesen`.
 class ProtokollierendeRueckmeldung : public Rueckmeldung {
  public:
   ProtokollierendeRueckmeldung(Rueckmeldung& weiter, Journal& journal, Dateisystem& lesen)
@@ -113,6 +174,9 @@ class ProtokollierendeRueckmeldung : public Rueckmeldung {
   }
   void VorErsetzen(const Ersetzung& ersetzung) override;
   void NachErsetzen(const Ersetzung& ersetzung) override;
+  void RechteNichtUebertragen(const Rechteverlust& verlust) override {
+    weiter_.RechteNichtUebertragen(verlust);
+  }
 
  private:
   Rueckmeldung& weiter_;

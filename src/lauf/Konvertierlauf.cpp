@@ -91,11 +91,8 @@ void Durchlaufe(Kontext& kontext, const std::string& start, const Laufoptionen& 
                 Laufausgang& ausgang) {
   try {
     if (optionen.journal) {
-      optionen.journal->Schreibe({{"art", "lauf"},
-                                  {"programm", kVersionstext},
-                                  {"start", PfadAlsJson(start)},
-                                  {"arbeitsverzeichnis", PfadAlsJson(optionen.arbeitsverzeichnis)},
-                                  {"zeit", Zeitstempel()}});
+      optionen.journal->BeginneLauf(kVersionstext, start, optionen.arbeitsverzeichnis,
+                                    Zeitstempel());
     }
     ausgang.berichtstext = KonvertiereStartverzeichnis(kontext, start);
   } catch (const EInOutError& e) {

@@ -35,4 +35,31 @@ int BerechneSha256(Dateisystem& fs, const std::string& pfad, std::string& hex,
   return 0;
 }
 
+struct Sha256Rechner::Kontext {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  bool gut = ctx != nullptr && EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1;
+  ~Kontext() { EVP_MD_CTX_free(ctx); }
+};
+
+Sha256Rechner::Sha256Rechner() : kontext_(std::make_unique<Kontext>()) {}
+Sha256Rechner::~Sha256Rechner() = default;
+
+void Sha256Rechner::Fuege(const char* daten, std::size_t anzahl) {
+  laenge_ += anzahl;
+  if (kontext_->gut && EVP_DigestUpdate(kontext_->ctx, daten, anzahl) != 1) kontext_->gut = false;
+}
+
+std::string Sha256Rechner::Wert() const {
+  if (!kontext_->gut) return {};
+  // The value is taken from a copy, so that more bytes can follow.
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> kopie(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  unsigned char wert[EVP_MAX_MD_SIZE];
+  unsigned int groesse = 0;
+  if (!kopie || EVP_MD_CTX_copy_ex(kopie.get(), kontext_->ctx) != 1 ||
+      EVP_DigestFinal_ex(kopie.get(), wert, &groesse) != 1) {
+    return {};
+  }
+  return AlsHex(std::string_view(reinterpret_cast<const char*>(wert), groesse));
+}
+
 }  // namespace linkfeger

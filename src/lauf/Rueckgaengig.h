@@ -4,20 +4,10 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "dateisystem/Dateisystem.h"
 #include "lauf/Problemliste.h"
 
 namespace linkfeger {
-
-/// Reads the journal `pfad`, never through a symbolic link. Returns 0 with
-/// one JSON object per line; an errno when the file cannot be read; EINVAL
-/// when it is no journal or is damaged, with a German reason in `grund`.
-/// A last line without its line end, cut off when a run was killed, is left
-/// out: the action it announced had not begun. An empty file is the journal
-/// of a run killed before it began: 0 with no lines.
-int LiesJournal(const std::string& pfad, std::vector<nlohmann::json>& zeilen, std::string& grund);
 
 /// One thing an undo did (or, in a dry run, would do).
 struct Ruecknahme {
@@ -27,26 +17,55 @@ struct Ruecknahme {
 };
 
 struct Rueckgaengigbericht {
+  /// Whether `taten` is filled; without it an undo of any size keeps only
+  /// the counts.
+  bool tatenSammeln = true;
   int umbenennungen = 0;  ///< entries that got their old name back
   int dateien = 0;        ///< rewritten files restored from their backup
   std::vector<Ruecknahme> taten;
   std::vector<Problem> probleme;
 };
 
-/// Reverts the journal `zeilen` step by step in reverse order through `fs`:
+/// Takes back the run whose journal is `journal` (never read through a
+/// symbolic link). The journal is read twice, line by line; only its
+/// directories and where its steps begin are held in memory.
+///
+/// First the whole journal is checked, and nothing is changed unless it
+/// passes: every path must lie beneath the start directory that its first
+/// line records (no absolute path elsewhere, no "..", no empty name), and
+/// every directory it names must be reached from the start directory without
+/// a symbolic link, on the disk as it stands. Then its steps are taken back
+/// in reverse order, on a file system rooted at the start directory that
+/// follows no link (VerankertesDateisystem), or in a dry run (`probelauf`)
+/// on the simulating one:
 /// - a rename goes back with the refusing rename; a clash is listed and the
 ///   rest goes on;
 /// - a rewritten file goes back to its backup only while it holds exactly
 ///   the content the run wrote (its SHA-256); otherwise file and backup stay
 ///   and the file is listed;
-/// - work files the run left behind are deleted; an older work file that a
-///   cut-off step had not replaced yet stays;
+/// - a file the run made and left (a work file) is deleted only while it
+///   holds what the run wrote into it; an older work file that a cut-off step
+///   had not replaced yet stays;
 /// - a file the run deleted that it had not made itself (an older backup)
 ///   cannot come back and is listed.
 /// A step whose outcome the journal lacks (the run was killed) is taken
-/// back if it had happened, which the disk tells. Returns false, changing
-/// nothing, when the journal is damaged (`grund` says where).
-bool MacheRueckgaengig(const std::vector<nlohmann::json>& zeilen, Dateisystem& fs,
-                       Rueckgaengigbericht& bericht, std::string& grund);
+/// back if it had happened, which the disk tells. The counts in `bericht`
+/// are those of what was really done.
+///
+/// Returns 0 when the journal was taken back (what remains is in
+/// `bericht.probleme`); an errno when the journal cannot be read, with a
+/// German reason in `grund` ("nicht vorhanden"); EINVAL when it is no
+/// journal, is damaged, comes from a newer format, leaves the start
+/// directory or that directory is missing, with `grund` the German sentence
+/// to show after the journal's name. An empty journal (a run killed before
+/// its first line) gives 0 and changes nothing.
+int NimmLaufZurueck(const std::string& journal, bool probelauf, Rueckgaengigbericht& bericht,
+                    std::string& grund);
+
+/// The same on `fs`, a file system that takes host paths as the run gave
+/// them (the in-memory one of the tests, say), with no confinement beyond
+/// the checks of the journal's paths.
+int NimmLaufZurueckAuf(const std::string& journal, Dateisystem& fs, Rueckgaengigbericht& bericht,
+                       std::string& grund);
 
 }  // namespace linkfeger

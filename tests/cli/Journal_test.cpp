@@ -71,32 +71,47 @@ TEST_F(Journal, LaufUndUndoStellenDenBaumWiederHer) {
   }
 }
 
-TEST_F(Journal, JournalHaeltJedeUmbenennungMitBeidenSchrittenFest) {
-  SchreibeDatei(web + "/Seite.HTM", "<A HREF=\"Foto.JPG\">");
+TEST_F(Journal, JournalHaeltJedeUmbenennungInEinerZeileFest) {
+  LegeVerzeichnisAn(web + "/Bilder");
+  SchreibeDatei(web + "/Bilder/Seite.HTM", "<A HREF=\"Foto.JPG\">");
   ASSERT_EQ(Rufe({"--journal", journal, web}).code, kFertig);
   std::vector<nlohmann::json> zeilen;
   std::istringstream text(LiesDatei(journal));
   for (std::string zeile; std::getline(text, zeile);)
     zeilen.push_back(nlohmann::json::parse(zeile));
-  ASSERT_GE(zeilen.size(), 8u);
+  ASSERT_GE(zeilen.size(), 5u);
   EXPECT_EQ(zeilen[0]["art"], "lauf");
+  EXPECT_EQ(zeilen[0]["format"], 2);
+  EXPECT_EQ(zeilen[0]["start"], web);
   EXPECT_EQ(zeilen[1]["art"], "umbenennung");
-  EXPECT_EQ(zeilen[1]["alt"], "Seite.HTM");
-  EXPECT_EQ(zeilen[1]["temporaer"], "seite.htm.argh!");
-  EXPECT_EQ(zeilen[1]["neu"], "seite.htm");
-  EXPECT_EQ(zeilen[2]["art"], "schritt");
-  EXPECT_EQ(zeilen[2]["von"], web + "/Seite.HTM");
-  EXPECT_EQ(zeilen[3]["art"], "ergebnis");
-  EXPECT_EQ(zeilen[3]["zu"], zeilen[2]["nr"]);
-  EXPECT_EQ(zeilen[3]["fehler"], 0);
+  EXPECT_EQ(zeilen[1]["in"], 0);
+  EXPECT_EQ(zeilen[1]["alt"], "Bilder");
+  EXPECT_EQ(zeilen[1]["neu"], "bilder");
+  EXPECT_FALSE(zeilen[1].contains("temporaer")) << "bilder.argh! folgt aus dem neuen Namen";
+  // The directory is named once, relative to the start directory; the lines
+  // in it give its number.
+  EXPECT_EQ(zeilen[2]["art"], "verzeichnis");
+  EXPECT_EQ(zeilen[2]["nr"], 1);
+  EXPECT_EQ(zeilen[2]["in"], 0);
+  EXPECT_EQ(zeilen[2]["pfad"], "bilder");
+  EXPECT_EQ(zeilen[3]["art"], "umbenennung");
+  EXPECT_EQ(zeilen[3]["in"], 1);
+  EXPECT_EQ(zeilen[3]["alt"], "Seite.HTM");
   bool ersetzen = false;
   for (const auto& z : zeilen) {
+    EXPECT_NE(z["art"], "ergebnis") << "ein Schritt ohne Fehler hat keine zweite Zeile";
+    for (const char* feld : {"alt", "neu", "name", "datei", "von", "nach", "pfad"}) {
+      if (z.contains(feld) && z["art"] != "lauf") {
+        EXPECT_EQ(z[feld].get<std::string>().find(web), std::string::npos) << z.dump();
+      }
+    }
     if (z["art"] == "ersetzen") {
       ersetzen = true;
       // SHA-256 of what the run wrote: <a href="foto.jpg">
       EXPECT_EQ(z["sha256"], "7e0533384f91c6a28c3dfb42ce2e715a769f9ebdb43d8d1ff15719d47fe32a87");
       EXPECT_EQ(z["laenge"], 19);
       EXPECT_EQ(z["links"], 1);
+      EXPECT_EQ(z["datei"], "seite.htm");
     }
   }
   EXPECT_TRUE(ersetzen);

@@ -77,7 +77,8 @@ void VergleicheMitEchtemLauf(const std::string& start, bool auchNachAbbruch = tr
   const auto vorher = Abbild(start);
   Lauf probe;
   {
-    SimulierendesDateisystem simulation;
+    PosixDateisystem lesend(PosixDateisystem::Lesen::kOhneZugriffszeit);
+    SimulierendesDateisystem simulation(lesend, lesend);
     Konvertiere(simulation, start, probe);
   }
   ASSERT_EQ(Abbild(start), vorher) << "der Probelauf hat die Platte verändert";
