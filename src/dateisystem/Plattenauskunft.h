@@ -5,9 +5,23 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace linkfeger {
+
+/// Room for the content of a file the simulation writes, outside the tree
+/// and outside the process's memory. Gone when destroyed.
+class Zwischenablage {
+ public:
+  virtual ~Zwischenablage() = default;
+  /// Appends `anzahl` bytes, or fails.
+  virtual int Haenge(const char* daten, std::size_t anzahl) = 0;
+  /// Reads up to `anzahl` bytes from offset `ab`; `gelesen` 0 at the end.
+  virtual int Lies(std::uint64_t ab, char* puffer, std::size_t anzahl, std::size_t& gelesen) = 0;
+};
 
 class Plattenauskunft {
  public:
@@ -45,6 +59,10 @@ class Plattenauskunft {
   virtual unsigned Nutzer() = 0;
   virtual unsigned Gruppe() = 0;
   virtual bool IstEigeneGruppe(unsigned gruppe) = 0;
+
+  /// A new, empty Zwischenablage; an error (ENOSPC, EMFILE, ...) when none
+  /// can be had.
+  virtual int ErzeugeZwischenablage(std::unique_ptr<Zwischenablage>& ablage) = 0;
 };
 
 }  // namespace linkfeger

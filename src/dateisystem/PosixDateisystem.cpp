@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include <algorithm>
@@ -195,16 +197,10 @@ int PosixDateisystem::FindeOrt(const std::string& pfad, Ort& ort) {
 int PosixDateisystem::ListeAuf(const std::string& pfad, std::unique_ptr<Auflistung>& auflistung) {
   auflistung.reset();
   // O_NONBLOCK as opendir has it; O_DIRECTORY, so that only a directory is
-  // ever listed.
+  // ever listed. A link where a directory was gives ELOOP, not ENOTDIR: the
+  // front ends take ENOTDIR at the start of a listing for the trace of a
+  // failed rename, and a link swapped in must not pass unnoticed.
   const int fd = Oeffne(pfad, O_RDONLY | O_NONBLOCK | O_DIRECTORY, 0, true);
-  if (fd == -ENOTDIR) {
-    // A link where a directory was is ELOOP, not ENOTDIR: the front ends
-    // take ENOTDIR at the start of a listing for the trace of a failed
-    // rename, and a link swapped in must not pass unnoticed.
-    const int probe = Oeffne(pfad, O_PATH);
-    if (probe >= 0) close(probe);
-    return probe == -ELOOP ? ELOOP : ENOTDIR;
-  }
   if (fd < 0) return -fd;
   DIR* dir = fdopendir(fd);
   if (dir == nullptr) {
@@ -342,6 +338,63 @@ bool PosixDateisystem::IstEigeneGruppe(unsigned gruppe) {
   std::vector<gid_t> gruppen(static_cast<std::size_t>(anzahl));
   const int n = getgroups(anzahl, gruppen.data());
   return n > 0 && std::find(gruppen.begin(), gruppen.begin() + n, gruppe) != gruppen.begin() + n;
+}
+
+namespace {
+
+class Plattenablage : public Zwischenablage {
+ public:
+  explicit Plattenablage(int fd) : fd_(fd) {}
+  ~Plattenablage() override { close(fd_); }
+  Plattenablage(const Plattenablage&) = delete;
+  Plattenablage& operator=(const Plattenablage&) = delete;
+
+  int Haenge(const char* daten, std::size_t anzahl) override {
+    while (anzahl > 0) {
+      const ssize_t n = pwrite(fd_, daten, anzahl, static_cast<off_t>(ende_));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      daten += n;
+      anzahl -= static_cast<std::size_t>(n);
+      ende_ += static_cast<std::uint64_t>(n);
+    }
+    return 0;
+  }
+  int Lies(std::uint64_t ab, char* puffer, std::size_t anzahl, std::size_t& gelesen) override {
+    gelesen = 0;
+    for (;;) {
+      const ssize_t n = pread(fd_, puffer, anzahl, static_cast<off_t>(ab));
+      if (n >= 0) {
+        gelesen = static_cast<std::size_t>(n);
+        return 0;
+      }
+      if (errno != EINTR) return errno;
+    }
+  }
+
+ private:
+  int fd_;
+  std::uint64_t ende_ = 0;
+};
+
+}  // namespace
+
+int PosixDateisystem::ErzeugeZwischenablage(std::unique_ptr<Zwischenablage>& ablage) {
+  ablage.reset();
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string verzeichnis = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
+  int fd = open(verzeichnis.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // No O_TMPFILE on this file system: a file of our own, unlinked at once.
+    std::string muster = verzeichnis + "/linkfeger-probelauf-XXXXXX";
+    fd = mkostemp(muster.data(), O_CLOEXEC);
+    if (fd >= 0) unlink(muster.c_str());
+  }
+  if (fd < 0) return errno;
+  ablage = std::make_unique<Plattenablage>(fd);
+  return 0;
 }
 
 }  // namespace linkfeger

@@ -64,6 +64,9 @@ class PosixDateisystem : public Dateisystem, public Plattenauskunft {
   unsigned Nutzer() override;
   unsigned Gruppe() override;
   bool IstEigeneGruppe(unsigned gruppe) override;
+  /// An unlinked temporary file (O_TMPFILE, or a file unlinked at once where
+  /// the file system has no O_TMPFILE) in $TMPDIR or /tmp, never in the tree.
+  int ErzeugeZwischenablage(std::unique_ptr<Zwischenablage>& ablage) override;
 
  private:
   class PosixAuflistung;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <unordered_set>
@@ -14,8 +15,19 @@
 
 namespace linkfeger {
 
+namespace {
+
+// What a file the simulation wrote holds: its bytes lie in a Zwischenablage
+// outside the process's memory, its length here.
+struct Ablageinhalt {
+  std::unique_ptr<Zwischenablage> ablage;
+  std::uint64_t laenge = 0;
+};
+
+}  // namespace
+
 struct SimulierendesDateisystem::Speicherdatei {
-  std::string inhalt;
+  Ablageinhalt inhalt;
   unsigned rechte = 0;
   Zugriff zugriff;  ///< owner, group and attributes; its bits are `rechte`
 };
@@ -76,7 +88,7 @@ class Auflistungsstand : public Auflistung {
 // An open file of the overlay, for reading or for writing.
 class Speicherzugriff : public Datei {
  public:
-  using Inhalt = std::string;
+  using Inhalt = Ablageinhalt;
   Speicherzugriff(std::shared_ptr<void> halter, Inhalt& inhalt, unsigned& rechte, Zugriff& zugriff,
                   bool schreibend, Plattenauskunft& auskunft)
       : auskunft_(auskunft),
@@ -90,15 +102,18 @@ class Speicherzugriff : public Datei {
     gelesen = 0;
     if (!halter_) return EBADF;
     if (schreibend_) return EBADF;
-    gelesen = std::min(anzahl, inhalt_.size() - std::min(pos_, inhalt_.size()));
-    std::memcpy(puffer, inhalt_.data() + pos_, gelesen);
+    if (pos_ >= inhalt_.laenge) return 0;
+    anzahl = static_cast<std::size_t>(std::min<std::uint64_t>(anzahl, inhalt_.laenge - pos_));
+    if (int f = inhalt_.ablage->Lies(pos_, puffer, anzahl, gelesen)) return f;
     pos_ += gelesen;
     return 0;
   }
   int Schreibe(const char* daten, std::size_t anzahl) override {
     if (!halter_ || !schreibend_) return EBADF;
-    inhalt_.append(daten, anzahl);
-    return 0;
+    // A failed write may have written a part, as on the disk.
+    const int fehler = inhalt_.ablage->Haenge(daten, anzahl);
+    if (fehler == 0) inhalt_.laenge += anzahl;
+    return fehler;
   }
   int Rechte(unsigned& modus) override {
     if (!halter_) return EBADF;
@@ -147,7 +162,7 @@ class Speicherzugriff : public Datei {
   unsigned& rechte_;
   Zugriff& zugriff_;
   bool schreibend_;
-  std::size_t pos_ = 0;
+  std::uint64_t pos_ = 0;
 };
 
 }  // namespace
@@ -472,7 +487,10 @@ int SimulierendesDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsig
   std::string name;
   if (int f = FindeEltern(pfad, ort, name)) return f;
   if (IstPunktname(name)) return EISDIR;
-  // First what PosixDateisystem's unlink of the old entry would answer.
+  // Room for the content first: without it the call changes nothing.
+  auto neu = std::make_shared<Speicherdatei>();
+  if (int f = auskunft_.ErzeugeZwischenablage(neu->inhalt.ablage)) return f;
+  // Then what PosixDateisystem's unlink of the old entry would answer.
   if (int f = PruefeNurLesbar(ort)) return f;
   if (int f = PruefeNamenslaenge(ort, name)) return f;
   Belegung alt;
@@ -486,7 +504,6 @@ int SimulierendesDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsig
   }
   if (int f = PruefeAnlegen(ort)) return f;
 
-  auto neu = std::make_shared<Speicherdatei>();
   neu->rechte = modus & 0777;
   Belegung belegung;
   belegung.art = Belegung::Art::kSpeicher;

@@ -24,9 +24,12 @@ namespace linkfeger {
 /// process may do) comes from `auskunft`, which must answer for the same
 /// disk; for the real one both are one PosixDateisystem, reading with
 /// O_NOATIME (Lesen::kOhneZugriffszeit).
-/// Renames, created files (with their contents), replaced and deleted
-/// entries live in an overlay in memory, and every call answers as the real
-/// file system would answer after the same calls:
+/// Renames, created files, replaced and deleted entries live in an overlay
+/// in memory; the contents of created files do not: they go to an unnamed
+/// temporary file each (Plattenauskunft::ErzeugeZwischenablage), from which
+/// a later read takes them, so memory stays bounded whatever a page's size.
+/// Every call answers as the real file system would answer after the same
+/// calls:
 /// - Renames refuse an existing target (EEXIST), also one that exists only
 ///   in the overlay, and a directory moves with everything in it.
 /// - Paths may be longer than PATH_MAX, as the walk's may.

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "support/TemporaeresVerzeichnis.h"
+#include "dateisystem/PosixDateisystem.h"
 #include "dateisystem/SimulierendesDateisystem.h"
 #include "support/Laufumgebung.h"
 
@@ -98,6 +101,62 @@ TEST(ProbelaufImSpeicher, WieEinEchterLaufUndOhneAenderung) {
     EXPECT_EQ(probe.zaehler.AnzahlLinks, echt.zaehler.AnzahlLinks);
     EXPECT_EQ(probe.ereignisse, echt.ereignisse);
     EXPECT_GT(echt.zaehler.AnzahlUmbenannt, 0);
+  }
+}
+
+// What the dry run writes it reads back whole, from an unnamed temporary
+// file under $TMPDIR that no listing shows, however many read it at once,
+// and in no case from the tree.
+TEST(ProbelaufImSpeicher, GeschriebenesKommtAusDerZwischenablageZurueck) {
+  test::TemporaeresVerzeichnis ablage;
+  test::TemporaeresVerzeichnis baum;
+  test::SchreibeDatei(baum / "alt.htm", "alt");
+  const char* vorher = std::getenv("TMPDIR");
+  const std::string altesTmp = vorher ? vorher : "";
+  setenv("TMPDIR", ablage.Pfad().c_str(), 1);
+  {
+    PosixDateisystem platte(PosixDateisystem::Lesen::kOhneZugriffszeit);
+    SimulierendesDateisystem simulation(platte, platte);
+    std::string inhalt;
+    for (int i = 0; inhalt.size() < 3 * 1024 * 1024; ++i)
+      inhalt += "<a href=" + std::to_string(i) + ">";
+    std::unique_ptr<Datei> datei;
+    ASSERT_EQ(simulation.ErzeugeZumSchreiben(baum / "alt.htm", 0644, datei), 0);
+    for (std::size_t ab = 0; ab < inhalt.size(); ab += 100000) {
+      ASSERT_EQ(
+          datei->Schreibe(inhalt.data() + ab, std::min<std::size_t>(100000, inhalt.size() - ab)),
+          0);
+    }
+    ASSERT_EQ(datei->Schliesse(), 0);
+    EXPECT_TRUE(test::Namen(ablage.Pfad()).empty());
+    EXPECT_EQ(test::LiesDatei(baum / "alt.htm"), "alt");
+
+    std::unique_ptr<Datei> eins, zwei;
+    ASSERT_EQ(simulation.OeffneZumLesen(baum / "alt.htm", eins), 0);
+    ASSERT_EQ(simulation.OeffneZumLesen(baum / "alt.htm", zwei), 0);
+    // The two readers take turns with reads of different sizes.
+    Datei* leser[] = {eins.get(), zwei.get()};
+    const std::size_t stuecke[] = {7000, 65536};
+    std::string gelesen[2];
+    char puffer[65536];
+    for (bool weiter = true; weiter;) {
+      weiter = false;
+      for (int i = 0; i < 2; ++i) {
+        std::size_t n = 0;
+        ASSERT_EQ(leser[i]->Lies(puffer, stuecke[i], n), 0);
+        gelesen[i].append(puffer, n);
+        weiter = weiter || n > 0;
+      }
+    }
+    const std::string& gelesenEins = gelesen[0];
+    const std::string& gelesenZwei = gelesen[1];
+    EXPECT_EQ(gelesenEins, inhalt);
+    EXPECT_EQ(gelesenZwei, inhalt);
+  }
+  if (vorher) {
+    setenv("TMPDIR", altesTmp.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
   }
 }
 

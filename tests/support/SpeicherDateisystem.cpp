@@ -386,6 +386,31 @@ int SpeicherDateisystem::LiesLink(const std::string& pfad, std::string& ziel) {
   return 0;
 }
 
+namespace {
+
+class Speicherablage : public Zwischenablage {
+ public:
+  int Haenge(const char* daten, std::size_t anzahl) override {
+    inhalt_.append(daten, anzahl);
+    return 0;
+  }
+  int Lies(std::uint64_t ab, char* puffer, std::size_t anzahl, std::size_t& gelesen) override {
+    gelesen = ab < inhalt_.size() ? std::min<std::size_t>(anzahl, inhalt_.size() - ab) : 0;
+    std::copy_n(inhalt_.data() + (ab < inhalt_.size() ? ab : 0), gelesen, puffer);
+    return 0;
+  }
+
+ private:
+  std::string inhalt_;
+};
+
+}  // namespace
+
+int SpeicherDateisystem::ErzeugeZwischenablage(std::unique_ptr<Zwischenablage>& ablage) {
+  ablage = std::make_unique<Speicherablage>();
+  return 0;
+}
+
 void SpeicherDateisystem::LegeVerzeichnisAn(const std::string& pfad, unsigned modus) {
   std::shared_ptr<Knoten> verzeichnis = wurzel_;
   for (const std::string& teil : Teile(pfad)) {

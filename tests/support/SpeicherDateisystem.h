@@ -82,6 +82,8 @@ class SpeicherDateisystem : public Dateisystem, public Plattenauskunft {
   unsigned Nutzer() override { return 0; }
   unsigned Gruppe() override { return 0; }
   bool IstEigeneGruppe(unsigned) override { return true; }
+  /// One in memory; it does not count as an open file.
+  int ErzeugeZwischenablage(std::unique_ptr<Zwischenablage>& ablage) override;
 
   // Setting up. Missing parent directories are made on the way; anything
   // else in the way (or an existing entry of the name, for files and links)
