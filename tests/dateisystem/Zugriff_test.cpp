@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "support/TemporaeresVerzeichnis.h"
 #include "dateisystem/PosixDateisystem.h"
 #include "dateisystem/Zugriffsrechte.h"
 #include "engine/Konvertierung.h"
 #include "support/AufzeichnendeRueckmeldung.h"
 #include "support/Laufumgebung.h"
+#include "support/TemporaeresVerzeichnis.h"
 
 namespace linkfeger {
 namespace {
