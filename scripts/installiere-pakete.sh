@@ -27,6 +27,8 @@ pakete=(
   acl
   # end-to-end test against a real web server
   apache2 wget curl
+  # the end-to-end test loads every converted page in a real browser (headless)
+  chromium
   # the .deb and its checks
   desktop-file-utils lintian dpkg-dev fakeroot file
 )

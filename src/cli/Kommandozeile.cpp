@@ -21,6 +21,8 @@
 #include "lauf/Rueckgaengig.h"
 #include "lauf/Startsperre.h"
 #include "lauf/Startverzeichnis.h"
+#include "lauf/Umleitungen.h"
+#include "lauf/Verweispruefung.h"
 
 namespace linkfeger {
 namespace {
@@ -180,6 +182,26 @@ int KonvertiereEines(const Argumente& a, const std::string& start, const Haltesi
   std::unique_ptr<Startsperre> sperre;
   if (!Sperre(start, a, u, sperre)) return kFalscherAufruf;
 
+  // The redirect file is made before the journal, so that a refusal leaves
+  // no journal behind either.
+  std::unique_ptr<Umleitungsdatei> umleitungsdatei;
+  std::string basisadresse = a.basis;
+  if (a.hatUmleitungen) {
+    if (!PruefeBasis(basisadresse, grund)) {
+      Meldezeile(u.fehler) << grund << "\n";
+      return kFalscherAufruf;
+    }
+    if (DateiWuerdeUmbenannt(a.umleitungen, start)) {
+      grund = "liegt im Startverzeichnis und würde selbst umbenannt; bitte außerhalb ablegen";
+    } else {
+      umleitungsdatei = Umleitungsdatei::Erzeuge(a.umleitungen, grund);
+    }
+    if (!umleitungsdatei) {
+      Meldezeile(u.fehler) << Anzeigepfad(a.umleitungen) << ": " << grund << "\n";
+      return kFalscherAufruf;
+    }
+  }
+
   Laufoptionen optionen;
   optionen.probelauf = a.probelauf;
   optionen.anhalten = &signale.Anhalten();
@@ -201,14 +223,35 @@ int KonvertiereEines(const Argumente& a, const std::string& start, const Haltesi
   }
   Laufbericht bericht(a.json ? u.fehler : u.aus, u.fehler, fortschritt.get(),
                       {a.probelauf, a.ausfuehrlich, a.json});
-  Laufausgang ausgang = FuehreLaufDurch(start, fs, bericht, optionen);
+  std::optional<Umleitungsregeln> regeln;
+  std::optional<UmleitendeRueckmeldung> umgeleitet;
+  Rueckmeldung* rueckmeldung = &bericht;
+  if (umleitungsdatei) {
+    regeln.emplace(start, basisadresse,
+                   [&](const std::string& text) { umleitungsdatei->Schreibe(text); });
+    regeln->Beginne();
+    umgeleitet.emplace(bericht, *regeln, fs);
+    rueckmeldung = &*umgeleitet;
+  }
+  Laufausgang ausgang = FuehreLaufDurch(start, fs, *rueckmeldung, optionen);
   bericht.BeendeFortschritt();
   // A stop comes between two entries: the directory the walk was in says
   // where better than the page it opened last.
   if (ausgang.schluss == Laufschluss::Angehalten) ausgang.fehlerbei = bericht.Verzeichnis();
 
-  const int exitcode = Exitcode(ausgang);
+  int exitcode = Exitcode(ausgang);
   ZeigeLaufausgang(a, ausgang, exitcode, bericht, u);
+  if (umleitungsdatei) {
+    regeln->Beende();
+    if (const int f = umleitungsdatei->Schliesse()) {
+      Meldezeile(u.fehler) << "Umleitungen " << Anzeigepfad(a.umleitungen)
+                           << " lassen sich nicht schreiben: " << Systemfehlertext(f) << "\n";
+      if (exitcode == kFertig || exitcode == kProblemeGeblieben) exitcode = kEAFehler;
+    } else if (!a.json) {
+      u.aus << "Umleitungen für " << Anzahl(regeln->Anzahl(), "alte Adresse", "alte Adressen")
+            << " in " << Anzeigepfad(a.umleitungen) << ".\n";
+    }
+  }
   return exitcode;
 }
 
@@ -227,6 +270,115 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
     if (exitcode > 128) break;
   }
   return schlimmster;
+}
+
+int SchreibeUmleitungenAusJournal(const Argumente& a, Umgebung& u) {
+  std::string basisadresse = a.basis;
+  std::string grund;
+  if (!PruefeBasis(basisadresse, grund)) {
+    Meldezeile(u.fehler) << grund << "\n";
+    return kFalscherAufruf;
+  }
+  auto datei = Umleitungsdatei::Erzeuge(a.umleitungen, grund);
+  if (!datei) {
+    Meldezeile(u.fehler) << Anzeigepfad(a.umleitungen) << ": " << grund << "\n";
+    return kFalscherAufruf;
+  }
+  PosixDateisystem platte;
+  Dateisystem& fs = u.dateisystem ? *u.dateisystem : platte;
+  int anzahl = 0;
+  if (const int f = UmleitungenAusJournal(
+          a.ausJournal, fs, basisadresse, [&](const std::string& text) { datei->Schreibe(text); },
+          anzahl, grund)) {
+    // The file is ours, made a moment ago: what stands in it is of no use.
+    datei->Schliesse();
+    unlink(a.umleitungen.c_str());
+    Meldezeile(u.fehler) << Anzeigepfad(a.ausJournal) << ": " << grund << "\n";
+    return f == EIO ? kEAFehler : kFalscherAufruf;
+  }
+  if (const int f = datei->Schliesse()) {
+    Meldezeile(u.fehler) << "Umleitungen " << Anzeigepfad(a.umleitungen)
+                         << " lassen sich nicht schreiben: " << Systemfehlertext(f) << "\n";
+    return kEAFehler;
+  }
+  if (a.json) {
+    u.aus << nlohmann::json{{"umleitungen", PfadAlsJson(a.umleitungen)},
+                            {"journal", PfadAlsJson(a.ausJournal)},
+                            {"adressen", anzahl}}
+                 .dump(2)
+          << "\n";
+  } else {
+    u.aus << "Umleitungen für " << Anzahl(anzahl, "alte Adresse", "alte Adressen") << " in "
+          << Anzeigepfad(a.umleitungen) << ".\n";
+  }
+  return kFertig;
+}
+
+// --pruefe: lists every reference that names nothing, on standard output
+// (with --json as one document whose list is written as it grows).
+int PruefeVerweise(const Argumente& a, Umgebung& u) {
+  PosixDateisystem platte;
+  Dateisystem& fs = u.dateisystem ? *u.dateisystem : platte;
+  {
+    std::unique_ptr<Auflistung> probe;
+    if (const int f = fs.ListeAuf(a.pruefe, probe)) {
+      Meldezeile(u.fehler) << Anzeigepfad(a.pruefe) << ": "
+                           << (f == ENOENT ? std::string("Verzeichnis nicht gefunden")
+                               : f == ENOTDIR
+                                   ? std::string("ist kein Verzeichnis")
+                                   : "lässt sich nicht lesen (" + Systemfehlertext(f) + ")")
+                           << "\n";
+      return kFalscherAufruf;
+    }
+  }
+  std::vector<Problem> probleme;
+  bool erster = true;
+  if (a.json) {
+    u.aus << "{\n  \"verzeichnis\": " << PfadAlsJson(a.pruefe).dump() << ",\n  \"kaputt\": [";
+  }
+  auto kaputt = [&](const KaputterVerweis& k) {
+    if (a.json) {
+      nlohmann::json j{{"datei", PfadAlsJson(k.datei)},
+                       {"zeile", k.zeile},
+                       {"art", k.art},
+                       {"verweis", PfadAlsJson(k.verweis)},
+                       {"adresse", k.adresse},
+                       {"anker_fehlt", k.ankerFehlt}};
+      if (a.ausfuehrlich) j["windows"] = k.windows;
+      u.aus << (erster ? "\n    " : ",\n    ") << j.dump();
+      erster = false;
+      return;
+    }
+    u.aus << Anzeigepfad(k.datei) << ":" << k.zeile << ": " << k.art << ": "
+          << Anzeigepfad(k.verweis);
+    if (k.ankerFehlt) u.aus << " (Anker fehlt)";
+    if (a.ausfuehrlich) {
+      u.aus << (k.windows ? " [unter Windows gefunden]" : " [auch unter Windows nicht gefunden]");
+    }
+    u.aus << "\n";
+  };
+  Verweispruefung pruefung(fs, a.pruefe, a.ausfuehrlich, kaputt,
+                           [&](const Problem& p) { probleme.push_back(p); });
+  pruefung.Pruefe();
+  const Pruefzahlen& z = pruefung.Zahlen();
+  const int exitcode = z.kaputt == 0 && probleme.empty() ? kFertig : kProblemeGeblieben;
+  if (a.json) {
+    u.aus << (erster ? "]" : "\n  ]") << ",\n  \"seiten\": " << z.seiten
+          << ",\n  \"stilvorlagen\": " << z.stilvorlagen << ",\n  \"verweise\": " << z.verweise
+          << ",\n  \"anzahl_kaputt\": " << z.kaputt
+          << ",\n  \"probleme\": " << ProblemeAlsJson(probleme).dump()
+          << ",\n  \"exitcode\": " << exitcode << "\n}\n";
+  } else {
+    u.aus << "Geprüft: " << Anzahl(static_cast<int>(z.seiten), "Seite", "Seiten") << ", "
+          << Anzahl(static_cast<int>(z.stilvorlagen), "Stilvorlage", "Stilvorlagen") << ", "
+          << Anzahl(static_cast<int>(z.verweise), "lokaler Verweis", "lokale Verweise") << "; "
+          << (z.kaputt == 0   ? std::string("keiner führt ins Leere.")
+              : z.kaputt == 1 ? std::string("einer führt ins Leere.")
+                              : std::to_string(z.kaputt) + " führen ins Leere.")
+          << "\n";
+  }
+  ZeigeProbleme(u.fehler, probleme, false);
+  return exitcode;
 }
 
 int NimmZurueck(const Argumente& a, Umgebung& u) {
@@ -293,6 +445,8 @@ int FuehreKommandozeileAus(int argc, const char* const* argv, Umgebung& u) {
       u.aus << kVersionstext << "\n";
       return kFertig;
     }
+    if (a.hatPruefe) return PruefeVerweise(a, u);
+    if (a.hatAusJournal) return SchreibeUmleitungenAusJournal(a, u);
     return a.hatUndo ? NimmZurueck(a, u) : Konvertiere(a, u);
   } catch (const std::exception& e) {
     Meldezeile(u.fehler) << "Unerwarteter Fehler: " << e.what() << "\n";

@@ -194,6 +194,10 @@ int PruefeStartverzeichnisLesbar(Dateisystem& dateisystem, const std::string& st
   return f;
 }
 
+bool DateiWuerdeUmbenannt(const std::string& pfad, const std::string& start) {
+  return JournalWuerdeUmbenannt(pfad, start);
+}
+
 std::unique_ptr<Journal> OeffneLaufjournal(const std::string& pfad, const std::string& start,
                                            std::string& arbeitsverzeichnis, std::string& grund) {
   if (!Arbeitsverzeichnis(arbeitsverzeichnis)) {

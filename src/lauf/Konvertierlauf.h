@@ -53,6 +53,10 @@ nlohmann::json Haltgrund(const Laufausgang& ausgang);
 int PruefeStartverzeichnisLesbar(Dateisystem& dateisystem, const std::string& start,
                                  std::string& grund);
 
+/// Whether a file at `pfad` would be renamed by the walk over `start` (it
+/// lies in the tree, and a name on its way would change).
+bool DateiWuerdeUmbenannt(const std::string& pfad, const std::string& start);
+
 /// Opens the journal `pfad` for a run over `start`. Refuses, with a German
 /// reason in `grund` and null, a journal the walk would rename (it lies in
 /// the tree, and a name on its way would change), an unknown working

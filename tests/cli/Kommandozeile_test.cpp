@@ -46,7 +46,8 @@ TEST(KommandozeileOhneBaum, VersionUndHilfe) {
   EXPECT_EQ(Rufe({"-h"}).aus, h.aus);
   for (const char* option :
        {"-n, --dry-run", "-v, --verbose", "-q, --quiet", "--journal DATEI", "--undo DATEI",
-        "--json", "--auch-hier", "--version", "130, 143, 129", "STARTVERZEICHNIS"}) {
+        "--json", "--auch-hier", "--version", "130, 143, 129", "STARTVERZEICHNIS",
+        "--pruefe VERZEICHNIS", "--umleitungen DATEI", "--basis /PFAD/", "--aus-journal JOURNAL"}) {
     EXPECT_THAT(h.aus, HasSubstr(option)) << option;
   }
 }
