@@ -1,6 +1,6 @@
 // Rewriting whole HTML files on the in-memory file system, in bytes per
 // second of input. The pages have the density of tags and links of the pages
-// that bench/erzeuge_baum.py writes: a tag every 70 bytes or so, a link every
+// that tests/support/baum.py writes: a tag every 70 bytes or so, a link every
 // 450.
 #include <benchmark/benchmark.h>
 

@@ -23,6 +23,8 @@ pakete=(
   clang libclang-rt-dev
   # scripts and end-to-end tests
   python3 time util-linux
+  # ACLs on test pages (setfacl) for the tests of what a rewritten page keeps
+  acl
   # end-to-end test against a real web server
   apache2 wget curl
   # the end-to-end test loads every converted page in a real browser (headless)

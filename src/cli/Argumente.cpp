@@ -58,9 +58,13 @@ Rückgabewerte (bei mehreren Startverzeichnissen der schlimmste; 1 vor 2 vor 3):
   0  vollständig umgewandelt (mit --undo: vollständig zurückgenommen)
   1  ein E/A-Fehler hat den Lauf abgebrochen
   2  falscher Aufruf, oder das Startverzeichnis (das Journal) fehlt oder
-     taugt nicht; nichts wurde verändert
+     taugt nicht, oder ein anderer Lauf arbeitet gerade daran; nichts wurde
+     verändert
   3  fertig, aber Probleme sind geblieben; sie stehen auf der
      Standardfehlerausgabe (mit --pruefe: Verweise führen ins Leere)
+  130, 143, 129
+     von SIGINT (Strg+C), SIGTERM oder SIGHUP angehalten, nachdem der
+     laufende Schritt fertig war; ein neuer Lauf macht weiter
 
 Sicher arbeiten:
   linkfeger-cli -n -v -a web           erst ansehen, was geschähe

@@ -2,6 +2,7 @@
 
 #include "cli/Argumente.h"
 #include "lauf/Darstellung.h"
+#include "lauf/Konvertierlauf.h"
 
 namespace linkfeger {
 namespace {
@@ -66,6 +67,7 @@ nlohmann::json LaufAlsJson(const Laufausgang& ausgang, int exitcode, const Laufb
       {"probleme", ProblemeAlsJson(ausgang.probleme)},
       {"meldungen", std::move(meldungen)},
       {"fehler", std::move(fehler)},
+      {"angehalten", Haltgrund(ausgang)},
       {"exitcode", exitcode}};
 }
 

@@ -1,5 +1,8 @@
 #include "cli/Kommandozeile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <exception>
 #include <memory>
@@ -12,9 +15,11 @@
 #include "dateisystem/PosixDateisystem.h"
 #include "dateisystem/SimulierendesDateisystem.h"
 #include "lauf/Darstellung.h"
+#include "lauf/Haltesignale.h"
 #include "lauf/Journal.h"
 #include "lauf/Konvertierlauf.h"
 #include "lauf/Rueckgaengig.h"
+#include "lauf/Startsperre.h"
 #include "lauf/Startverzeichnis.h"
 #include "lauf/Umleitungen.h"
 #include "lauf/Verweispruefung.h"
@@ -26,13 +31,54 @@ std::string Anzahl(int n, const char* eins, const char* mehr) {
   return std::to_string(n) + " " + (n == 1 ? eins : mehr);
 }
 
+// Keeps every other run off the tree, for the whole of this one. Only on
+// the disk: a file system handed in for a test has no directory to lock.
+bool Sperre(const std::string& start, const Argumente& a, Umgebung& u,
+            std::unique_ptr<Startsperre>& sperre) {
+  if (!a.probelauf && u.dateisystem) return true;
+  std::string grund;
+  sperre = Startsperre::Nimm(
+      start, a.probelauf ? Startsperre::Art::Lesend : Startsperre::Art::Aendernd, grund);
+  if (!sperre) Meldezeile(u.fehler) << grund << "\n";
+  return sperre != nullptr;
+}
+
+// The start directory of the run the journal `pfad` records, from its first
+// line (never read through a link); false when there is none to be had, and
+// the undo itself then says what is wrong with the journal.
+bool StartDesJournals(const std::string& pfad, std::string& start) {
+  const int fd = open(pfad.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string zeile;
+  char puffer[4096];
+  ssize_t n = 0;
+  while (zeile.find('\n') == std::string::npos && zeile.size() < (1u << 20) &&
+         (n = read(fd, puffer, sizeof puffer)) > 0) {
+    zeile.append(puffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  const std::size_t ende = zeile.find('\n');
+  if (ende == std::string::npos) return false;
+  const nlohmann::json erste = nlohmann::json::parse(zeile.substr(0, ende), nullptr, false);
+  if (!erste.is_object() || erste.value("art", "") != "lauf" || !erste.contains("start") ||
+      !PfadAusJson(erste["start"], start) || start.empty()) {
+    return false;
+  }
+  std::string ort;
+  if (start.front() != '/' && erste.contains("arbeitsverzeichnis") &&
+      PfadAusJson(erste["arbeitsverzeichnis"], ort) && !ort.empty()) {
+    start = ort + "/" + start;
+  }
+  return true;
+}
+
 // What a command works on: the simulation in a dry run, otherwise the file
 // system it was given, otherwise the disk.
 class Arbeitsdateisystem {
  public:
   Arbeitsdateisystem(bool probelauf, linkfeger::Dateisystem* gegeben) {
     if (probelauf) {
-      simulation_ = std::make_unique<SimulierendesDateisystem>();
+      simulation_ = std::make_unique<SimulierendesDateisystem>(lesend_, lesend_);
       fs_ = simulation_.get();
     } else {
       fs_ = gegeben ? gegeben : &platte_;
@@ -42,6 +88,8 @@ class Arbeitsdateisystem {
 
  private:
   PosixDateisystem platte_;
+  // Below the simulation: reading changes not even an access time.
+  PosixDateisystem lesend_{PosixDateisystem::Lesen::kOhneZugriffszeit};
   std::unique_ptr<SimulierendesDateisystem> simulation_;
   linkfeger::Dateisystem* fs_;
 };
@@ -84,7 +132,13 @@ int Schwere(int exitcode) {
 void ZeigeAbbruch(const Laufausgang& ausgang, std::ostream& fehler) {
   if (!ausgang.fehlertext.empty()) Meldezeile(fehler) << ausgang.fehlertext << "\n";
   if (!ausgang.Abgebrochen()) return;
-  std::string zeile = ausgang.schluss == Laufschluss::Angehalten ? "angehalten" : "abgebrochen";
+  if (ausgang.schluss == Laufschluss::Angehalten) {
+    Meldezeile(fehler) << "Lauf angehalten"
+                       << (ausgang.signal > 0 ? " (" + Haltesignale::Name(ausgang.signal) + ")"
+                                              : std::string())
+                       << "; der Schritt, der lief, ist fertig\n";
+  }
+  std::string zeile = "abgebrochen";
   if (!ausgang.fehlerbei.empty()) zeile += " bei " + Anzeigepfad(ausgang.fehlerbei);
   if (ausgang.eaCode && *ausgang.eaCode > 1000) {
     zeile += " (" + Systemfehlertext(*ausgang.eaCode - 1000) + ")";
@@ -111,7 +165,8 @@ void ZeigeLaufausgang(const Argumente& a, const Laufausgang& ausgang, int exitco
 }
 
 // Converts the tree under `start`; returns the exit code of this one run.
-int KonvertiereEines(const Argumente& a, const std::string& start, Umgebung& u) {
+int KonvertiereEines(const Argumente& a, const std::string& start, const Haltesignale& signale,
+                     Umgebung& u) {
   Arbeitsdateisystem arbeit(a.probelauf, u.dateisystem);
   Dateisystem& fs = arbeit.Dateisystem();
   std::string grund;
@@ -124,6 +179,8 @@ int KonvertiereEines(const Argumente& a, const std::string& start, Umgebung& u) 
                          << " Liegt die Website wirklich dort, erlaubt --auch-hier den Lauf.\n";
     return kFalscherAufruf;
   }
+  std::unique_ptr<Startsperre> sperre;
+  if (!Sperre(start, a, u, sperre)) return kFalscherAufruf;
 
   // The redirect file is made before the journal, so that a refusal leaves
   // no journal behind either.
@@ -147,6 +204,8 @@ int KonvertiereEines(const Argumente& a, const std::string& start, Umgebung& u) 
 
   Laufoptionen optionen;
   optionen.probelauf = a.probelauf;
+  optionen.anhalten = &signale.Anhalten();
+  optionen.signal = &signale.Signal();
   optionen.engine.alleVerweise = a.alleVerweise;
   std::unique_ptr<Journal> journal;
   if (a.hatJournal) {
@@ -174,8 +233,11 @@ int KonvertiereEines(const Argumente& a, const std::string& start, Umgebung& u) 
     umgeleitet.emplace(bericht, *regeln, fs);
     rueckmeldung = &*umgeleitet;
   }
-  const Laufausgang ausgang = FuehreLaufDurch(start, fs, *rueckmeldung, optionen);
+  Laufausgang ausgang = FuehreLaufDurch(start, fs, *rueckmeldung, optionen);
   bericht.BeendeFortschritt();
+  // A stop comes between two entries: the directory the walk was in says
+  // where better than the page it opened last.
+  if (ausgang.schluss == Laufschluss::Angehalten) ausgang.fehlerbei = bericht.Verzeichnis();
 
   int exitcode = Exitcode(ausgang);
   ZeigeLaufausgang(a, ausgang, exitcode, bericht, u);
@@ -196,11 +258,14 @@ int KonvertiereEines(const Argumente& a, const std::string& start, Umgebung& u) 
 // Converts every start directory in turn, each with its own report, and
 // returns the worst exit code. A stopped run stops the rest.
 int Konvertiere(const Argumente& a, Umgebung& u) {
+  // Until every start is done: a second Ctrl-C must not end the process
+  // while a run finishes its step, nor between two runs.
+  Haltesignale signale;
   const bool mehrere = a.startverzeichnisse.size() > 1;
   int schlimmster = kFertig;
   for (const std::string& start : a.startverzeichnisse) {
     if (mehrere && !a.json) u.aus << "Startverzeichnis " << Anzeigepfad(start) << ":\n";
-    const int exitcode = KonvertiereEines(a, start, u);
+    const int exitcode = KonvertiereEines(a, start, signale, u);
     if (Schwere(exitcode) > Schwere(schlimmster)) schlimmster = exitcode;
     if (exitcode > 128) break;
   }
@@ -317,6 +382,10 @@ int PruefeVerweise(const Argumente& a, Umgebung& u) {
 }
 
 int NimmZurueck(const Argumente& a, Umgebung& u) {
+  std::unique_ptr<Startsperre> sperre;
+  if (std::string start; StartDesJournals(a.undo, start) && !Sperre(start, a, u, sperre)) {
+    return kFalscherAufruf;
+  }
   Rueckgaengigbericht bericht;
   // Only a listing needs every single step; the counts cost no memory.
   bericht.tatenSammeln = a.probelauf || a.ausfuehrlich || a.json;

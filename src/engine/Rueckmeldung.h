@@ -39,6 +39,14 @@ struct Auflistungsfehler {
   bool amAnfang = false;  ///< true when not one entry could be listed
 };
 
+/// A rewritten file has taken the place of the old one, but not all of the
+/// old one's owner, group, ACL and attributes could be carried over. The new
+/// file grants no one wider access than the old one did.
+struct Rechteverlust {
+  std::string datei;
+  std::string grund;  ///< what was lost, and why (German)
+};
+
 /// The front end's side of a run. Every call is made on the thread that runs
 /// the conversion, and the run waits until it returns. Only ZeigeMeldung must
 /// be implemented; everything else is there for front ends that report more.
@@ -89,6 +97,10 @@ class Rueckmeldung {
 
   /// After the replacement, with the error code of each rename.
   virtual void NachErsetzen(const Ersetzung& /*ersetzung*/) {}
+
+  /// After a replacement that worked, when the file could not keep all of
+  /// what Rechteverlust names.
+  virtual void RechteNichtUebertragen(const Rechteverlust& /*verlust*/) {}
 };
 
 }  // namespace linkfeger

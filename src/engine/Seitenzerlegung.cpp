@@ -36,6 +36,8 @@ void Seitenzerleger::BeginneInhalt(Element element) {
   element_ = element;
   zustand_ = Zustand::Inhalt;
   inhalt_ = Inhalt::Normal;
+  import_ = false;
+  imUrl_ = false;
   quote_ = 0;
   escape_ = false;
   voriges_ = 0;
@@ -193,6 +195,8 @@ const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
             } else {
               halte(pos);
               inhalt_ = Inhalt::Token;
+              import_ = false;
+              imUrl_ = false;
             }
           } else if (css &&
                      (((c == 'u' || c == 'U') && !IstCssNamenzeichen(voriges_)) || c == '@')) {

@@ -202,7 +202,14 @@ std::size_t LiesUrl(Suche& suche, std::size_t pos) {
       if (t[bis] == '"' || t[bis] == '\'' || t[bis] == '(' || b < 0x20 || b == 0x7F) {
         schlecht = true;
       }
-      if (t[bis] == '\\') ++bis;
+      if (t[bis] == '\\') {
+        // A backslash before a line end or at the end escapes nothing here.
+        if (bis + 1 == t.size() || t[bis + 1] == '\n' || t[bis + 1] == '\r' ||
+            t[bis + 1] == '\f') {
+          schlecht = true;
+        }
+        ++bis;
+      }
       ++bis;
     }
     bis = std::min(bis, t.size());

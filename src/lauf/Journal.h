@@ -30,7 +30,9 @@
 //   fehler       {fehler[, schritt]}: the step announced by the line before
 //                failed with that errno (schritt 1 or 2: which rename of an
 //                umbenennung).
-//   ende         {umbenannt, links, fehler}: the run has ended.
+//   ende         {umbenannt, links, fehler, angehalten}: the run has ended;
+//                angehalten is null, or what stopped it at a safe point:
+//                "SIGINT", "SIGTERM", "SIGHUP" or "angefordert".
 // A step without a fehler line succeeded once any later line follows it;
 // only the steps of the last line may have been cut off by the end of the
 // process (an undo asks the disk about them). Names and paths are strings
@@ -174,6 +176,9 @@ class ProtokollierendeRueckmeldung : public Rueckmeldung {
   }
   void VorErsetzen(const Ersetzung& ersetzung) override;
   void NachErsetzen(const Ersetzung& ersetzung) override;
+  void RechteNichtUebertragen(const Rechteverlust& verlust) override {
+    weiter_.RechteNichtUebertragen(verlust);
+  }
 
  private:
   Rueckmeldung& weiter_;

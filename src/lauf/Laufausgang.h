@@ -36,8 +36,8 @@ struct Laufausgang {
   /// The path the engine opened or created last when the run broke off (a
   /// page, its work file or its backup); empty if none.
   std::string fehlerbei;
-  /// The signal that asked for the stop, when the front end knows it; 0
-  /// otherwise. The run library never sets it.
+  /// The signal that asked for the stop, when the front end knows it
+  /// (Laufoptionen::signal); 0 otherwise.
   int signal = 0;
 
   /// True unless the walk came to its end.

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dateisystem/PosixDateisystem.h"
 #include "dateisystem/SimulierendesDateisystem.h"
 #include "dateisystem/VerankertesDateisystem.h"
 #include "engine/Verzeichnislauf.h"
@@ -919,7 +920,8 @@ int NimmLaufZurueck(const std::string& journal, bool probelauf, Rueckgaengigberi
   }
   VerankertesDateisystem verankert(wurzel);
   if (!probelauf) return NimmZurueck(schliesser.fd, plan, verankert, verankert, bericht, grund);
-  SimulierendesDateisystem simulation;
+  PosixDateisystem lesend(PosixDateisystem::Lesen::kOhneZugriffszeit);
+  SimulierendesDateisystem simulation(lesend, lesend);
   UnterStart simuliert(simulation, plan.Start());
   return NimmZurueck(schliesser.fd, plan, verankert, simuliert, bericht, grund);
 }

@@ -13,9 +13,9 @@
 #include <sstream>
 
 #include "cli/Aufruf.h"
-#include "cli/Testbaum.h"
 #include "support/FehlerDateisystem.h"
 #include "support/SpeicherDateisystem.h"
+#include "support/Testbaum.h"
 
 namespace linkfeger::test {
 namespace {

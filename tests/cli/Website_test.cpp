@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/Testbaum.h"
-#include "dateisystem/TemporaeresVerzeichnis.h"
+#include "cli/Aufruf.h"
+#include "support/TemporaeresVerzeichnis.h"
+#include "support/Testbaum.h"
 
 namespace linkfeger::test {
 namespace {

@@ -113,6 +113,7 @@ TEST(FindeVerweiseInCss, UrlUndImport) {
       {"p{b:url(a\"b.gif)}", {}},
       {"p{b:url(a(b.gif)}", {}},
       {"p{b:url(a b.gif)}", {}},
+      {"p{b:url(a\\\nb.gif)}", {}},
       {"p{b:url( a.gif )}", {"css-url  [a.gif] => a.gif"}},
   };
   for (const Fall& f : kFaelle) {
