@@ -16,7 +16,7 @@
 
 #include "cli/Aufruf.h"
 #include "cli/Kommandozeile.h"
-#include "cli/Testbaum.h"
+#include "support/Testbaum.h"
 #include "dateisystem/PosixDateisystem.h"
 #include "support/FehlerDateisystem.h"
 

@@ -13,7 +13,7 @@
 
 #include "cli/Aufruf.h"
 #include "cli/Kommandozeile.h"
-#include "cli/Testbaum.h"
+#include "support/Testbaum.h"
 #include "dateisystem/VerankertesDateisystem.h"
 
 namespace linkfeger::test {

@@ -12,7 +12,7 @@
 
 #include "cli/Aufruf.h"
 #include "cli/Kommandozeile.h"
-#include "cli/Testbaum.h"
+#include "support/Testbaum.h"
 
 namespace linkfeger::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "TemporaeresVerzeichnis.h"
+#include "support/TemporaeresVerzeichnis.h"
 #include "dateisystem/PosixDateisystem.h"
 #include "dateisystem/SimulierendesDateisystem.h"
 #include "support/Laufumgebung.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "TemporaeresVerzeichnis.h"
+#include "support/TemporaeresVerzeichnis.h"
 #include "dateisystem/PosixDateisystem.h"
 #include "dateisystem/Zugriffsrechte.h"
 #include "engine/Konvertierung.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "cli/Aufruf.h"
-#include "dateisystem/TemporaeresVerzeichnis.h"
+#include "support/TemporaeresVerzeichnis.h"
 
 namespace linkfeger::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "cli/Aufruf.h"
-#include "dateisystem/TemporaeresVerzeichnis.h"
+#include "support/TemporaeresVerzeichnis.h"
 
 namespace linkfeger::test {
 namespace {
