@@ -15,15 +15,47 @@
 namespace linkfeger {
 namespace {
 
-// Opens `pfad` beneath `wurzel`, through the one open that follows no link;
-// the descriptor, or the negated errno value.
+// Bytes of a path handed to the kernel at once, well below PATH_MAX; a
+// longer path is resolved piece by piece from the directory reached so far.
+constexpr std::size_t kStueck = 2048;
+
+// Opens `pfad` beneath `wurzel`; the descriptor, or the negated errno value.
+// Each piece goes through OeffneOhneLinks, the one open under the tree.
 int OeffneUnterhalb(int wurzel, std::string_view pfad, int flags, unsigned modus = 0) {
   if (!VerankertesDateisystem::IstUnterhalb(pfad)) return -EXDEV;
   if (pfad.empty()) {
     const int fd = openat(wurzel, ".", flags | O_CLOEXEC);
     return fd < 0 ? -errno : fd;
   }
-  return OeffneOhneLinks(wurzel, pfad, flags, modus);
+  int aktuell = wurzel;
+  while (pfad.size() > kStueck) {
+    const std::size_t schnitt = pfad.rfind('/', kStueck);
+    if (schnitt == std::string_view::npos) break;  // one name that long: the kernel says no
+    const int fd = OeffneOhneLinks(aktuell, pfad.substr(0, schnitt), O_PATH | O_DIRECTORY);
+    if (aktuell != wurzel) close(aktuell);
+    if (fd < 0) return fd;
+    aktuell = fd;
+    pfad.remove_prefix(schnitt + 1);
+  }
+  int fd = OeffneOhneLinks(aktuell, pfad, flags, modus);
+  if (fd == -ENOTDIR && (flags & O_DIRECTORY) != 0) {
+    // With O_NOFOLLOW | O_DIRECTORY a link as the last name answers ENOTDIR;
+    // it is a link all the same.
+    const std::size_t strich = pfad.rfind('/');
+    const std::string name(strich == std::string_view::npos ? pfad : pfad.substr(strich + 1));
+    int eltern = aktuell;
+    if (strich != std::string_view::npos) {
+      eltern = OeffneOhneLinks(aktuell, pfad.substr(0, strich), O_PATH | O_DIRECTORY);
+    }
+    struct stat st;
+    if (eltern >= 0 && fstatat(eltern, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode)) {
+      fd = -ELOOP;
+    }
+    if (eltern >= 0 && eltern != aktuell) close(eltern);
+  }
+  if (aktuell != wurzel) close(aktuell);
+  return fd;
 }
 
 // The directory that holds the entry `pfad` names, and the entry's name.

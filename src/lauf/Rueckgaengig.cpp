@@ -476,12 +476,13 @@ bool Journalplan::LiesGruppe(int fd, std::size_t i, Gruppe& gruppe, std::string&
     const nlohmann::json z = nlohmann::json::parse(text, nullptr, false);
     const bool letzte = anfang + text.size() + 1 >= ende_;
     if (z.is_discarded() || !z.is_object() || !Nimm(z, gruppe, letzte)) {
-      grund = "hat sich während der Rücknahme verändert" + std::string(kNichtsVeraendert);
+      grund = "hat sich während der Rücknahme verändert; die Rücknahme brach ab";
       return false;
     }
   }
   if (fehler != 0) {
-    grund = Systemfehlertext(fehler);
+    grund = "lässt sich nicht mehr lesen (" + Systemfehlertext(fehler) +
+            "); die Rücknahme brach ab";
     return false;
   }
   return true;
@@ -593,6 +594,12 @@ bool Journalplan::Nimm2(const nlohmann::json& z, Gruppe& g, bool letzte) {
     if (g.schritte.empty()) return false;
     std::size_t welcher = g.schritte.size() - 1;
     if (z.contains("schritt") && g.umbenennung && g.schritte.size() >= 2) {
+      if (z["schritt"] == 0) {
+        // The straight rename failed and changed nothing; the two renames
+        // through the temporary name follow, done only once a line follows.
+        if (letzte) g.schritte[0].ausgang = g.schritte[1].ausgang = Schritt::Ausgang::kUnbekannt;
+        return true;
+      }
       welcher = z["schritt"] == 1 ? 0 : 1;
       // After a failed first rename the second still follows: its outcome
       // is known only once a later line is there.
