@@ -1,10 +1,21 @@
 // The floor for the walk: the system calls that converting a tree without
 // HTML files cannot do without, and nothing else. Each directory is opened
 // relative to its parent and listed with getdents64; each entry whose name
-// changes is renamed twice, through the temporary name, relative to the open
-// directory. A stat is made only where the listing leaves the type open.
+// changes is renamed relative to the open directory. A stat is made only
+// where the listing leaves the type open, and where the way of renaming
+// asks for one.
 //
-//   linkfeger-boden VERZEICHNIS
+//   linkfeger-boden [--weg direkt|zweimal|einmal] VERZEICHNIS
+//
+// The ways of renaming:
+//   direkt   (the default) what the walk does: one fstatat of the temporary
+//            name, then one rename straight to the new name where the names
+//            differ by more than letter case and the temporary name is free,
+//            otherwise (and after a refused direct rename) two renames
+//            through the temporary name;
+//   zweimal  two renames through the temporary name for every entry, as the
+//            walk did before;
+//   einmal   one rename per entry and no stat, as detox does.
 //
 // The new names come from the engine's own NeuerName, so the floor renames
 // exactly what linkfeger-cli renames; the names are computed, not looked up.
@@ -15,6 +26,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -42,9 +54,39 @@ struct Zaehler {
   long umbenannt = 0;
 };
 
+enum class Weg { kDirekt, kZweimal, kEinmal };
+
+char KleinAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool NurSchreibweise(const char* a, const std::string& b) {
+  const std::size_t n = std::strlen(a);
+  if (n != b.size()) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (KleinAscii(a[i]) != KleinAscii(b[i])) return false;
+  }
+  return true;
+}
+
+void BenenneUm(Weg weg, int fd, const char* name, const std::string& neu, std::string& temporaer) {
+  if (weg == Weg::kEinmal) {
+    renameat2(fd, name, fd, neu.c_str(), RENAME_NOREPLACE);
+    return;
+  }
+  temporaer.assign(neu).append(linkfeger::kTemporaerendung);
+  if (weg == Weg::kDirekt && !NurSchreibweise(name, neu)) {
+    struct stat st;
+    if (fstatat(fd, temporaer.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+        renameat2(fd, name, fd, neu.c_str(), RENAME_NOREPLACE) == 0) {
+      return;
+    }
+  }
+  renameat2(fd, name, fd, temporaer.c_str(), RENAME_NOREPLACE);
+  renameat2(fd, temporaer.c_str(), fd, neu.c_str(), RENAME_NOREPLACE);
+}
+
 // Walks the open directory `fd` (and closes it). `puffer` holds one listing
 // buffer per level of depth, reused across directories.
-void Durchlaufe(int fd, std::size_t tiefe, std::vector<std::vector<char>>& puffer,
+void Durchlaufe(Weg weg, int fd, std::size_t tiefe, std::vector<std::vector<char>>& puffer,
                 Zaehler& zaehler) {
   if (puffer.size() <= tiefe) puffer.emplace_back(kListenpuffer);
   std::string gefunden;
@@ -65,9 +107,7 @@ void Durchlaufe(int fd, std::size_t tiefe, std::vector<std::vector<char>>& puffe
       const char* ziel = name;
       if (!(neu.empty() || neu == "." || neu == "..") && neu != name) {
         ++zaehler.umbenannt;
-        temporaer.assign(neu).append(linkfeger::kTemporaerendung);
-        renameat2(fd, name, fd, temporaer.c_str(), RENAME_NOREPLACE);
-        renameat2(fd, temporaer.c_str(), fd, neu.c_str(), RENAME_NOREPLACE);
+        BenenneUm(weg, fd, name, neu, temporaer);
         ziel = neu.c_str();
       }
       unsigned char typ = e->d_type;
@@ -79,7 +119,7 @@ void Durchlaufe(int fd, std::size_t tiefe, std::vector<std::vector<char>>& puffe
       }
       if (typ == DT_DIR && name[0] != '.') {
         const int unter = openat(fd, ziel, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (unter >= 0) Durchlaufe(unter, tiefe + 1, puffer, zaehler);
+        if (unter >= 0) Durchlaufe(weg, unter, tiefe + 1, puffer, zaehler);
       }
     }
   }
@@ -89,8 +129,21 @@ void Durchlaufe(int fd, std::size_t tiefe, std::vector<std::vector<char>>& puffe
 }  // namespace
 
 int main(int argc, char** argv) {
+  Weg weg = Weg::kDirekt;
+  if (argc == 4 && std::strcmp(argv[1], "--weg") == 0) {
+    const std::string name = argv[2];
+    if (name == "zweimal") {
+      weg = Weg::kZweimal;
+    } else if (name == "einmal") {
+      weg = Weg::kEinmal;
+    } else if (name != "direkt") {
+      argc = 0;
+    }
+    argv += 2;
+    argc -= 2;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "Aufruf: %s VERZEICHNIS\n", argv[0]);
+    std::fprintf(stderr, "Aufruf: linkfeger-boden [--weg direkt|zweimal|einmal] VERZEICHNIS\n");
     return 2;
   }
   const int fd = open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -100,7 +153,7 @@ int main(int argc, char** argv) {
   }
   std::vector<std::vector<char>> puffer;
   Zaehler zaehler;
-  Durchlaufe(fd, 0, puffer, zaehler);
+  Durchlaufe(weg, fd, 0, puffer, zaehler);
   std::printf("linkfeger-boden: %ld Einträge betrachtet, %ld umbenannt\n", zaehler.betrachtet,
               zaehler.umbenannt);
   return 0;

@@ -90,8 +90,8 @@ trap aufraeumen EXIT
 # Ein Status außer 0 gilt als Fehlschlag; bei linkfeger-cli auch 3 nicht
 # (fertig, aber Probleme geblieben, etwa zwei Namen, die gleich bereinigt werden).
 miss() {
-  local t0 t1 status=0 erlaubt=
-  [ "$1" = "$cli" ] && erlaubt=3
+  local t0 t1 status=0 erlaubt= a
+  for a in "$@"; do [ "$a" = "$cli" ] && erlaubt=3; done
   t0=$EPOCHREALTIME
   if [ -x /usr/bin/time ]; then
     /usr/bin/time -v -o "$arbeit/time.txt" "$@" >"$arbeit/ausgabe.txt" 2>&1 </dev/null || status=$?
@@ -194,9 +194,17 @@ baum=$arbeit/ohne-html
 abschnitt "1. Baum ohne HTML" "$baum" "$eintraege" - --eintraege "$eintraege" --ohne-html
 cli_zeit=$CLI_ZEIT
 if [ -x "$boden" ]; then
+  # Der Boden mit den Umbenennungen, die der Lauf macht; der alte mit zweien
+  # je Eintrag; der mit einer je Eintrag, wie detox.
   laeufe Boden "$baum" harte_kopie "$boden" @ZIEL
   zeile "Boden (linkfeger-boden)" "$ZEIT" "$eintraege" 0 "$RSS_MAX" \
     "$([ -n "$cli_zeit" ] && verhaeltnis cli/Boden "$cli_zeit" "$ZEIT" 1.25)"
+  laeufe "Boden zweimal" "$baum" harte_kopie "$boden" --weg zweimal @ZIEL
+  zeile "Boden, 2 Umbenennungen" "$ZEIT" "$eintraege" 0 "$RSS_MAX" \
+    "$([ -n "$cli_zeit" ] && verhaeltnis cli/Boden-zweimal "$cli_zeit" "$ZEIT" -)"
+  laeufe "Boden einmal" "$baum" harte_kopie "$boden" --weg einmal @ZIEL
+  zeile "Boden, 1 Umbenennung" "$ZEIT" "$eintraege" 0 "$RSS_MAX" \
+    "$([ -n "$cli_zeit" ] && verhaeltnis cli/Boden-einmal "$cli_zeit" "$ZEIT" 1.10)"
 else
   echo "Boden: $boden fehlt, übersprungen"
 fi
@@ -206,7 +214,7 @@ if command -v detox >/dev/null; then
   # kein UTF-8 ist.
   laeufe detox "$baum" harte_kopie detox -r -s lower @ZIEL
   zeile "detox -r -s lower" "$ZEIT" "$eintraege" 0 "$RSS_MAX" \
-    "$([ -n "$cli_zeit" ] && verhaeltnis cli/detox "$cli_zeit" "$ZEIT" 1.00)"
+    "$([ -n "$cli_zeit" ] && verhaeltnis cli/detox "$cli_zeit" "$ZEIT" 0.90)"
 else
   echo "detox: nicht installiert, übersprungen"
 fi
@@ -261,8 +269,41 @@ if [ "$speicher" -eq 1 ] && [ "$hat_cli" -eq 1 ]; then
   laeufe "1.000.000" "$million" harte_kopie "${cli_befehl[@]}" @ZIEL
   zeile "cli, 1.000.000 Einträge" "$ZEIT" 1000000 0 "$RSS_MAX" \
     "$(awk -v r="$RSS_MAX" 'BEGIN { printf "RSS %.1f MiB (Ziel < 20)", r / 1024 }')"
-  runden=$runden_alt
   rm -rf "$million"
+
+  # 20.000 Ebenen, eine Seite alle 100; mit 1 MiB Stack. Ein so tiefer Pfad
+  # lässt sich nicht mit cp -al kopieren: der Baum wird je Lauf neu erzeugt.
+  # Wo die Grenze offener Dateien darunter liegt, hält der Lauf dort sauber an
+  # und nennt es als Problem (Status 3).
+  tief=$arbeit/tief
+  meldung "erzeuge $tief"
+  tief_zeiten=()
+  tief_rss=0
+  for ((r = 1; r <= runden; r++)); do
+    rm -rf "$tief"
+    python3 - "$tief" 20000 <<'PY'
+import os, sys
+ziel, ebenen = sys.argv[1], int(sys.argv[2])
+os.mkdir(ziel)
+fd = os.open(ziel, os.O_RDONLY | os.O_DIRECTORY)
+for i in range(ebenen):
+    if i % 100 == 0:
+        with open(os.open("Seite.HTM", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd), "w") as f:
+            f.write('<A HREF="D/Bild.GIF">')
+    os.mkdir("D", dir_fd=fd)
+    neu = os.open("D", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+    os.close(fd)
+    fd = neu
+os.close(fd)
+PY
+    miss bash -c 'ulimit -s 1024 && exec "$@"' - "${cli_befehl[@]}" "$tief" || true
+    tief_zeiten+=("$DAUER")
+    [ "$RSS" -gt "$tief_rss" ] && tief_rss=$RSS
+  done
+  rm -rf "$tief"
+  zeile "cli, 20.000 Ebenen" "$(printf '%s\n' "${tief_zeiten[@]}" | median)" 20200 0 "$tief_rss" \
+    "$(awk -v r="$tief_rss" 'BEGIN { printf "RSS %.1f MiB (Ziel < 20), ulimit -s 1024", r / 1024 }')"
+  runden=$runden_alt
 elif [ "$speicher" -eq 1 ]; then
   echo "3. Speicher: linkfeger-cli fehlt, übersprungen"
 fi

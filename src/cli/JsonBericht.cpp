@@ -42,6 +42,14 @@ nlohmann::json LaufAlsJson(const Laufausgang& ausgang, int exitcode, const Laufb
                          {"fehler_ersetzen", e.fehlerErsetzen},
                          {"ergebnis", Ergebnis(e)}});
   }
+  nlohmann::json fortgesetzt = nlohmann::json::array();
+  for (const auto& f : bericht.Fortsetzungen()) {
+    fortgesetzt.push_back({{"verzeichnis", PfadAlsJson(f.verzeichnis)},
+                           {"alt", PfadAlsJson(f.alt)},
+                           {"neu", PfadAlsJson(f.neu)},
+                           {"fehler", f.fehler},
+                           {"ergebnis", f.fehler == 0 ? "fortgesetzt" : "fehlgeschlagen"}});
+  }
   nlohmann::json meldungen = nlohmann::json::array();
   for (const auto& m : bericht.Meldungen()) meldungen.push_back(PfadAlsJson(m));
   nlohmann::json fehler;
@@ -51,7 +59,9 @@ nlohmann::json LaufAlsJson(const Laufausgang& ausgang, int exitcode, const Laufb
     fehler = {
         {"code", ausgang.eaCode ? nlohmann::json(*ausgang.eaCode) : nlohmann::json()},
         {"text", text},
-        {"bei", ausgang.fehlerbei.empty() ? nlohmann::json() : PfadAlsJson(ausgang.fehlerbei)}};
+        {"bei", ausgang.fehlerbei.empty() ? nlohmann::json() : PfadAlsJson(ausgang.fehlerbei)},
+        {"schritt",
+         ausgang.fehlerschritt.empty() ? nlohmann::json() : nlohmann::json(ausgang.fehlerschritt)}};
   }
   return {
       {"programm", kVersionstext},
@@ -64,6 +74,7 @@ nlohmann::json LaufAlsJson(const Laufausgang& ausgang, int exitcode, const Laufb
       {"betrachtet", ausgang.zaehler.AnzahlBetrachtet},
       {"umbenennungen", std::move(umbenennungen)},
       {"angepasst", std::move(angepasst)},
+      {"fortgesetzt", std::move(fortgesetzt)},
       {"probleme", ProblemeAlsJson(ausgang.probleme)},
       {"meldungen", std::move(meldungen)},
       {"fehler", std::move(fehler)},

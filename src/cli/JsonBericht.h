@@ -13,8 +13,8 @@ namespace linkfeger {
 
 /// {"programm", "art": "konvertierung", "start", "probelauf", "bericht",
 ///  "umbenannt", "links", "betrachtet", "umbenennungen": [...],
-///  "angepasst": [...], "probleme": [...], "meldungen": [...],
-///  "fehler": null | {"code", "text", "bei"}, "angehalten": null | "SIGINT" |
+///  "angepasst": [...], "fortgesetzt": [...], "probleme": [...], "meldungen": [...],
+///  "fehler": null | {"code", "text", "bei", "schritt"}, "angehalten": null | "SIGINT" |
 ///  "SIGTERM" | "SIGHUP", "exitcode"}; "fehler" is null when the walk came
 /// to its end and its record is complete.
 nlohmann::json LaufAlsJson(const Laufausgang& ausgang, int exitcode, const Laufbericht& bericht);

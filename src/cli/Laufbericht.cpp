@@ -81,6 +81,20 @@ void Laufbericht::TagGeaendert(const std::string&, const std::string& vorher,
   tags_.emplace_back(vorher, nachher);
 }
 
+void Laufbericht::Fortgesetzt(const Fortsetzung& f) {
+  if (einstellungen_.sammeln) fortsetzungen_.push_back(f);
+  if (!einstellungen_.ausfuehrlich) return;
+  std::string zeile;
+  if (auto problem = ProblemAus(f)) {
+    zeile = problem->text;
+  } else {
+    zeile = (einstellungen_.probelauf ? "fortsetzen: " : "fortgesetzt: ") +
+            Anzeigepfad(VerbindePfad(f.verzeichnis, f.alt)) + " → " +
+            Anzeigepfad(VerbindePfad(f.verzeichnis, f.neu));
+  }
+  Liste() << zeile << "\n";
+}
+
 void Laufbericht::NachErsetzen(const Ersetzung& e) {
   if (einstellungen_.sammeln) ersetzungen_.push_back(e);
   std::string zeile;

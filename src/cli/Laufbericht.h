@@ -34,6 +34,7 @@ class Laufbericht : public Rueckmeldung {
   void VerzeichnisBegonnen(const std::string& pfad) override;
   void EintragBetrachtet(const Laufzaehler& zaehler) override;
   void NachUmbenennung(const Umbenennung& umbenennung) override;
+  void Fortgesetzt(const Fortsetzung& fortsetzung) override;
   void NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) override;
   void AuflistungGescheitert(const Auflistungsfehler& fehler) override;
   bool WillGeaenderteTags() const override;
@@ -47,6 +48,7 @@ class Laufbericht : public Rueckmeldung {
 
   const std::vector<Umbenennung>& Umbenennungen() const { return umbenennungen_; }
   const std::vector<Ersetzung>& Ersetzungen() const { return ersetzungen_; }
+  const std::vector<Fortsetzung>& Fortsetzungen() const { return fortsetzungen_; }
   const std::vector<std::string>& Meldungen() const { return meldungen_; }
   /// The directory the walk began last.
   const std::string& Verzeichnis() const { return verzeichnis_; }
@@ -61,6 +63,7 @@ class Laufbericht : public Rueckmeldung {
   std::string verzeichnis_;
   std::vector<Umbenennung> umbenennungen_;
   std::vector<Ersetzung> ersetzungen_;
+  std::vector<Fortsetzung> fortsetzungen_;
   std::vector<std::string> meldungen_;
   std::vector<std::pair<std::string, std::string>> tags_;  ///< of the current file
 };

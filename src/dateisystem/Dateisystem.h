@@ -23,6 +23,15 @@ struct Eintrag {
   bool symbolischerLink = false;  ///< taken from the entry itself, never followed
 };
 
+/// What an entry is, taken from the entry itself (a symbolic link is never
+/// followed).
+enum class Eintragsart {
+  kDatei,        ///< a regular file
+  kVerzeichnis,  ///< a directory
+  kLink,         ///< a symbolic link
+  kAnderes,      ///< a FIFO, a socket or a device
+};
+
 /// A streaming listing of one directory, open until it is destroyed.
 class Auflistung {
  public:
@@ -118,6 +127,11 @@ class Dateisystem {
   /// Deletes the file or symbolic link `pfad` (never a directory).
   /// ENOENT when it is missing.
   virtual int Loesche(const std::string& pfad) = 0;
+
+  /// What `pfad` names now, without following a symbolic link in its last
+  /// component (lstat). On success `art` holds it; ENOENT when no entry has
+  /// that name, and on any failure `art` is unspecified. Changes nothing.
+  virtual int ErmittleArt(const std::string& pfad, Eintragsart& art) = 0;
 };
 
 /// Forwards every call to another file system, so that a test file system
@@ -140,6 +154,9 @@ class DateisystemWeiterleitung : public Dateisystem {
     return ziel_.ErzeugeZumSchreiben(pfad, modus, datei);
   }
   int Loesche(const std::string& pfad) override { return ziel_.Loesche(pfad); }
+  int ErmittleArt(const std::string& pfad, Eintragsart& art) override {
+    return ziel_.ErmittleArt(pfad, art);
+  }
 
  protected:
   Dateisystem& Ziel() { return ziel_; }

@@ -26,47 +26,59 @@
 
 namespace linkfeger {
 
+// A listing through getdents64 on its own descriptor. Memory grows with the
+// depth of the walk alone: a listing that is not the innermost keeps only
+// the entries of its last batch it has not yielded yet (in the deep, narrow
+// trees where depth matters, none), and the path of a listing that extends
+// the one outside it is kept once, by the innermost of the chain, of which
+// each listing's path is a prefix.
 class PosixDateisystem::PosixAuflistung : public Auflistung {
  public:
-  PosixAuflistung(PosixDateisystem& fs, DIR* dir, std::string pfad)
-      : fs_(fs), dir_(dir), pfad_(std::move(pfad)), faden_(std::this_thread::get_id()) {
-    fs_.Melde(this);
+  PosixAuflistung(PosixDateisystem& fs, int fd, const std::string& pfad)
+      : fs_(fs), fd_(fd), faden_(std::this_thread::get_id()) {
+    fs_.Melde(this, pfad);
   }
   ~PosixAuflistung() override {
     fs_.Entferne(this);
-    closedir(dir_);
+    close(fd_);
   }
   PosixAuflistung(const PosixAuflistung&) = delete;
   PosixAuflistung& operator=(const PosixAuflistung&) = delete;
 
+  /// The listed path. Only under the lock of the file system's chain.
+  std::string_view Pfad() const {
+    const PosixAuflistung* halter = this;
+    while (halter->innere_ != nullptr) halter = halter->innere_;
+    return std::string_view(halter->voll_).substr(0, laenge_);
+  }
+
   /// When `pfad` lies beneath the listed directory: the rest of it, relative
-  /// to Fd(). A path equal to the listed one is not beneath it.
+  /// to Fd(). A path equal to the listed one is not beneath it. Only under
+  /// the lock of the file system's chain.
   bool Unterhalb(const std::string& pfad, std::string_view& rest) const {
-    const std::size_t n = pfad_.size();
-    if (pfad.size() <= n || pfad.compare(0, n, pfad_) != 0) return false;
-    if (n > 0 && pfad_.back() != '/' && pfad[n] != '/') return false;
+    const std::string_view eigener = Pfad();
+    const std::size_t n = eigener.size();
+    if (pfad.size() <= n || std::string_view(pfad).substr(0, n) != eigener) return false;
+    if (n > 0 && eigener.back() != '/' && pfad[n] != '/') return false;
     rest = std::string_view(pfad).substr(n);
     while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
     return !rest.empty();
   }
-  int Fd() const { return dirfd(dir_); }
+  int Fd() const { return fd_; }
   std::thread::id Faden() const { return faden_; }
 
   bool Naechster(Eintrag& eintrag) override {
     for (;;) {
-      errno = 0;
-      const dirent* e = readdir(dir_);
-      if (e == nullptr) {
-        fehler_ = errno;
-        return false;
-      }
+      if (pos_ >= belegt_ && !Fuelle()) return false;
+      const auto* e = reinterpret_cast<const struct dirent64*>(puffer_.get() + pos_);
+      pos_ += e->d_reclen;
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
       eintrag.name = e->d_name;
       unsigned char typ = e->d_type;
       if (typ == DT_UNKNOWN) {
         // Some file systems leave the type open; the entry itself answers.
         struct stat st;
-        if (fstatat(dirfd(dir_), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (fstatat(fd_, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
           typ = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
         }
       }
@@ -78,11 +90,66 @@ class PosixDateisystem::PosixAuflistung : public Auflistung {
 
   int Fehler() const override { return fehler_; }
 
+  /// Keeps only the entries not yet yielded; called when a listing further
+  /// in begins.
+  void Verdichte() {
+    const std::size_t rest = belegt_ - pos_;
+    if (kapazitaet_ <= 2 * rest + 512) return;
+    std::unique_ptr<char[]> klein;
+    if (rest > 0) {
+      klein.reset(new char[rest]);
+      std::memcpy(klein.get(), puffer_.get() + pos_, rest);
+    }
+    puffer_ = std::move(klein);
+    kapazitaet_ = rest;
+    belegt_ = rest;
+    pos_ = 0;
+  }
+
+  // The chain of listings of one thread whose paths extend each other; kept
+  // by PosixDateisystem under its lock.
+  PosixAuflistung* aeussere_ = nullptr;  ///< the listing whose path this one's extends
+  PosixAuflistung* innere_ = nullptr;    ///< the listing whose path extends this one's
+  std::size_t laenge_ = 0;               ///< of the listed path
+  std::string voll_;                     ///< the innermost's path, while innere_ is null
+
  private:
+  static constexpr std::size_t kPuffergroesse = 32 * 1024;
+
+  bool Fuelle() {
+    if (ende_) return false;
+    if (kapazitaet_ < kPuffergroesse) {
+      puffer_.reset(new char[kPuffergroesse]);
+      kapazitaet_ = kPuffergroesse;
+    }
+    ssize_t n;
+    do {
+      n = getdents64(fd_, puffer_.get(), kapazitaet_);
+    } while (n < 0 && errno == EINTR);
+    pos_ = 0;
+    belegt_ = 0;
+    if (n < 0) {
+      fehler_ = errno;
+      return false;
+    }
+    if (n == 0) {
+      ende_ = true;
+      puffer_.reset();
+      kapazitaet_ = 0;
+      return false;
+    }
+    belegt_ = static_cast<std::size_t>(n);
+    return true;
+  }
+
   PosixDateisystem& fs_;
-  DIR* dir_;
-  std::string pfad_;
+  int fd_;
   std::thread::id faden_;
+  std::unique_ptr<char[]> puffer_;
+  std::size_t kapazitaet_ = 0;
+  std::size_t belegt_ = 0;
+  std::size_t pos_ = 0;
+  bool ende_ = false;
   int fehler_ = 0;
 };
 
@@ -133,8 +200,28 @@ int BenenneUmOhneFlag(int vonFd, const char* von, int nachFd, const char* nach) 
 PosixDateisystem::PosixDateisystem(Lesen lesen) : lesen_(lesen) {}
 PosixDateisystem::~PosixDateisystem() = default;
 
-void PosixDateisystem::Melde(PosixAuflistung* auflistung) {
+void PosixDateisystem::Melde(PosixAuflistung* auflistung, const std::string& pfad) {
   std::lock_guard<std::mutex> sperre(ketteSperre_);
+  auflistung->laenge_ = pfad.size();
+  // The listing begun last on this thread: when the new path extends its
+  // path, the new listing takes the one copy over.
+  PosixAuflistung* vorige = nullptr;
+  for (auto it = offeneAuflistungen_.rbegin(); it != offeneAuflistungen_.rend(); ++it) {
+    if ((*it)->Faden() == auflistung->Faden()) {
+      vorige = *it;
+      break;
+    }
+  }
+  if (vorige != nullptr) vorige->Verdichte();
+  if (vorige != nullptr && vorige->innere_ == nullptr && pfad.size() > vorige->laenge_ &&
+      std::string_view(pfad).substr(0, vorige->laenge_) == vorige->voll_) {
+    auflistung->voll_ = std::move(vorige->voll_);
+    auflistung->voll_.append(pfad, vorige->laenge_);
+    auflistung->aeussere_ = vorige;
+    vorige->innere_ = auflistung;
+  } else {
+    auflistung->voll_ = pfad;
+  }
   offeneAuflistungen_.push_back(auflistung);
 }
 
@@ -144,6 +231,19 @@ void PosixDateisystem::Entferne(PosixAuflistung* auflistung) {
   // it stands.
   const auto it = std::find(offeneAuflistungen_.rbegin(), offeneAuflistungen_.rend(), auflistung);
   if (it != offeneAuflistungen_.rend()) offeneAuflistungen_.erase(std::next(it).base());
+  PosixAuflistung* aussen = auflistung->aeussere_;
+  PosixAuflistung* innen = auflistung->innere_;
+  if (innen == nullptr) {
+    // It held the path: the listing it extended holds it again.
+    if (aussen != nullptr) {
+      aussen->voll_ = std::move(auflistung->voll_);
+      aussen->voll_.resize(aussen->laenge_);
+      aussen->innere_ = nullptr;
+    }
+  } else {
+    innen->aeussere_ = aussen;
+    if (aussen != nullptr) aussen->innere_ = innen;
+  }
 }
 
 PosixDateisystem::Bezug PosixDateisystem::BezugVon(const std::string& pfad) {
@@ -202,13 +302,7 @@ int PosixDateisystem::ListeAuf(const std::string& pfad, std::unique_ptr<Auflistu
   // failed rename, and a link swapped in must not pass unnoticed.
   const int fd = Oeffne(pfad, O_RDONLY | O_NONBLOCK | O_DIRECTORY, 0, true);
   if (fd < 0) return -fd;
-  DIR* dir = fdopendir(fd);
-  if (dir == nullptr) {
-    const int fehler = errno;
-    close(fd);
-    return fehler;
-  }
-  auflistung = std::make_unique<PosixAuflistung>(*this, dir, pfad);
+  auflistung = std::make_unique<PosixAuflistung>(*this, fd, pfad);
   return 0;
 }
 
@@ -394,6 +488,18 @@ int PosixDateisystem::ErzeugeZwischenablage(std::unique_ptr<Zwischenablage>& abl
   }
   if (fd < 0) return errno;
   ablage = std::make_unique<Plattenablage>(fd);
+  return 0;
+}
+
+int PosixDateisystem::ErmittleArt(const std::string& pfad, Eintragsart& art) {
+  Ort ort;
+  if (int f = FindeOrt(pfad, ort)) return f;
+  struct stat st;
+  if (fstatat(ort.fd, ort.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  art = S_ISREG(st.st_mode)   ? Eintragsart::kDatei
+        : S_ISDIR(st.st_mode) ? Eintragsart::kVerzeichnis
+        : S_ISLNK(st.st_mode) ? Eintragsart::kLink
+                              : Eintragsart::kAnderes;
   return 0;
 }
 

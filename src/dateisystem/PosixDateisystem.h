@@ -54,6 +54,7 @@ class PosixDateisystem : public Dateisystem, public Plattenauskunft {
   int ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
                           std::unique_ptr<Datei>& datei) override;
   int Loesche(const std::string& pfad) override;
+  int ErmittleArt(const std::string& pfad, Eintragsart& art) override;
 
   int Stat(const std::string& pfad, bool folgen, struct stat& st) override;
   int LiesLink(const std::string& pfad, std::string& ziel) override;
@@ -84,7 +85,7 @@ class PosixDateisystem : public Dateisystem, public Plattenauskunft {
   /// Where `pfad` is resolved from (see the class comment).
   Bezug BezugVon(const std::string& pfad);
 
-  void Melde(PosixAuflistung* auflistung);
+  void Melde(PosixAuflistung* auflistung, const std::string& pfad);
   void Entferne(PosixAuflistung* auflistung);
 
   Lesen lesen_;

@@ -533,4 +533,31 @@ int SimulierendesDateisystem::Loesche(const std::string& pfad) {
   return 0;
 }
 
+int SimulierendesDateisystem::ErmittleArt(const std::string& pfad, Eintragsart& art) {
+  Ort ort;
+  std::string name;
+  if (int f = FindeEltern(pfad, ort, name)) return f;
+  if (IstPunktname(name)) {
+    art = Eintragsart::kVerzeichnis;
+    return 0;
+  }
+  Belegung treffer;
+  if (int f = SchlageNach(ort, name, treffer)) return f;
+  switch (treffer.art) {
+    case Belegung::Art::kWeg:
+      return ENOENT;
+    case Belegung::Art::kSpeicher:
+      art = Eintragsart::kDatei;
+      return 0;
+    case Belegung::Art::kBasis:
+      break;
+  }
+  const mode_t modus = treffer.st.st_mode;
+  art = S_ISREG(modus)   ? Eintragsart::kDatei
+        : S_ISDIR(modus) ? Eintragsart::kVerzeichnis
+        : S_ISLNK(modus) ? Eintragsart::kLink
+                         : Eintragsart::kAnderes;
+  return 0;
+}
+
 }  // namespace linkfeger

@@ -212,4 +212,16 @@ int VerankertesDateisystem::Loesche(const std::string& pfad) {
   return 0;
 }
 
+int VerankertesDateisystem::ErmittleArt(const std::string& pfad, Eintragsart& art) {
+  Ort ort;
+  if (int f = FindeOrt(wurzel_, pfad, ort)) return f;
+  struct stat st;
+  if (fstatat(ort.fd, ort.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  art = S_ISREG(st.st_mode)   ? Eintragsart::kDatei
+        : S_ISDIR(st.st_mode) ? Eintragsart::kVerzeichnis
+        : S_ISLNK(st.st_mode) ? Eintragsart::kLink
+                              : Eintragsart::kAnderes;
+  return 0;
+}
+
 }  // namespace linkfeger

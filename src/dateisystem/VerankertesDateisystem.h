@@ -45,6 +45,7 @@ class VerankertesDateisystem : public Dateisystem {
   int ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
                           std::unique_ptr<Datei>& datei) override;
   int Loesche(const std::string& pfad) override;
+  int ErmittleArt(const std::string& pfad, Eintragsart& art) override;
 
  private:
   int wurzel_;

@@ -1,10 +1,15 @@
 #include "engine/EAFehler.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace linkfeger {
 
-EInOutError::EInOutError(int code) : std::runtime_error(EAFehlertext(code)), code_(code) {}
+EInOutError::EInOutError(int code, std::string seite, std::string schritt)
+    : std::runtime_error(EAFehlertext(code)),
+      code_(code),
+      seite_(std::move(seite)),
+      schritt_(std::move(schritt)) {}
 
 int FehlercodeAusErrno(int fehler) {
   switch (fehler) {

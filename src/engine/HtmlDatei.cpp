@@ -174,7 +174,11 @@ void KopiereMitTags(Kontext& kontext, const std::string& pfad, Datei& eingabe,
 
 void LoescheDatei(Kontext& kontext, const std::string& pfad) { kontext.dateisystem.Loesche(pfad); }
 
-void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad) {
+namespace {
+
+// The rewriting itself; `schritt` names the step under way, for an
+// EInOutError that ends it.
+void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const char*& schritt) {
   Dateisystem& fs = kontext.dateisystem;
   bool Geaendert = false;
   const std::int32_t linksVorher = kontext.zaehler.AnzahlLinks;
@@ -208,13 +212,16 @@ void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad) {
 
   const std::string arbeitsdatei = pfad + kArbeitsendung;
   std::unique_ptr<Datei> ausgabe;
+  schritt = "Anlegen der Arbeitsdatei";
   if (int f = fs.ErzeugeZumSchreiben(arbeitsdatei, modus, ausgabe)) Scheitere(f);
-  if (!eingabe) throw EInOutError(kDateiNichtOffen);
+  if (!eingabe) throw EInOutError(kDateiNichtOffen, pfad, "Öffnen");
   // Before any byte is written, so that no one else can read a byte of it.
   if (mitVorlage) {
+    schritt = "Übertragen von Eigentümer und Rechten";
     const int f = ausgabe->UebernimmZugriff(vorlage, rechteverlust);
     if (f != 0 && f != ENOTSUP) Scheitere(f);
   }
+  schritt = "Umschreiben";
 
   {
     PufferDesAufrufs puffer;
@@ -222,7 +229,9 @@ void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad) {
     KopiereMitTags(kontext, pfad, *eingabe, ausgabepuffer, puffer.Eingabe(), Geaendert);
     ausgabepuffer.Leere();
   }
+  schritt = "Schließen";
   if (int f = eingabe->Schliesse()) Scheitere(f);
+  schritt = "Schließen der Arbeitsdatei";
   if (int f = ausgabe->Schliesse()) Scheitere(f);
 
   if (Geaendert) {
@@ -236,8 +245,21 @@ void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad) {
     if (ersetzung.fehlerErsetzen == 0 && !rechteverlust.empty()) {
       kontext.rueckmeldung.RechteNichtUebertragen(Rechteverlust{pfad, rechteverlust});
     }
-  } else if (int f = fs.Loesche(arbeitsdatei)) {
-    Scheitere(f);
+  } else {
+    schritt = "Löschen der Arbeitsdatei";
+    if (int f = fs.Loesche(arbeitsdatei)) Scheitere(f);
+  }
+}
+
+}  // namespace
+
+void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad) {
+  const char* schritt = "Öffnen";
+  try {
+    KonvertiereSeite(kontext, pfad, schritt);
+  } catch (const EInOutError& fehler) {
+    if (!fehler.Seite().empty()) throw;
+    throw EInOutError(fehler.Code(), pfad, schritt);
   }
 }
 

@@ -21,6 +21,19 @@ struct Laufzaehler {
   std::int64_t AnzahlBetrachtet = 0;  ///< entries looked at (for progress)
 };
 
+/// How the walk renames an entry whose name has to change.
+enum class Umbenennungsweg {
+  /// With one rename that refuses an existing target, straight to the new
+  /// name, wherever that ends as the way through the temporary name would
+  /// end; through the temporary name where it might not: when the names
+  /// differ in letter case alone, when the temporary name is taken already,
+  /// and when the direct rename is refused.
+  kDirekt,
+  /// Always through the temporary name, with two renames. The walk's old
+  /// way, kept so that tests can hold the direct way against it.
+  kUeberTemporaernamen,
+};
+
 /// How a run rewrites pages; the front end chooses.
 struct Optionen {
   /// False: the classic choice, the first link of an img, a, frame, link or
@@ -40,6 +53,7 @@ struct Kontext {
   /// entry, the whole replacement of a page) is finished first, then
   /// LaufAngehalten is thrown.
   const std::atomic<bool>* anhalten = nullptr;
+  Umbenennungsweg umbenennungsweg = Umbenennungsweg::kDirekt;
   Optionen optionen{};
   /// The start directory of the run, set by KonvertiereStartverzeichnis.
   /// With alleVerweise, a script string is looked up in the tree below it

@@ -9,14 +9,30 @@ namespace linkfeger {
 struct Laufzaehler;
 
 /// One entry that gets its normalized name: `alt` goes to `temporaer`, then
-/// to `neu` (names without the directory).
+/// to `neu` (names without the directory). Where the walk renames `alt`
+/// straight to `neu` and that works, both error codes are 0, just as when
+/// both renames through `temporaer` have worked; where it does not work,
+/// the two renames follow, and the codes are theirs.
 struct Umbenennung {
   std::string verzeichnis;
   std::string alt;
   std::string temporaer;
   std::string neu;
-  int fehler1 = 0;  ///< errno of the first rename, 0 for success
-  int fehler2 = 0;  ///< errno of the second rename, 0 for success
+  int fehler1 = 0;              ///< errno of the first rename, 0 for success
+  int fehler2 = 0;              ///< errno of the second rename, 0 for success
+  bool istVerzeichnis = false;  ///< the listing flagged the entry as a directory
+};
+
+/// A step that an earlier run, cut short, left half done, finished now:
+/// an entry left under its temporary name `alt` (N + ".argh!") while no N
+/// stood beside it is renamed to `neu` (N); or the work file `alt` of a page
+/// `neu` that is missing, with its backup beside it, takes the page's place.
+/// Names without the directory.
+struct Fortsetzung {
+  std::string verzeichnis;
+  std::string alt;
+  std::string neu;
+  int fehler = 0;  ///< errno of the rename, 0 for success
 };
 
 /// A rewritten file whose complete, closed work file is to take its place:
@@ -64,11 +80,17 @@ class Rueckmeldung {
   /// One more entry has been looked at; `zaehler` holds the counts so far.
   virtual void EintragBetrachtet(const Laufzaehler& /*zaehler*/) {}
 
-  /// Right before the renames of an entry (fehler1 and fehler2 are 0).
+  /// Right before the two renames of an entry through its temporary name
+  /// (fehler1 and fehler2 are 0). A rename straight to the new name that
+  /// works is not announced: it is one rename of the file system's, and
+  /// only NachUmbenennung follows.
   virtual void VorUmbenennung(const Umbenennung& /*umbenennung*/) {}
 
   /// After the renames, with the error code of each.
   virtual void NachUmbenennung(const Umbenennung& /*umbenennung*/) {}
+
+  /// After the rename that finishes a step an earlier run left half done.
+  virtual void Fortgesetzt(const Fortsetzung& /*fortsetzung*/) {}
 
   /// An entry of `verzeichnis` keeps its name because its normalized name
   /// would be empty, "." or "..".

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "engine/Hostnamen.h"
 #include "engine/HtmlDatei.h"
@@ -10,7 +13,252 @@
 namespace linkfeger {
 namespace {
 
-bool OhneErgebnis(const std::string& neu) { return neu.empty() || neu == "." || neu == ".."; }
+bool OhneErgebnis(std::string_view neu) { return neu.empty() || neu == "." || neu == ".."; }
+
+char KleinAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// True when the two names differ in ASCII letter case alone. A file system
+// that ignores case takes both for the same entry, so only the way through
+// the temporary name changes the name it keeps.
+bool NurSchreibweise(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return KleinAscii(x) == KleinAscii(y);
+         });
+}
+
+std::string_view OhneEndung(std::string_view name, std::string_view endung) {
+  if (name.size() <= endung.size() || !name.ends_with(endung)) return {};
+  return name.substr(0, name.size() - endung.size());
+}
+
+// The walk of one tree, without recursion: one listing per level on a stack
+// of its own, and one path buffer that grows by a name on the way down and
+// shrinks on the way up, so memory and stack grow with the depth alone.
+class Lauf {
+ public:
+  explicit Lauf(Kontext& kontext)
+      : kontext_(kontext), fs_(kontext.dateisystem), rueckmeldung_(kontext.rueckmeldung) {}
+
+  Lauf(const Lauf&) = delete;
+  Lauf& operator=(const Lauf&) = delete;
+
+  // Listings end innermost first, also when an error ends the walk.
+  ~Lauf() {
+    while (!stapel_.empty()) stapel_.pop_back();
+  }
+
+  void Los(const std::string& start) {
+    pfad_ = start;
+    if (!Betrete()) return;
+    while (!stapel_.empty()) {
+      Ebene& ebene = stapel_.back();
+      pfad_.resize(ebene.laenge);
+      // The one safe point: before the next entry is begun, never between
+      // the renames of one entry or inside a page's replacement.
+      if (kontext_.anhalten != nullptr && kontext_.anhalten->load()) throw LaufAngehalten();
+      if (ebene.zurueckgestellt) {
+        eintrag_ = std::move(*ebene.zurueckgestellt);
+        ebene.zurueckgestellt.reset();
+      } else if (!ebene.auflistung->Naechster(eintrag_)) {
+        if (const int fehler = ebene.auflistung->Fehler()) {
+          rueckmeldung_.AuflistungGescheitert({pfad_, fehler, false});
+        }
+        stapel_.pop_back();
+        continue;
+      }
+      BehandleEintrag();
+    }
+  }
+
+ private:
+  struct Ebene {
+    std::unique_ptr<Auflistung> auflistung;
+    std::size_t laenge = 0;  ///< of the directory's path in pfad_
+    /// An entry put back to be handled before the next one is fetched.
+    std::optional<Eintrag> zurueckgestellt;
+  };
+
+  // Starts the listing of pfad_ and puts it on the stack; a listing that
+  // cannot be started is reported and leaves the stack as it was.
+  bool Betrete() {
+    std::unique_ptr<Auflistung> auflistung;
+    if (const int fehler = fs_.ListeAuf(pfad_, auflistung); fehler != 0 || !auflistung) {
+      rueckmeldung_.AuflistungGescheitert({pfad_, fehler != 0 ? fehler : EIO, true});
+      return false;
+    }
+    rueckmeldung_.VerzeichnisBegonnen(pfad_);
+    stapel_.push_back({std::move(auflistung), pfad_.size(), std::nullopt});
+    return true;
+  }
+
+  // The path of `name` in the directory being walked, in `puffer`.
+  const std::string& Pfad(std::string& puffer, std::string_view name) const {
+    puffer.assign(pfad_).push_back('/');
+    puffer.append(name);
+    return puffer;
+  }
+  const std::string& Pfad(std::string_view name) { return Pfad(a_, name); }
+
+  // Whether a file of that new name is rewritten.
+  bool IstSeite(std::string_view name) const {
+    return IstHtmlName(name) || (kontext_.optionen.alleVerweise && IstCssName(name));
+  }
+
+  // What `name` in the directory being walked is now; nothing when it is
+  // missing or cannot be looked at.
+  std::optional<Eintragsart> ArtVon(std::string_view name, int* fehler = nullptr) {
+    Eintragsart art{};
+    const int f = fs_.ErmittleArt(Pfad(name), art);
+    if (fehler != nullptr) *fehler = f;
+    if (f != 0) return std::nullopt;
+    return art;
+  }
+
+  void BehandleEintrag() {
+    NeuerName(eintrag_.name, neu_);
+    if (OhneErgebnis(neu_)) {
+      ++kontext_.zaehler.AnzahlBetrachtet;
+      // Such an entry keeps its name, so that the walk never descends into
+      // the directory it is walking.
+      rueckmeldung_.NameOhneErgebnis(pfad_, eintrag_.name);
+      neu_ = eintrag_.name;
+    } else if (neu_ != eintrag_.name) {
+      if (FortsetzungVorgezogen()) return;
+      ++kontext_.zaehler.AnzahlBetrachtet;
+      ++kontext_.zaehler.AnzahlUmbenannt;
+      BenenneUm();
+    } else {
+      ++kontext_.zaehler.AnzahlBetrachtet;
+      SetzeFort();
+    }
+    rueckmeldung_.EintragBetrachtet(kontext_.zaehler);
+    Bearbeite();
+  }
+
+  // Hands the entry, under its new name neu_, to the page rewriting or to
+  // the walk, by what that name names now: after a clash it is another
+  // entry, and an entry may be a link, a FIFO or a device whatever its name.
+  void Bearbeite() {
+    // A symbolic link is renamed like a file but never followed, so nothing
+    // outside the tree is read or changed.
+    if (eintrag_.symbolischerLink) return;
+    const bool html = IstSeite(neu_);
+    const bool absteigen = eintrag_.verzeichnis && eintrag_.name.front() != '.';
+    if (!html && !absteigen) return;
+    const std::optional<Eintragsart> art = ArtVon(neu_);
+    if (!art) return;
+    if (*art == Eintragsart::kDatei && html) {
+      KonvertiereHtmlDatei(kontext_, a_);
+    } else if (*art == Eintragsart::kVerzeichnis && absteigen) {
+      pfad_.push_back('/');
+      pfad_.append(neu_);
+      Betrete();
+    }
+  }
+
+  // Renames the entry to neu_: straight where that ends as the way through
+  // the temporary name would, otherwise through it. A direct rename that
+  // works is one rename of its own: it has no VorUmbenennung, so a journal
+  // records it as such; only the renames through the temporary name are
+  // announced, also after a refused direct one.
+  void BenenneUm() {
+    Umbenennung umbenennung{pfad_, eintrag_.name, neu_ + kTemporaerendung, neu_};
+    umbenennung.istVerzeichnis = eintrag_.verzeichnis;
+    // A temporary name that is taken, or that cannot be looked up (too long
+    // for the file system, for one), decides the outcome of the two renames;
+    // only they give it.
+    const bool direkt = kontext_.umbenennungsweg == Umbenennungsweg::kDirekt &&
+                        !NurSchreibweise(umbenennung.alt, umbenennung.neu) && temporaerFrei_;
+    if (!direkt || fs_.BenenneUm(Pfad(umbenennung.alt), Pfad(b_, umbenennung.neu)) != 0) {
+      rueckmeldung_.VorUmbenennung(umbenennung);
+      umbenennung.fehler1 = fs_.BenenneUm(Pfad(umbenennung.alt), Pfad(b_, umbenennung.temporaer));
+      umbenennung.fehler2 = fs_.BenenneUm(Pfad(umbenennung.temporaer), Pfad(b_, umbenennung.neu));
+    }
+    rueckmeldung_.NachUmbenennung(umbenennung);
+  }
+
+  // Before an entry is renamed to neu_: a step that a run cut short left
+  // half done on that name is finished first, as the uninterrupted run had
+  // taken that name first. True when the entry found under its temporary
+  // name has been finished and is now handled in place of the current one,
+  // which is put back. Also finds out whether the temporary name is free.
+  bool FortsetzungVorgezogen() {
+    temporaerFrei_ = false;
+    temp_.assign(neu_).append(kTemporaerendung);
+    int fehler = 0;
+    const std::optional<Eintragsart> temporaer = ArtVon(temp_, &fehler);
+    if (!temporaer) {
+      temporaerFrei_ = fehler == ENOENT;
+      if (temporaerFrei_ && IstSeite(neu_)) SetzeSeiteFort(neu_);
+      return false;
+    }
+    int neuFehler = 0;
+    if (ArtVon(neu_, &neuFehler) || neuFehler != ENOENT) return false;
+    if (!SetzeUmbenennungFort(temp_, neu_)) return false;
+    Eintrag fertig;
+    fertig.name = neu_;
+    fertig.verzeichnis = *temporaer == Eintragsart::kVerzeichnis;
+    fertig.symbolischerLink = *temporaer == Eintragsart::kLink;
+    stapel_.back().zurueckgestellt = std::move(eintrag_);
+    eintrag_ = std::move(fertig);
+    // The earlier run counted it.
+    ++kontext_.zaehler.AnzahlBetrachtet;
+    rueckmeldung_.EintragBetrachtet(kontext_.zaehler);
+    Bearbeite();
+    return true;
+  }
+
+  // For an entry whose name is normal already: when it is what a run cut
+  // short left half done, that step is finished. An entry N + ".argh!"
+  // without an N beside it gets the name N; the work file of a page that is
+  // missing, with its backup beside it, takes the page's place.
+  void SetzeFort() {
+    if (const std::string_view n = OhneEndung(eintrag_.name, kTemporaerendung); !OhneErgebnis(n)) {
+      int fehler = 0;
+      if (ArtVon(n, &fehler) || fehler != ENOENT) return;
+      temp_.assign(eintrag_.name);
+      const std::string neu(n);
+      if (SetzeUmbenennungFort(temp_, neu)) neu_ = neu;
+    } else if (const std::string_view seite = OhneEndung(eintrag_.name, kArbeitsendung);
+               !seite.empty() && !eintrag_.verzeichnis && !eintrag_.symbolischerLink) {
+      if (SetzeSeiteFort(std::string(seite))) {
+        // The page is complete; handled again, it would lose its backup.
+        neu_ = eintrag_.name;
+      }
+    }
+  }
+
+  bool SetzeUmbenennungFort(const std::string& alt, const std::string& neu) {
+    Fortsetzung fortsetzung{pfad_, alt, neu};
+    fortsetzung.fehler = fs_.BenenneUm(Pfad(alt), Pfad(b_, neu));
+    rueckmeldung_.Fortgesetzt(fortsetzung);
+    return fortsetzung.fehler == 0;
+  }
+
+  // When page `seite` is missing and both its work file and its backup are
+  // there, a replacement was cut short between its renames: the work file,
+  // complete and closed before the first of them, becomes the page.
+  bool SetzeSeiteFort(const std::string& seite) {
+    // The work file first: it is missing almost always.
+    const std::string arbeitsdatei = seite + kArbeitsendung;
+    if (ArtVon(arbeitsdatei) != Eintragsart::kDatei) return false;
+    int fehler = 0;
+    if (ArtVon(seite, &fehler) || fehler != ENOENT) return false;
+    if (ArtVon(seite + kSicherungsendung) != Eintragsart::kDatei) return false;
+    return SetzeUmbenennungFort(arbeitsdatei, seite);
+  }
+
+  Kontext& kontext_;
+  Dateisystem& fs_;
+  Rueckmeldung& rueckmeldung_;
+  std::vector<Ebene> stapel_;
+  std::string pfad_;  ///< the directory being walked
+  Eintrag eintrag_;   ///< the entry being handled
+  std::string neu_;   ///< its new name
+  std::string temp_;
+  std::string a_, b_;  ///< paths formed for the calls
+  bool temporaerFrei_ = false;
+};
 
 }  // namespace
 
@@ -36,50 +284,6 @@ std::string VerbindePfad(const std::string& verzeichnis, std::string_view name) 
   return pfad;
 }
 
-void DurchsucheVerzeichnis(Kontext& kontext, const std::string& pfad) {
-  Dateisystem& fs = kontext.dateisystem;
-  Rueckmeldung& rueckmeldung = kontext.rueckmeldung;
-  std::unique_ptr<Auflistung> auflistung;
-  if (const int fehler = fs.ListeAuf(pfad, auflistung); fehler != 0 || !auflistung) {
-    rueckmeldung.AuflistungGescheitert({pfad, fehler != 0 ? fehler : EIO, true});
-    return;
-  }
-  rueckmeldung.VerzeichnisBegonnen(pfad);
-
-  Eintrag eintrag;
-  std::string neu;
-  while (auflistung->Naechster(eintrag)) {
-    ++kontext.zaehler.AnzahlBetrachtet;
-    NeuerName(eintrag.name, neu);
-    if (OhneErgebnis(neu)) {
-      // Such an entry keeps its name, so that the walk never descends into
-      // the directory it is walking.
-      rueckmeldung.NameOhneErgebnis(pfad, eintrag.name);
-      neu = eintrag.name;
-    } else if (neu != eintrag.name) {
-      ++kontext.zaehler.AnzahlUmbenannt;
-      Umbenennung umbenennung{pfad, eintrag.name, neu + kTemporaerendung, neu};
-      rueckmeldung.VorUmbenennung(umbenennung);
-      umbenennung.fehler1 = fs.BenenneUm(VerbindePfad(pfad, umbenennung.alt),
-                                         VerbindePfad(pfad, umbenennung.temporaer));
-      umbenennung.fehler2 =
-          fs.BenenneUm(VerbindePfad(pfad, umbenennung.temporaer), VerbindePfad(pfad, neu));
-      rueckmeldung.NachUmbenennung(umbenennung);
-    }
-    rueckmeldung.EintragBetrachtet(kontext.zaehler);
-
-    // A symbolic link is renamed like a file but never followed, so nothing
-    // outside the tree is read or changed.
-    if (eintrag.symbolischerLink) continue;
-    if (eintrag.verzeichnis) {
-      if (eintrag.name.front() != '.') DurchsucheVerzeichnis(kontext, VerbindePfad(pfad, neu));
-    } else if (IstHtmlName(neu) || (kontext.optionen.alleVerweise && IstCssName(neu))) {
-      KonvertiereHtmlDatei(kontext, VerbindePfad(pfad, neu));
-    }
-  }
-  if (const int fehler = auflistung->Fehler()) {
-    rueckmeldung.AuflistungGescheitert({pfad, fehler, false});
-  }
-}
+void DurchsucheVerzeichnis(Kontext& kontext, const std::string& pfad) { Lauf(kontext).Los(pfad); }
 
 }  // namespace linkfeger

@@ -170,6 +170,8 @@ class ProtokollierendeRueckmeldung : public Rueckmeldung {
   void NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) override {
     weiter_.NameOhneErgebnis(verzeichnis, name);
   }
+  // Its rename is a schritt of its own already.
+  void Fortgesetzt(const Fortsetzung& fortsetzung) override { weiter_.Fortgesetzt(fortsetzung); }
   void AuflistungGescheitert(const Auflistungsfehler& fehler) override {
     weiter_.AuflistungGescheitert(fehler);
   }

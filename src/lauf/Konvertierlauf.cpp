@@ -100,6 +100,9 @@ void Durchlaufe(Kontext& kontext, const std::string& start, const Laufoptionen& 
     ausgang.schluss = Laufschluss::EAFehler;
     ausgang.eaCode = e.Code();
     ausgang.fehlertext = e.what();
+    // The page, not its work file, and the step that failed.
+    ausgang.fehlerbei = e.Seite();
+    ausgang.fehlerschritt = e.Schritt();
   } catch (const LaufAngehalten&) {
     ausgang.schluss = Laufschluss::Angehalten;
   } catch (const JournalFehler& e) {
@@ -174,7 +177,7 @@ Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
     ausgang.signal = optionen.signal->load();
   }
   ausgang.zaehler = zaehler;
-  if (!ausgang.fehlertext.empty()) ausgang.fehlerbei = gemerkt.zuletzt;
+  if (!ausgang.fehlertext.empty() && ausgang.fehlerbei.empty()) ausgang.fehlerbei = gemerkt.zuletzt;
   if (optionen.journal) SchliesseJournal(*optionen.journal, ausgang);
   ausgang.probleme = probleme.Probleme();
   return ausgang;

@@ -36,6 +36,9 @@ struct Laufausgang {
   /// The path the engine opened or created last when the run broke off (a
   /// page, its work file or its backup); empty if none.
   std::string fehlerbei;
+  /// The step of the page that failed ("Anlegen der Arbeitsdatei", ...),
+  /// when the engine's I/O error names it; fehlerbei is then the page.
+  std::string fehlerschritt;
   /// The signal that asked for the stop, when the front end knows it
   /// (Laufoptionen::signal); 0 otherwise.
   int signal = 0;

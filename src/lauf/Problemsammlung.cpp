@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "engine/HtmlDatei.h"
 #include "engine/Verzeichnislauf.h"
 #include "lauf/Darstellung.h"
 
@@ -24,11 +25,33 @@ std::optional<Problem> ProblemAus(const Umbenennung& u) {
   }
   if (u.fehler2 != 0) {
     const std::string temporaer = VerbindePfad(u.verzeichnis, u.temporaer);
+    // The walk goes into the entry that holds the new name, not into this.
     return Problem{"vorlaeufiger_name", temporaer,
                    "unter vorläufigem Namen geblieben: " + Anzeigepfad(temporaer) + " (" +
-                       Grund(VerbindePfad(u.verzeichnis, u.neu), u.fehler2) + ")"};
+                       Grund(VerbindePfad(u.verzeichnis, u.neu), u.fehler2) + ")" +
+                       (u.istVerzeichnis ? "; Inhalt nicht umgewandelt" : "")};
+  }
+  if (!u.neu.empty() && u.neu.front() == '.' && !u.alt.empty() && u.alt.front() != '.') {
+    const std::string neu = VerbindePfad(u.verzeichnis, u.neu);
+    return Problem{"name_mit_punkt", neu,
+                   "Name beginnt jetzt mit einem Punkt: " + Anzeigepfad(neu) + " (vorher " +
+                       Anzeigepfad(u.alt) + ")"};
   }
   return std::nullopt;
+}
+
+std::optional<Problem> ProblemAus(const Fortsetzung& f) {
+  if (f.fehler == 0) return std::nullopt;
+  const std::string alt = VerbindePfad(f.verzeichnis, f.alt);
+  const std::string neu = VerbindePfad(f.verzeichnis, f.neu);
+  if (f.alt.ends_with(kArbeitsendung)) {
+    return Problem{"in_arbeitsdatei", alt,
+                   "neuer Inhalt nur in der Arbeitsdatei: " + Anzeigepfad(alt) + " (" +
+                       Grund(neu, f.fehler) + ")"};
+  }
+  return Problem{
+      "vorlaeufiger_name", alt,
+      "unter vorläufigem Namen geblieben: " + Anzeigepfad(alt) + " (" + Grund(neu, f.fehler) + ")"};
 }
 
 std::optional<Problem> ProblemAus(const Ersetzung& e) {
@@ -72,6 +95,11 @@ Problem NameOhneErgebnisProblem(const std::string& verzeichnis, const std::strin
 void Problemsammlung::NachUmbenennung(const Umbenennung& umbenennung) {
   Nimm(ProblemAus(umbenennung));
   weiter_.NachUmbenennung(umbenennung);
+}
+
+void Problemsammlung::Fortgesetzt(const Fortsetzung& fortsetzung) {
+  Nimm(ProblemAus(fortsetzung));
+  weiter_.Fortgesetzt(fortsetzung);
 }
 
 void Problemsammlung::NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) {

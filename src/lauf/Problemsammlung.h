@@ -12,9 +12,17 @@
 namespace linkfeger {
 
 /// The problem a rename leaves: it failed ("umbenennung_fehlgeschlagen"), or
-/// the entry stayed under its temporary name ("vorlaeufiger_name"). Nothing
-/// when both renames worked.
+/// the entry stayed under its temporary name ("vorlaeufiger_name"; for a
+/// directory the text adds that its contents were not converted), or it
+/// worked and the new name begins with a "." where the old one did not
+/// ("name_mit_punkt": hidden now, and refused by many web servers). Nothing
+/// when both renames worked otherwise.
 std::optional<Problem> ProblemAus(const Umbenennung& umbenennung);
+
+/// A step left by an earlier run that could not be finished: the entry stays
+/// under its temporary name ("vorlaeufiger_name") or the page's new content
+/// in its work file ("in_arbeitsdatei"). Nothing when it was finished.
+std::optional<Problem> ProblemAus(const Fortsetzung& fortsetzung);
 
 /// The problem a replacement leaves: no backup could be made, the file is
 /// unchanged and the new content is in the work file ("keine_sicherung"), or
@@ -51,6 +59,7 @@ class Problemsammlung : public Rueckmeldung {
   }
   void NachUmbenennung(const Umbenennung& umbenennung) override;
   void NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) override;
+  void Fortgesetzt(const Fortsetzung& fortsetzung) override;
   void AuflistungGescheitert(const Auflistungsfehler& fehler) override;
   bool WillGeaenderteTags() const override { return weiter_.WillGeaenderteTags(); }
   void TagGeaendert(const std::string& datei, const std::string& vorher,

@@ -634,6 +634,9 @@ class UnterStart : public Dateisystem {
     return ziel_.ErzeugeZumSchreiben(Host(pfad), modus, datei);
   }
   int Loesche(const std::string& pfad) override { return ziel_.Loesche(Host(pfad)); }
+  int ErmittleArt(const std::string& pfad, Eintragsart& art) override {
+    return ziel_.ErmittleArt(Host(pfad), art);
+  }
 
  private:
   std::string Host(const std::string& pfad) const {

@@ -21,6 +21,7 @@ namespace linkfeger::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string Bericht(int umbenannt, int links) {
   return "Konvertierung beendet. " + std::to_string(umbenannt) + " Dateien wurden umbenannt und " +
@@ -253,8 +254,8 @@ TEST_F(Kommandozeile, EAFehlerGibtEinsUndSeineMeldung) {
     EXPECT_EQ(e.code, kEAFehler);
     EXPECT_EQ(e.aus, "");
     EXPECT_EQ(e.fehler.rfind("linkfeger-cli: E/A-Fehler 1017\n", 0), 0u) << e.fehler;
-    EXPECT_THAT(e.fehler,
-                HasSubstr("abgebrochen bei " + web + "/index.htm.lfg.tmp (Name schon vergeben)"))
+    EXPECT_THAT(e.fehler, HasSubstr("abgebrochen bei " + web +
+                                    "/index.htm (Anlegen der Arbeitsdatei: Name schon vergeben)"))
         << e.fehler;
     EXPECT_THAT(e.fehler,
                 HasSubstr(probe ? "Nichts wurde verändert." : "bis dahin wurden 1 Dateien"))
@@ -262,23 +263,84 @@ TEST_F(Kommandozeile, EAFehlerGibtEinsUndSeineMeldung) {
   }
 }
 
-TEST_F(Kommandozeile, KomischMeldungAufDerStandardfehlerausgabe) {
-  // The temporary name is too long, so the page keeps its name and cannot be
-  // opened under the new one; a dry run tells it before anything changes.
+TEST_F(Kommandozeile, ZuLangerTemporaernameLaesstDieSeiteUnberuehrt) {
+  // The temporary name is too long, so the page keeps its name; under the
+  // new one there is nothing to rewrite. A dry run tells it before anything
+  // changes.
   const std::string lang = std::string(251, 'A') + ".HTM";
   SchreibeDatei(web + "/" + lang, "<A HREF=\"X.HTM\">");
   const auto vorher = Abbild(web);
-  const std::string pfad = web + "/" + std::string(251, 'a') + ".htm";
-  const std::string komisch = "linkfeger-cli: Komisch... ich kann " + pfad + " nicht öffnen...?\n";
   const Ergebnis probe = Rufe({"-n", web});
-  EXPECT_EQ(probe.code, kEAFehler);
-  EXPECT_EQ(probe.fehler.rfind(komisch, 0), 0u) << probe.fehler;
+  EXPECT_EQ(probe.code, kProblemeGeblieben) << probe.fehler;
+  EXPECT_THAT(probe.fehler, Not(HasSubstr("Komisch"))) << probe.fehler;
   EXPECT_EQ(Abbild(web), vorher);
 
   const Ergebnis e = Rufe({web});
-  EXPECT_EQ(e.code, kEAFehler);
-  EXPECT_EQ(e.fehler.rfind(komisch, 0), 0u) << e.fehler;
+  EXPECT_EQ(e.code, kProblemeGeblieben) << e.fehler;
+  EXPECT_THAT(e.fehler, Not(HasSubstr("Komisch"))) << e.fehler;
   EXPECT_THAT(e.fehler, HasSubstr("nicht umbenannt: " + web + "/" + lang)) << e.fehler;
+  EXPECT_EQ(Abbild(web), vorher);
+}
+
+// A page that would turn into a hidden file is renamed, and says so; so does
+// a directory left under its temporary name, whose contents stay as they are.
+TEST(KommandozeileOhneBaum, PunktnameUndUnverwandelterInhaltSindProbleme) {
+  SpeicherDateisystem speicher;
+  speicher.LegeDateiAn("/web/\xE2\x82\xAC.html", "x");
+  speicher.LegeDateiAn("/web/.htaccess", "y");
+  speicher.LegeDateiAn("/web/bilder/Foto.JPG", "a");
+  speicher.LegeDateiAn("/web/Bilder/Foto.JPG", "b");
+  const Ergebnis e = Rufe({"--json", "/web"}, &speicher);
+  EXPECT_EQ(e.code, kProblemeGeblieben);
+  EXPECT_EQ(speicher.Inhalt("/web/.html"), "x");
+  const auto j = nlohmann::json::parse(e.aus);
+  std::vector<std::string> arten, texte;
+  for (const auto& p : j["probleme"]) {
+    arten.push_back(p["art"]);
+    texte.push_back(p["text"]);
+  }
+  EXPECT_EQ(arten, (std::vector<std::string>{"name_mit_punkt", "vorlaeufiger_name"}));
+  ASSERT_EQ(texte.size(), 2u);
+  EXPECT_EQ(texte[0], "Name beginnt jetzt mit einem Punkt: /web/.html (vorher \xE2\x82\xAC.html)");
+  EXPECT_THAT(texte[1], HasSubstr("/web/bilder.argh!")) << texte[1];
+  EXPECT_THAT(texte[1], HasSubstr("Inhalt nicht umgewandelt")) << texte[1];
+}
+
+// What a cut-off run left is finished, and both forms of the report tell it.
+TEST(KommandozeileOhneBaum, FortgesetztImBerichtUndImJson) {
+  for (const bool json : {false, true}) {
+    SpeicherDateisystem speicher;
+    speicher.LegeDateiAn("/web/bild.gif.argh!", "b");
+    const Ergebnis e = Rufe(
+        json ? std::vector<std::string>{"--json", "/web"} : std::vector<std::string>{"-v", "/web"},
+        &speicher);
+    EXPECT_EQ(e.code, kFertig) << e.fehler;
+    EXPECT_EQ(speicher.Inhalt("/web/bild.gif"), "b");
+    if (json) {
+      const auto j = nlohmann::json::parse(e.aus);
+      ASSERT_EQ(j["fortgesetzt"].size(), 1u) << j.dump();
+      EXPECT_EQ(j["fortgesetzt"][0]["alt"], "bild.gif.argh!");
+      EXPECT_EQ(j["fortgesetzt"][0]["neu"], "bild.gif");
+      EXPECT_EQ(j["fortgesetzt"][0]["ergebnis"], "fortgesetzt");
+    } else {
+      EXPECT_THAT(e.aus, HasSubstr("fortgesetzt: /web/bild.gif.argh! → /web/bild.gif\n")) << e.aus;
+    }
+  }
+}
+
+TEST(KommandozeileOhneBaum, KomischMeldungAufDerStandardfehlerausgabe) {
+  // A page that cannot be opened: the message first, then the error that
+  // ends the run, naming the page and the step.
+  SpeicherDateisystem speicher;
+  speicher.LegeDateiAn("/web/Index.HTM", "<A HREF=\"X.HTM\">");
+  FehlerDateisystem fs(speicher);
+  fs.LasseScheitern(Aufruf::kOeffneZumLesen, 1, EACCES, 100);
+  const Ergebnis e = Rufe({"/web"}, &fs);
+  EXPECT_EQ(e.code, kEAFehler);
+  EXPECT_EQ(
+      e.fehler.rfind("linkfeger-cli: Komisch... ich kann /web/index.htm nicht öffnen...?\n", 0), 0u)
+      << e.fehler;
+  EXPECT_THAT(e.fehler, HasSubstr("abgebrochen bei /web/index.htm (Öffnen);")) << e.fehler;
 }
 
 TEST_F(Kommandozeile, StartMitSchraegstrichAmEnde) {
@@ -438,7 +500,8 @@ TEST_F(Kommandozeile, JsonNenntDenEAFehler) {
   EXPECT_TRUE(j["bericht"].is_null());
   EXPECT_EQ(j["fehler"]["code"], 1017);
   EXPECT_EQ(j["fehler"]["text"], "E/A-Fehler 1017");
-  EXPECT_EQ(j["fehler"]["bei"], web + "/index.htm.lfg.tmp");
+  EXPECT_EQ(j["fehler"]["bei"], web + "/index.htm");
+  EXPECT_EQ(j["fehler"]["schritt"], "Anlegen der Arbeitsdatei");
   EXPECT_EQ(j["exitcode"], 1);
 }
 

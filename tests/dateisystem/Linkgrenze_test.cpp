@@ -115,7 +115,8 @@ TEST_F(LinkgrenzeTest, KollisionVonVerzeichnisUndLinkInJederReihenfolge) {
     if (linkZuerst) {
       EXPECT_EQ(Art(gewinner), 'l');
       EXPECT_EQ(Art(verlierer), 'd');
-      EXPECT_TRUE(AuflistungGescheitert(gewinner, ELOOP));
+      // The walk looks at what the name holds now and never lists a link.
+      EXPECT_EQ(fs.Anzahl(Aufruf::kListeAuf, gewinner), 0);
       EXPECT_EQ(Namen(verlierer), std::vector<std::string>{"Seite.HTM"});
     } else {
       EXPECT_EQ(Art(gewinner), 'd');

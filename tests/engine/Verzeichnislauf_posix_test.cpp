@@ -23,6 +23,11 @@ class Meldungen : public Rueckmeldung {
   std::vector<std::string> texte;
 };
 
+bool IstFifo(const std::string& pfad) {
+  struct stat st;
+  return lstat(pfad.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
 std::string Bericht(int umbenannt, int links) {
   return "Konvertierung beendet. " + std::to_string(umbenannt) + " Dateien wurden umbenannt und " +
          std::to_string(links) + " Links wurden angepasst.";
@@ -178,6 +183,47 @@ TEST_F(VerzeichnislaufPosixTest, VerzeichnisMitHtmlNamen) {
   EXPECT_EQ(Konvertiere(tmp_.Pfad()), Bericht(2, 0));
   EXPECT_EQ(Namen(tmp_.Pfad()), Namensliste{"seite.htm"});
   EXPECT_EQ(Namen(tmp_ / "seite.htm"), Namensliste{"bild.gif"});
+}
+
+// Only a regular file is rewritten: a FIFO with an HTML name is renamed like
+// any entry and never opened (opening it would block or fail), and after a
+// clash the other entry that holds the name is looked at first.
+TEST_F(VerzeichnislaufPosixTest, NurGewoehnlicheDateienWerdenUmgeschrieben) {
+  LegeVerzeichnisAn(tmp_ / "baum");
+  ASSERT_EQ(mkfifo((tmp_ / "baum/F.htm").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((tmp_ / "baum/g.html").c_str(), 0644), 0);
+  LegeVerzeichnisAn(tmp_ / "baum/a%20b.HTM");
+  SchreibeDatei(tmp_ / "baum/a%20b.HTM/X.TXT", "x");
+  SchreibeDatei(tmp_ / "baum/a\\b.htm", "<A HREF=\"X.HTM\">");
+
+  EXPECT_EQ(Konvertiere(tmp_ / "baum"), Bericht(4, 0));
+
+  EXPECT_TRUE(IstFifo(tmp_ / "baum/f.htm"));
+  EXPECT_TRUE(IstFifo(tmp_ / "baum/g.html"));
+  EXPECT_EQ(Art(tmp_ / "baum/ab.htm"), 'd');
+  EXPECT_EQ(Namen(tmp_ / "baum/ab.htm"), Namensliste{"x.txt"});
+  EXPECT_EQ(LiesDatei(tmp_ / "baum/ab.htm.argh!"), "<A HREF=\"X.HTM\">");
+}
+
+// What a killed run left half done is finished: an entry under its
+// temporary name without its new name beside it, and a page whose work file
+// and backup are there while the page is missing.
+TEST_F(VerzeichnislaufPosixTest, HalbFertigesWirdVollendet) {
+  LegeVerzeichnisAn(tmp_ / "baum");
+  LegeVerzeichnisAn(tmp_ / "baum/ordner.argh!");
+  SchreibeDatei(tmp_ / "baum/ordner.argh!/Innen.TXT", "i");
+  SchreibeDatei(tmp_ / "baum/seite.htm.lfg.tmp", "<a href=\"ordner/innen.txt\">");
+  SchreibeDatei(tmp_ / "baum/seite.htm.lfg.bak", "<A HREF=\"Ordner/Innen.TXT\">");
+  SchreibeDatei(tmp_ / "baum/bild.gif.argh!", "b");
+  SchreibeDatei(tmp_ / "baum/bild.gif", "anderes");
+
+  EXPECT_EQ(Konvertiere(tmp_ / "baum"), Bericht(1, 0));
+
+  EXPECT_EQ(Namen(tmp_ / "baum"), (Namensliste{"bild.gif", "bild.gif.argh!", "ordner", "seite.htm",
+                                               "seite.htm.lfg.bak"}));
+  EXPECT_EQ(Namen(tmp_ / "baum/ordner"), Namensliste{"innen.txt"});
+  EXPECT_EQ(LiesDatei(tmp_ / "baum/seite.htm"), "<a href=\"ordner/innen.txt\">");
+  EXPECT_EQ(LiesDatei(tmp_ / "baum/seite.htm.lfg.bak"), "<A HREF=\"Ordner/Innen.TXT\">");
 }
 
 // The example of a whole run: a page, a directory of pictures, one link.

@@ -124,6 +124,7 @@ class TemporaernameInJederSchreibweise : public ::testing::TestWithParam<Schreib
 
 TEST_P(TemporaernameInJederSchreibweise, JedeAenderungGehtUeberArgh) {
   Umgebung u(GetParam());
+  u.kontext.umbenennungsweg = Umbenennungsweg::kUeberTemporaernamen;
   u.speicher.LegeDateiAn("/site/Bild.JPG", "b");
   u.speicher.LegeDateiAn("/site/Mein Bild.gif", "m");
   u.speicher.LegeVerzeichnisAn("/site/Neuer Ordner");
@@ -150,6 +151,32 @@ TEST_P(TemporaernameInJederSchreibweise, JedeAenderungGehtUeberArgh) {
   EXPECT_EQ(u.speicher.Baum("/site"),
             (Baum{"bild.jpg", "index.htm", "meinbild.gif", "neuerordner/", "schon.gut"}));
   EXPECT_EQ(u.speicher.Inhalt("/site/bild.jpg"), "b");
+}
+
+// The direct way: one rename where the names differ by more than letter
+// case, two where they differ in case alone.
+TEST_P(TemporaernameInJederSchreibweise, NurDieSchreibweiseGehtUeberArgh) {
+  Umgebung u(GetParam());
+  u.speicher.LegeDateiAn("/site/Bild.JPG", "b");
+  u.speicher.LegeDateiAn("/site/Mein Bild.gif", "m");
+  u.speicher.LegeVerzeichnisAn("/site/Neuer Ordner");
+  u.speicher.LegeDateiAn("/site/schon.gut", "s");
+
+  EXPECT_EQ(u.Lauf(), Bericht(3, 0));
+
+  EXPECT_EQ(u.fs.Pfade(Aufruf::kBenenneUm), (Liste{
+                                                "/site/Bild.JPG -> /site/bild.jpg.argh!",
+                                                "/site/bild.jpg.argh! -> /site/bild.jpg",
+                                                "/site/Mein Bild.gif -> /site/meinbild.gif",
+                                                "/site/Neuer Ordner -> /site/neuerordner",
+                                            }));
+  EXPECT_EQ(u.speicher.Baum("/site"),
+            (Baum{"bild.jpg", "meinbild.gif", "neuerordner/", "schon.gut"}));
+  for (const Umbenennung& umbenennung : u.rueckmeldung.umbenennungen) {
+    EXPECT_EQ(umbenennung.temporaer, umbenennung.neu + ".argh!");
+    EXPECT_EQ(umbenennung.fehler1, 0);
+    EXPECT_EQ(umbenennung.fehler2, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Schreibweisen, TemporaernameInJederSchreibweise,
@@ -196,7 +223,10 @@ class ScheiternderUmbenennung : public ::testing::TestWithParam<ScheiternderSchr
 
 TEST_P(ScheiternderUmbenennung, WirdUebergangenUndDasEintragBleibtGezaehlt) {
   const ScheiternderSchritt& fall = GetParam();
-  Umgebung u;
+  // The entry keeps its place in the listing: yielded again under its
+  // temporary name, it would be finished (see below).
+  Umgebung u(Schreibweise::kUnterscheidet, Umbenennungsort::kBehaeltPlatz);
+  u.kontext.umbenennungsweg = Umbenennungsweg::kUeberTemporaernamen;
   u.speicher.LegeDateiAn("/site/Foto 1.JPG", "f");
   u.fs.LasseScheitern(Aufruf::kBenenneUm, fall.nter, fall.code, fall.anzahl);
 
@@ -218,19 +248,22 @@ INSTANTIATE_TEST_SUITE_P(
     tabellen::NachName());
 
 // After a failed first rename the new path of an HTML file names no entry,
-// unless only the case was to change and the file system ignores case.
+// unless only the case was to change and the file system ignores case. The
+// failed rename is a problem of its own; the missing page is passed over.
 TEST(VerzeichnislaufHtml, ErsteUmbenennungScheitertMitUnterscheidenderSchreibweise) {
   Umgebung u(Schreibweise::kUnterscheidet);
   u.speicher.LegeDateiAn("/site/Index.HTM", "<A HREF=\"X.html\">");
   u.fs.LasseScheitern(Aufruf::kBenenneUm, 1, EACCES);
 
-  EXPECT_EQ(u.LaufMitFehler(), kDateiNichtOffen);
+  EXPECT_EQ(u.LaufMitFehler(), std::nullopt);
 
-  EXPECT_EQ(u.rueckmeldung.meldungen,
-            (Liste{"Komisch... ich kann /site/index.htm nicht öffnen...?"}));
+  EXPECT_TRUE(u.rueckmeldung.meldungen.empty());
+  EXPECT_EQ(u.speicher.Baum("/site"), (Baum{"Index.HTM"}));
   EXPECT_EQ(u.speicher.Inhalt("/site/Index.HTM"), "<A HREF=\"X.html\">");
-  EXPECT_EQ(u.speicher.Inhalt("/site/index.htm.lfg.tmp"), "");
+  EXPECT_EQ(u.fs.Anzahl(Aufruf::kOeffneZumLesen), 0);
   EXPECT_EQ(u.zaehler.AnzahlUmbenannt, 1);
+  ASSERT_EQ(u.rueckmeldung.umbenennungen.size(), 1u);
+  EXPECT_EQ(u.rueckmeldung.umbenennungen[0].fehler1, EACCES);
 }
 
 TEST(VerzeichnislaufHtml, ErsteUmbenennungScheitertMitIgnorierterSchreibweise) {

@@ -53,6 +53,7 @@ class Unberuehrbar : public Dateisystem {
     return Zaehle();
   }
   int Loesche(const std::string&) override { return Zaehle(); }
+  int ErmittleArt(const std::string&, Eintragsart&) override { return Zaehle(); }
   int aufrufe = 0;
 
  private:

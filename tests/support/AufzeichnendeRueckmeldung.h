@@ -16,6 +16,7 @@ class AufzeichnendeRueckmeldung : public Rueckmeldung {
   ///   "Meldung <text>", "Verzeichnis <pfad>",
   ///   "Umbenennung <verzeichnis>: <alt> -> <temporaer> -> <neu>",
   ///   "Ohne Ergebnis <verzeichnis>: <name>",
+  ///   "Fortgesetzt <verzeichnis>: <alt> -> <neu> (<fehler>)",
   ///   "Auflistung gescheitert <pfad>: <fehler>", "Tag <datei>: <vorher> ->
   ///   <nachher>", "Ersetzen <datei>", "Rechte <datei>: <grund>"
   /// (VorUmbenennung, EintragBetrachtet and VorErsetzen are not listed).
@@ -24,6 +25,7 @@ class AufzeichnendeRueckmeldung : public Rueckmeldung {
   std::vector<std::string> verzeichnisse;
   std::vector<Umbenennung> umbenennungen;  // from NachUmbenennung
   std::vector<Ersetzung> ersetzungen;      // from NachErsetzen
+  std::vector<Fortsetzung> fortsetzungen;
   std::vector<std::pair<std::string, int>> gescheiterteAuflistungen;
   std::vector<bool> auflistungAmAnfang;  // per gescheiterteAuflistungen
   std::vector<Rechteverlust> rechteverluste;
@@ -46,6 +48,11 @@ class AufzeichnendeRueckmeldung : public Rueckmeldung {
     umbenennungen.push_back(u);
     ereignisse.push_back("Umbenennung " + u.verzeichnis + ": " + u.alt + " -> " + u.temporaer +
                          " -> " + u.neu);
+  }
+  void Fortgesetzt(const Fortsetzung& f) override {
+    fortsetzungen.push_back(f);
+    ereignisse.push_back("Fortgesetzt " + f.verzeichnis + ": " + f.alt + " -> " + f.neu + " (" +
+                         std::to_string(f.fehler) + ")");
   }
   void NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) override {
     ereignisse.push_back("Ohne Ergebnis " + verzeichnis + ": " + name);

@@ -249,4 +249,9 @@ int FehlerDateisystem::Loesche(const std::string& pfad) {
   return Melde(Ziel().Loesche(pfad));
 }
 
+int FehlerDateisystem::ErmittleArt(const std::string& pfad, Eintragsart& art) {
+  if (int f = Pruefe(Aufruf::kErmittleArt, pfad)) return Melde(f);
+  return Melde(Ziel().ErmittleArt(pfad, art));
+}
+
 }  // namespace linkfeger

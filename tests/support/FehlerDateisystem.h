@@ -31,6 +31,7 @@ enum class Aufruf {
   kSchliesse,
   kLoesche,
   kUebernimmZugriff,
+  kErmittleArt,
 };
 
 /// One call as it was made. Naechster is counted but not recorded.
@@ -91,6 +92,7 @@ class FehlerDateisystem : public DateisystemWeiterleitung {
   int ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
                           std::unique_ptr<Datei>& datei) override;
   int Loesche(const std::string& pfad) override;
+  int ErmittleArt(const std::string& pfad, Eintragsart& art) override;
 
  private:
   class Huellendatei;

@@ -325,6 +325,7 @@ int SpeicherDateisystem::OeffneZumLesen(const std::string& pfad, std::unique_ptr
   if (!fund.knoten) return ENOENT;
   if (fund.knoten->art == Art::kLink) return ELOOP;
   if (fund.knoten->art == Art::kVerzeichnis) return EISDIR;
+  if (fund.knoten->art == Art::kFifo) return EINVAL;
   datei = std::make_unique<SpeicherDatei>(fund.knoten, zustand_, false, SpeicherDatei::Erlaubt{});
   return 0;
 }
@@ -411,6 +412,28 @@ int SpeicherDateisystem::ErzeugeZwischenablage(std::unique_ptr<Zwischenablage>& 
   return 0;
 }
 
+int SpeicherDateisystem::ErmittleArt(const std::string& pfad, Eintragsart& art) {
+  Fund fund;
+  if (int f = Finde(pfad, fund)) return f;
+  if (!fund.knoten) return ENOENT;
+  switch (fund.knoten->art) {
+    case Art::kDatei:
+      art = Eintragsart::kDatei;
+      break;
+    case Art::kVerzeichnis:
+      art = Eintragsart::kVerzeichnis;
+      break;
+    case Art::kLink:
+      art = Eintragsart::kLink;
+      break;
+    case Art::kFifo:
+    case Art::kFehlt:
+      art = Eintragsart::kAnderes;
+      break;
+  }
+  return 0;
+}
+
 void SpeicherDateisystem::LegeVerzeichnisAn(const std::string& pfad, unsigned modus) {
   std::shared_ptr<Knoten> verzeichnis = wurzel_;
   for (const std::string& teil : Teile(pfad)) {
@@ -467,6 +490,17 @@ void SpeicherDateisystem::LegeLinkAn(const std::string& pfad, const std::string&
   auto knoten = NeuerKnoten(Art::kLink, 0777);
   knoten->inhalt = ziel;
   Fuege(*fund.eltern, name, knoten);
+}
+
+void SpeicherDateisystem::LegeFifoAn(const std::string& pfad) {
+  const auto [verzeichnis, name] = TeileAb(pfad);
+  if (name.empty()) throw std::logic_error("LegeFifoAn: kein Name: " + pfad);
+  LegeVerzeichnisAn(verzeichnis);
+  Fund fund;
+  if (Finde(pfad, fund) != 0 || fund.knoten) {
+    throw std::logic_error("LegeFifoAn: besetzt: " + pfad);
+  }
+  Fuege(*fund.eltern, name, NeuerKnoten(Art::kFifo, 0644));
 }
 
 namespace {

@@ -20,6 +20,8 @@
 //   compared without regard to ASCII letter case, as on vfat or Windows, and
 //   stored as given; a rename to a case variant of the same name works
 //   there, while a rename to exactly the same name is refused (EEXIST).
+// - Named pipes stand for every entry that is neither file, directory nor
+//   link: they can be renamed and deleted, never opened.
 // - Symbolic links are entries of their own: a listing flags them, and no
 //   call follows them. A path that runs through a link fails with ELOOP, and
 //   so does opening one. Rename and delete act on the link itself; creating a
@@ -58,7 +60,7 @@ enum class Umbenennungsort { kAnsEnde, kBehaeltPlatz };
 /// everything, and nothing is immutable.
 class SpeicherDateisystem : public Dateisystem, public Plattenauskunft {
  public:
-  enum class Art { kFehlt, kDatei, kVerzeichnis, kLink };
+  enum class Art { kFehlt, kDatei, kVerzeichnis, kLink, kFifo };
 
   explicit SpeicherDateisystem(Schreibweise schreibweise = Schreibweise::kUnterscheidet,
                                Umbenennungsort umbenennung = Umbenennungsort::kAnsEnde);
@@ -70,6 +72,7 @@ class SpeicherDateisystem : public Dateisystem, public Plattenauskunft {
   int ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
                           std::unique_ptr<Datei>& datei) override;
   int Loesche(const std::string& pfad) override;
+  int ErmittleArt(const std::string& pfad, Eintragsart& art) override;
 
   int Stat(const std::string& pfad, bool folgen, struct stat& st) override;
   int LiesLink(const std::string& pfad, std::string& ziel) override;
@@ -93,6 +96,10 @@ class SpeicherDateisystem : public Dateisystem, public Plattenauskunft {
   void LegeVerzeichnisAn(const std::string& pfad, unsigned modus = 0755);
   void LegeDateiAn(const std::string& pfad, std::string_view inhalt, unsigned modus = 0644);
   void LegeLinkAn(const std::string& pfad, const std::string& ziel);
+  /// A named pipe: listed as neither directory nor link, and opening it
+  /// for reading is refused (EINVAL), as PosixDateisystem refuses anything
+  /// but a regular file.
+  void LegeFifoAn(const std::string& pfad);
 
   // Looking at it. No call follows a link; every call leaves the modification
   // times alone.

@@ -234,10 +234,10 @@ const Fall kFaelle[] = {
          ASSERT_EQ(fs.BenenneUm("/site/bilder", "/site/woanders"), 0);
        });
      },
-     // seite2.html cannot be opened under the old path, and its work file
-     // cannot be made in a directory that is gone: "Datei nicht gefunden".
-     2,
-     1,
+     // seite2.html is no longer there under the old path: it is passed over,
+     // and the walk of the directory that is gone ends.
+     std::nullopt,
+     0,
      {"/site/woanders"}},
     {"ZielnameErscheintVorDemUmbenennen",
      [](WandelnderBaum& b) {

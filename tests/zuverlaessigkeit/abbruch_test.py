@@ -15,10 +15,11 @@ its n-th change (creating, writing, renaming, deleting). After each kill:
 
 The engine, killed between the two renames of an entry or between making
 the backup and putting the work file in place, leaves an entry under its
-temporary ".argh!" name or the new page in its work file; a second run does
-not finish that step. Such kill points are counted and checked against
-exactly that pattern; with LINKFEGER_STRENG=1 they fail the test like any
-other difference. So does an undo that brings everything back but ends with
+temporary ".argh!" name or the new page in its work file; the second run
+finishes that step. With LINKFEGER_STRENG=1 (as CTest runs it) any
+difference fails the test; without it, kill points whose only difference is
+such an unfinished step are counted and checked against exactly that
+pattern, for comparing builds that do not finish them. So does an undo that brings everything back but ends with
 status 3. HOECHSTENS (default 400) caps the kill points; above it,
 an even spread of them is used.
 """

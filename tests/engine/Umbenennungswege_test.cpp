@@ -1,0 +1,300 @@
+// The direct way of renaming against the way through the temporary name,
+// over generated awkward trees: both must end alike in everything a user
+// sees (names, contents, counts, events, problems, the journal's undo).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/TemporaeresVerzeichnis.h"
+#include "dateisystem/PosixDateisystem.h"
+#include "engine/Konvertierung.h"
+#include "lauf/Journal.h"
+#include "lauf/Problemsammlung.h"
+#include "lauf/Rueckgaengig.h"
+#include "support/Laufumgebung.h"
+
+namespace linkfeger {
+namespace {
+
+using namespace test;
+
+// Pieces that clash, differ in case alone, normalize to nothing or to a
+// leading dot, or look like what a cut-off run leaves.
+const char* const kStaemme[] = {"Foto 1",
+                                "foto1",
+                                "FOTO1",
+                                "Foto\xC2\xA7"
+                                "1",
+                                "foto%201",
+                                "\xC3\x9C"
+                                "ber",
+                                "ueber",
+                                "a\\b",
+                                "a%20b",
+                                "ab",
+                                ".Bilder",
+                                "Seite",
+                                "seite",
+                                "SEITE",
+                                "\xE2\x82\xAC",
+                                "\xC2\xA7\xC2\xA7",
+                                "x",
+                                "Index",
+                                "index"};
+const char* const kEndungen[] = {"",      ".JPG",   ".jpg",       ".htm",         ".HTM",
+                                 ".html", ".argh!", ".htm.argh!", ".htm.lfg.tmp", ".htm.lfg.bak",
+                                 ".Htm"};
+
+class Baumbauer {
+ public:
+  explicit Baumbauer(unsigned saat) : zufall_(saat) {}
+
+  void Baue(SpeicherDateisystem& fs, const std::string& pfad, int tiefe) {
+    fs.LegeVerzeichnisAn(pfad);
+    const int anzahl = Zahl(1, tiefe == 0 ? 9 : 5);
+    for (int i = 0; i < anzahl; ++i) {
+      const std::string name = std::string(kStaemme[Zahl(0, std::size(kStaemme) - 1)]) +
+                               kEndungen[Zahl(0, std::size(kEndungen) - 1)];
+      const std::string ziel = pfad + "/" + name;
+      if (fs.Existiert(ziel)) continue;
+      const int art = Zahl(0, 9);
+      if (art < 3 && tiefe < 3) {
+        Baue(fs, ziel, tiefe + 1);
+      } else if (art == 3) {
+        fs.LegeLinkAn(ziel, kStaemme[Zahl(0, std::size(kStaemme) - 1)]);
+      } else if (art == 4) {
+        fs.LegeFifoAn(ziel);
+      } else {
+        fs.LegeDateiAn(ziel, "<A HREF=\"" + std::string(kStaemme[Zahl(0, 8)]) + ".JPG\">" +
+                                 std::to_string(i) + "<IMG SRC=\"Seite.HTM\">");
+      }
+    }
+  }
+
+ private:
+  int Zahl(int von, int bis) { return std::uniform_int_distribution<int>(von, bis)(zufall_); }
+  std::mt19937 zufall_;
+};
+
+// Everything of a run that a user or a later undo sees.
+struct Ausgang {
+  std::vector<std::string> baum;  // path, then content for files
+  Laufzaehler zaehler;
+  std::vector<std::string> ereignisse;
+  std::vector<std::string> probleme;
+  std::vector<std::string> ruecknahme;
+  std::set<std::string> undoProbleme;
+  std::vector<std::string> baumNachUndo;
+  int eaFehler = 0;
+};
+
+std::vector<std::string> Abbild(const SpeicherDateisystem& fs) {
+  std::vector<std::string> bild;
+  for (const std::string& pfad : fs.Baum("/site")) {
+    bild.push_back(pfad);
+    if (auto inhalt = fs.Inhalt("/site/" + pfad)) bild.push_back("  " + *inhalt);
+  }
+  return bild;
+}
+
+// The run itself, through a journal when one is given, with the walk's
+// events and the problems they leave.
+void Konvertiere(Dateisystem& fs, const std::string& start, Umbenennungsweg weg, Journal* journal,
+                 Ausgang& ausgang) {
+  AufzeichnendeRueckmeldung aufzeichnung;
+  Problemsammlung sammlung(aufzeichnung);
+  std::optional<ProtokollierendesDateisystem> protokolliert;
+  std::optional<ProtokollierendeRueckmeldung> gemeldet;
+  Dateisystem* ziel = &fs;
+  Rueckmeldung* rueckmeldung = &sammlung;
+  if (journal != nullptr) {
+    journal->BeginneLauf("test", start, "/", "2026-12-18T00:00:00Z");
+    protokolliert.emplace(fs, *journal);
+    gemeldet.emplace(sammlung, *journal, fs);
+    ziel = &*protokolliert;
+    rueckmeldung = &*gemeldet;
+  }
+  Kontext kontext{*ziel, ausgang.zaehler, *rueckmeldung};
+  kontext.umbenennungsweg = weg;
+  try {
+    KonvertiereStartverzeichnis(kontext, start);
+  } catch (const EInOutError& e) {
+    ausgang.eaFehler = e.Code();
+  }
+  if (journal != nullptr) journal->Schliesse();
+  ausgang.ereignisse = aufzeichnung.ereignisse;
+  for (const Umbenennung& u : aufzeichnung.umbenennungen) {
+    ausgang.ereignisse.push_back(u.alt + " " + std::to_string(u.fehler1) + " " +
+                                 std::to_string(u.fehler2));
+  }
+  // Without the start directory, which differs between the runs on disk.
+  for (const Problem& p : sammlung.Probleme()) {
+    std::string text = p.art + " " + p.text;
+    for (std::size_t i; (i = text.find(start)) != std::string::npos;)
+      text.replace(i, start.size(), "");
+    ausgang.probleme.push_back(std::move(text));
+  }
+}
+
+Ausgang LaufeImSpeicher(unsigned saat, Schreibweise schreibweise, Umbenennungsort ort,
+                        Umbenennungsweg weg) {
+  SpeicherDateisystem speicher(schreibweise, ort);
+  Baumbauer(saat).Baue(speicher, "/site", 0);
+  Ausgang ausgang;
+  Konvertiere(speicher, "/site", weg, nullptr, ausgang);
+  ausgang.baum = Abbild(speicher);
+  return ausgang;
+}
+
+// Every entry below `wurzel` (links not followed), sorted, with the content
+// of each regular file.
+std::vector<std::string> Namensbaum(const std::string& wurzel) {
+  std::vector<std::string> bild;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(wurzel)) {
+    std::string zeile = e.path().string().substr(wurzel.size());
+    if (e.is_symlink()) {
+      zeile += "@";
+    } else if (e.is_directory()) {
+      zeile += "/";
+    } else if (e.is_regular_file()) {
+      zeile += "  " + LiesDatei(e.path().string());
+    }
+    bild.push_back(std::move(zeile));
+  }
+  std::sort(bild.begin(), bild.end());
+  return bild;
+}
+
+// The same tree on the disk, with a journal and its undo.
+void Kopiere(const SpeicherDateisystem& quelle, const std::string& ziel) {
+  LegeVerzeichnisAn(ziel);
+  for (const std::string& pfad : quelle.Baum("/site")) {
+    const std::string name =
+        pfad.ends_with("/") || pfad.ends_with("@") ? pfad.substr(0, pfad.size() - 1) : pfad;
+    const std::string von = "/site/" + name;
+    const std::string nach = ziel + "/" + name;
+    switch (quelle.ArtVon(von)) {
+      case SpeicherDateisystem::Art::kVerzeichnis:
+        LegeVerzeichnisAn(nach);
+        break;
+      case SpeicherDateisystem::Art::kLink:
+        LegeLinkAn(*quelle.Linkziel(von), nach);
+        break;
+      case SpeicherDateisystem::Art::kFifo:
+        ASSERT_EQ(mkfifo(nach.c_str(), 0644), 0) << nach;
+        break;
+      default:
+        SchreibeDatei(nach, *quelle.Inhalt(von));
+        break;
+    }
+  }
+}
+
+Ausgang LaufeAufDerPlatte(unsigned saat, Umbenennungsweg weg,
+                          const test::TemporaeresVerzeichnis& tmp, const std::string& name) {
+  SpeicherDateisystem speicher;
+  Baumbauer(saat).Baue(speicher, "/site", 0);
+  const std::string start = tmp / name;
+  Kopiere(speicher, start);
+  const std::string journalpfad = tmp / (name + ".jsonl");
+  std::string grund;
+  auto journal = Journal::Oeffne(journalpfad, grund);
+  Ausgang ausgang;
+  if (!journal) {
+    ADD_FAILURE() << grund;
+    return ausgang;
+  }
+  PosixDateisystem platte;
+  Konvertiere(platte, start, weg, journal.get(), ausgang);
+  ausgang.baum = Namensbaum(start);
+  Rueckgaengigbericht bericht;
+  NimmLaufZurueck(journalpfad, false, bericht, grund);
+  for (const Ruecknahme& r : bericht.taten) {
+    ausgang.ruecknahme.push_back(r.art + " " + r.von.substr(start.size()) + " " +
+                                 (r.nach.empty() ? "" : r.nach.substr(start.size())));
+  }
+  // An entry that is gone after the run (the page's own work file took its
+  // name) is listed once per step that cannot go back: once for the direct
+  // rename, twice for the two. The kinds of problem are the same.
+  for (const Problem& p : bericht.probleme) ausgang.undoProbleme.insert(p.art);
+  ausgang.baumNachUndo = Namensbaum(start);
+  return ausgang;
+}
+
+void Vergleiche(const Ausgang& direkt, const Ausgang& zwei) {
+  EXPECT_EQ(direkt.baum, zwei.baum);
+  EXPECT_EQ(direkt.zaehler.AnzahlUmbenannt, zwei.zaehler.AnzahlUmbenannt);
+  EXPECT_EQ(direkt.zaehler.AnzahlLinks, zwei.zaehler.AnzahlLinks);
+  EXPECT_EQ(direkt.zaehler.AnzahlBetrachtet, zwei.zaehler.AnzahlBetrachtet);
+  EXPECT_EQ(direkt.ereignisse.size(), zwei.ereignisse.size());
+  EXPECT_EQ(direkt.probleme, zwei.probleme);
+  EXPECT_EQ(direkt.ruecknahme, zwei.ruecknahme);
+  EXPECT_EQ(direkt.undoProbleme, zwei.undoProbleme);
+  EXPECT_EQ(direkt.baumNachUndo, zwei.baumNachUndo);
+  EXPECT_EQ(direkt.eaFehler, zwei.eaFehler);
+}
+
+struct Dateisystemart {
+  const char* name;
+  Schreibweise schreibweise;
+  Umbenennungsort ort;
+};
+
+class Umbenennungswege : public ::testing::TestWithParam<Dateisystemart> {};
+
+TEST_P(Umbenennungswege, DirektEndetWieUeberDenTemporaernamen) {
+  const Dateisystemart& art = GetParam();
+  int mitProblemen = 0;
+  for (unsigned saat = 1; saat <= 150; ++saat) {
+    SCOPED_TRACE("Saat " + std::to_string(saat));
+    const Ausgang zwei =
+        LaufeImSpeicher(saat, art.schreibweise, art.ort, Umbenennungsweg::kUeberTemporaernamen);
+    const Ausgang direkt =
+        LaufeImSpeicher(saat, art.schreibweise, art.ort, Umbenennungsweg::kDirekt);
+    Vergleiche(direkt, zwei);
+    EXPECT_EQ(direkt.ereignisse, zwei.ereignisse);
+    if (!direkt.probleme.empty()) ++mitProblemen;
+  }
+  // The trees are awkward enough to leave problems in most runs.
+  EXPECT_GT(mitProblemen, 50);
+}
+
+// On the disk, with the journal of each run and its undo: the undo takes
+// back the same, and leaves the same tree.
+TEST(UmbenennungswegeAufDerPlatte, DirektEndetWieUeberDenTemporaernamenSamtRuecknahme) {
+  test::TemporaeresVerzeichnis tmp;
+  int zurueckgenommen = 0;
+  for (unsigned saat = 1; saat <= 40; ++saat) {
+    SCOPED_TRACE("Saat " + std::to_string(saat));
+    const std::string n = std::to_string(saat);
+    const Ausgang zwei =
+        LaufeAufDerPlatte(saat, Umbenennungsweg::kUeberTemporaernamen, tmp, "z" + n);
+    const Ausgang direkt = LaufeAufDerPlatte(saat, Umbenennungsweg::kDirekt, tmp, "d" + n);
+    Vergleiche(direkt, zwei);
+    if (!direkt.ruecknahme.empty()) ++zurueckgenommen;
+  }
+  EXPECT_GT(zurueckgenommen, 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dateisysteme, Umbenennungswege,
+    ::testing::Values(
+        Dateisystemart{"Unterscheidet", Schreibweise::kUnterscheidet, Umbenennungsort::kAnsEnde},
+        Dateisystemart{"UnterscheidetAmPlatz", Schreibweise::kUnterscheidet,
+                       Umbenennungsort::kBehaeltPlatz},
+        Dateisystemart{"Ignoriert", Schreibweise::kIgnoriert, Umbenennungsort::kAnsEnde},
+        Dateisystemart{"IgnoriertAmPlatz", Schreibweise::kIgnoriert,
+                       Umbenennungsort::kBehaeltPlatz}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace linkfeger
