@@ -168,6 +168,10 @@ class ProtokollierteDatei : public Datei {
     return datei_->Schreibe(daten, anzahl);
   }
   int Rechte(unsigned& modus) override { return datei_->Rechte(modus); }
+  int LiesZugriff(Zugriff& zugriff) override { return datei_->LiesZugriff(zugriff); }
+  int UebernimmZugriff(const Zugriff& vorlage, std::string& verlust) override {
+    return datei_->UebernimmZugriff(vorlage, verlust);
+  }
   int Schliesse() override { return datei_->Schliesse(); }
 
  private:
