@@ -9,6 +9,8 @@
 #include <set>
 
 #include "engine/Hostnamen.h"
+#include "engine/HtmlDatei.h"
+#include "engine/Verzeichnislauf.h"
 #include "lauf/Darstellung.h"
 
 namespace linkfeger {
@@ -299,9 +301,12 @@ int Umleitungsdatei::Schliesse() {
 
 void UmleitendeRueckmeldung::NachUmbenennung(const Umbenennung& u) {
   if (u.fehler1 == 0 && u.fehler2 == 0) {
+    // The listing's flag says it for the real disk; the probe for a file
+    // system whose listing cannot tell.
     std::unique_ptr<Auflistung> probe;
-    const std::string neu = u.verzeichnis + "/" + u.neu;
-    regeln_.Umbenannt(u.verzeichnis, u.alt, u.neu, fs_.ListeAuf(neu, probe) == 0);
+    const bool verzeichnis =
+        u.istVerzeichnis || fs_.ListeAuf(u.verzeichnis + "/" + u.neu, probe) == 0;
+    regeln_.Umbenannt(u.verzeichnis, u.alt, u.neu, verzeichnis);
   }
   weiter_.NachUmbenennung(u);
 }
@@ -469,6 +474,26 @@ int UmleitungenAusJournal(const std::string& journal, Dateisystem& fs, const std
         return EINVAL;
       }
       offen = std::move(o);
+    } else if (art == "umbenennen" && format == 2 && !z.contains("nach_in")) {
+      // An entry renamed straight to its new name is on record as a single
+      // rename; the renames of a page's replacement (to its backup, of its
+      // work file) and the finishing of an earlier run's temporary name are
+      // not renames of an address.
+      Offen o;
+      const std::int64_t in = z.value("in", static_cast<std::int64_t>(-1));
+      if (!feld("von", o.alt) || !feld("nach", o.neu) || in < 0 ||
+          in >= static_cast<std::int64_t>(ordner.size())) {
+        grund = "ist beschädigt (Umbenennung ohne Namen)" + wo;
+        return EINVAL;
+      }
+      o.verzeichnis = ordner[static_cast<std::size_t>(in)];
+      const auto endet = [](const std::string& n, const char* e) {
+        return std::string_view(n).ends_with(e);
+      };
+      if (!endet(o.alt, kArbeitsendung) && !endet(o.alt, kTemporaerendung) &&
+          !endet(o.neu, kSicherungsendung) && !endet(o.neu, kArbeitsendung)) {
+        offen = std::move(o);
+      }
     } else if (art == "lauf") {
       grund = "ist beschädigt (ein zweiter Lauf)" + wo;
       return EINVAL;

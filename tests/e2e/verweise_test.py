@@ -314,6 +314,12 @@ def alte_namen(journal):
             ordner[z["nr"]] = os.path.join(ordner[z["in"]], name(z["pfad"]))
         elif z["art"] == "umbenennung":
             offen = dict(z)
+        elif z["art"] == "umbenennen" and "nach_in" not in z:
+            # A straight rename of an entry; not those of a page's
+            # replacement or the finishing of a temporary name.
+            von, nach = name(z["von"]), name(z["nach"])
+            if not (von.endswith((".lfg.tmp", ".argh!")) or nach.endswith((".lfg.bak", ".lfg.tmp"))):
+                offen = {"in": z["in"], "alt": z["von"], "neu": z["nach"]}
     fertig()
     return paare
 
