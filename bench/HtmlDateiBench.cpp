@@ -1,6 +1,6 @@
 // Rewriting whole HTML files on the in-memory file system, in bytes per
 // second of input. The pages have the density of tags and links of the pages
-// that bench/erzeuge_baum.py writes: a tag every 70 bytes or so, a link every
+// that tests/support/baum.py writes: a tag every 70 bytes or so, a link every
 // 450.
 #include <benchmark/benchmark.h>
 
@@ -70,6 +70,9 @@ const char* const kLinks[] = {
     "<a href=\"mailto:Info@Verein-Muster.de\">Schreiben Sie uns</a>",
     "<A HREF=\"http://www.Example.COM/Seite.HTM\">Partner</A>",
     "<img src=\"bilder/logo.gif\" alt=\"Logo\">",
+    "<TD BACKGROUND=\"Bilder/Zelle.GIF\" onMouseOver=\"MM_swapImage('Bild1','','Bilder/Knopf "
+    "An.GIF',1)\">",
+    "<DIV STYLE=\"background:url(Bilder/Hinter.GIF)\" CLASS=\"NavLink\">",
 };
 
 // A Windows page of about `groesse` bytes with links that need rewriting.
@@ -92,6 +95,7 @@ std::string ErzeugeSeite(std::size_t groesse) {
 // links need rewriting (a page from Windows, so the file is replaced and a
 // backup made); without, the page has been converted already, so the work
 // file is deleted at the end.
+// With state.range(2), every reference is rewritten (alleVerweise).
 void BM_KonvertiereHtmlDatei(benchmark::State& state) {
   const auto groesse = static_cast<std::size_t>(state.range(0));
   const bool windowsSeite = state.range(1) != 0;
@@ -99,6 +103,7 @@ void BM_KonvertiereHtmlDatei(benchmark::State& state) {
   Laufzaehler zaehler;
   StilleRueckmeldung rueckmeldung;
   Kontext kontext{fs, zaehler, rueckmeldung};
+  kontext.optionen.alleVerweise = state.range(2) != 0;
 
   std::string inhalt = ErzeugeSeite(groesse);
   if (!windowsSeite) {
@@ -125,8 +130,8 @@ void BM_KonvertiereHtmlDatei(benchmark::State& state) {
       static_cast<double>(zaehler.AnzahlLinks) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_KonvertiereHtmlDatei)
-    ->ArgsProduct({{64 << 10, 1 << 20, 16 << 20}, {1, 0}})
-    ->ArgNames({"Bytes", "Windows"})
+    ->ArgsProduct({{64 << 10, 1 << 20, 16 << 20}, {1, 0}, {0, 1}})
+    ->ArgNames({"Bytes", "Windows", "Alle"})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Misst linkfeger-cli nebeneinander gegen detox, das Bodenprogramm und cp:
 # baut ein Release in ein eigenes Bauverzeichnis, erzeugt die Bäume mit
-# bench/erzeuge_baum.py und gibt Einträge/s, MB/s, die Verhältnisse und den
+# tests/support/baum.py und gibt Einträge/s, MB/s, die Verhältnisse und den
 # größten Speicherbedarf (RSS, über /usr/bin/time -v) aus. Umbenannt wird
 # immer auf einer Kopie aus harten Links (cp -al), der erzeugte Baum bleibt.
 #
@@ -55,7 +55,7 @@ meldung "baue Release in $bau"
 mkdir -p "$bau"
 : >"$bau/messe-bau.log"
 cmake -S "$wurzel" -B "$bau" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLINKFEGER_GUI=OFF \
-  -DLINKFEGER_TESTS=ON -DLINKFEGER_BENCH=ON >"$bau/messe-cmake.log" 2>&1 ||
+  -DLINKFEGER_TESTS=OFF -DLINKFEGER_BENCH=ON >"$bau/messe-cmake.log" 2>&1 ||
   { cat "$bau/messe-cmake.log" >&2; exit 1; }
 # Nur was gemessen wird: ein Test, der (noch) nicht baut, hält hier nichts auf.
 for ziel in linkfeger-cli linkfeger-boden linkfeger-bench-engine linkfeger-bench-html; do
@@ -65,7 +65,7 @@ done
 cli=$bau/src/cli/linkfeger-cli
 boden=$bau/bench/linkfeger-boden
 htmlbench=$bau/bench/linkfeger-bench-html
-erzeuge="python3 $wurzel/bench/erzeuge_baum.py"
+erzeuge="python3 $wurzel/tests/support/baum.py"
 
 # Installiert wird nichts: was fehlt, wird genannt und übersprungen.
 if ! command -v detox >/dev/null; then
@@ -239,7 +239,7 @@ if [ -x "$htmlbench" ]; then
       gsub(/"/, "", $1); art = ($1 ~ /Windows:1/) ? "Links werden umgeschrieben" : "schon umgewandelt"
       printf "   %-28s %8.0f MB/s (Ziel >= 500)\n", art, $6 / 1e6 }' "$arbeit/bench.csv"
 else
-  echo "   Im Speicher: $htmlbench fehlt (braucht linkfeger_testsupport), übersprungen"
+  echo "   Im Speicher: $htmlbench fehlt, übersprungen"
 fi
 
 # --- 3. Speicher ------------------------------------------------------------

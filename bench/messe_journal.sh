@@ -12,6 +12,8 @@
 #   --eintraege N     Einträge des breiten Baums (100000; 0: auslassen)
 #   --tiefe T         Ebenen der Kette (20000; 0: auslassen)
 #   --baum DIR        einen schon erzeugten breiten Baum verwenden
+#   --ohne-probelauf  --undo -n nicht messen (der Probelauf hält jede Änderung
+#                     im Speicher)
 #   --behalten        das Arbeitsverzeichnis nicht löschen
 set -euo pipefail
 export LC_ALL=C
@@ -24,12 +26,14 @@ eintraege=100000
 tiefe=20000
 baum=
 behalten=0
+probelauf=1
 while [ $# -gt 0 ]; do
   case $1 in
     --arbeit) arbeit=$2; shift 2 ;;
     --eintraege) eintraege=$2; shift 2 ;;
     --tiefe) tiefe=$2; shift 2 ;;
     --baum) baum=$(realpath "$2"); shift 2 ;;
+    --ohne-probelauf) probelauf=0; shift ;;
     --behalten) behalten=1; shift ;;
     *) echo "messe_journal.sh: unbekannte Option: $1" >&2; exit 2 ;;
   esac
@@ -103,7 +107,7 @@ messe_baum() {
   rm -f "$arbeit/j.jsonl"
   miss "$name: Lauf mit --journal" "$cli" -q --journal "$arbeit/j.jsonl" "$ziel"
   groesse "$name: Journal" "$arbeit/j.jsonl"
-  miss "$name: --undo -n" "$cli" --undo "$arbeit/j.jsonl" -n
+  [ "$probelauf" -eq 0 ] || miss "$name: --undo -n" "$cli" --undo "$arbeit/j.jsonl" -n
   miss "$name: --undo" "$cli" --undo "$arbeit/j.jsonl"
   entferne "$ziel"
 }

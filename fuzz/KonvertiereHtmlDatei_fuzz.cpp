@@ -5,7 +5,8 @@
 // inside tags.
 //
 // The first input byte chooses how the file is read (the size of the pieces
-// a read yields) and what lies beside it (an old backup, a stale work file);
+// a read yields), what lies beside it (an old backup, a stale work file) and
+// whether every reference is rewritten (then a second run changes nothing);
 // the rest is the file.
 #include <algorithm>
 #include <cstddef>
@@ -119,10 +120,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   Laufzaehler zaehler;
   KeineMeldung rueckmeldung((wahl & 0x40) != 0);
   Kontext kontext{fs, zaehler, rueckmeldung};
+  kontext.optionen.alleVerweise = (wahl & 0x80) != 0;
   try {
     KonvertiereHtmlDatei(kontext, pfad);
   } catch (const EInOutError&) {
     Pruefe(false, "E/A-Fehler im Speicher-Dateisystem");
+  }
+  if (kontext.optionen.alleVerweise) {
+    const auto inhalt = speicher.Inhalt(pfad);
+    if (zaehler.AnzahlLinks == 0) {
+      Pruefe(inhalt == eingabe, "ohne geänderten Link ist die Datei verändert");
+      return 0;
+    }
+    Pruefe(speicher.Inhalt(sicherung) == eingabe, "die Sicherung weicht von der Eingabe ab");
+    const std::int32_t links = zaehler.AnzahlLinks;
+    KonvertiereHtmlDatei(kontext, pfad);
+    Pruefe(zaehler.AnzahlLinks == links && speicher.Inhalt(pfad) == inhalt,
+           "ein zweiter Lauf ändert noch Verweise");
+    return 0;
   }
 
   const auto inhalt = speicher.Inhalt(pfad);

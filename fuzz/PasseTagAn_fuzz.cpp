@@ -64,15 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   // The longest stretch at each end where the output agrees with the input
   // up to lowering and blanks; what lies between is the new link.
   const std::string w = Arbeitskopie(eingabe);
-  auto passt = [&](std::size_t i, std::size_t j) {
-    return tag[j] == eingabe[i] || tag[j] == w[i];
-  };
+  auto passt = [&](std::size_t i, std::size_t j) { return tag[j] == eingabe[i] || tag[j] == w[i]; };
   const std::size_t kuerzer = std::min(tag.size(), eingabe.size());
   std::size_t vorn = 0;
   while (vorn < kuerzer && passt(vorn, vorn)) ++vorn;
   std::size_t hinten = 0;
-  while (hinten < kuerzer - vorn &&
-         passt(eingabe.size() - 1 - hinten, tag.size() - 1 - hinten)) {
+  while (hinten < kuerzer - vorn && passt(eingabe.size() - 1 - hinten, tag.size() - 1 - hinten)) {
     ++hinten;
   }
   for (std::size_t j = vorn; j + hinten < tag.size(); ++j) {

@@ -19,11 +19,16 @@ using linkfeger::fuzz::Pruefe;
 
 namespace {
 
-// Every normalized path names an entry, no path as written does: the most
-// a script string can be rewritten.
+// Every path made only of characters the normalization copies names an
+// entry: the most a script string can be rewritten.
 class AllesDa : public Eintragspruefung {
  public:
-  bool NenntEintrag(std::string_view, bool normalisiert) override { return normalisiert; }
+  bool NenntEintrag(std::string_view pfad) override {
+    for (char c : pfad) {
+      if (!linkfeger::fuzz::IstKopiertesZeichen(c) && c != '/') return false;
+    }
+    return true;
+  }
 };
 
 struct Stueck {

@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a Release build and checks it as a user meets
-# it: the menu entry passes desktop-file-validate, lintian reports no errors,
-# the package installs with dpkg -i, /usr/bin/linkfeger-cli --version names the
-# version, and dpkg -r and dpkg -P leave none of its files behind.
+# Builds the two Debian packages from a Release build and checks each as a
+# user meets it: linkfeger-cli (the command line, no Qt library among its
+# dependencies) and linkfeger (the window). The menu entry passes
+# desktop-file-validate, lintian reports no errors or warnings, each package
+# installs alone with dpkg -i, its program finds its libraries,
+# linkfeger-cli --version names the version, and dpkg -r and dpkg -P leave
+# none of its files behind.
 #
 # Usage: packaging/pruefe-paket.sh [build directory]   (default build/paket)
-# Installs and removes the package linkfeger on this machine, so it runs as
-# root (CI) or calls sudo for dpkg. A linkfeger package that is already there,
-# from an earlier run or otherwise, is purged first. Expects the packages of
-# scripts/installiere-pakete.sh.
+# Installs and removes the packages on this machine, so it runs as root (CI)
+# or calls sudo for dpkg; scripts/teste.sh calls it only with
+# LINKFEGER_PAKETPRUEFUNG=1. A package of either name that is already there,
+# from an earlier run or otherwise, is purged first. JOBS: parallel build
+# jobs (default: nproc). Expects the packages of scripts/installiere-pakete.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 wurzel=$PWD
 bau=$(realpath -m "${1:-$wurzel/build/paket}")
-paket=linkfeger
+pakete=(linkfeger-cli linkfeger)
 
 fehler() {
   echo "pruefe-paket: $*" >&2
@@ -23,22 +27,26 @@ schritt() { echo "== pruefe-paket: $*"; }
 als_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
-zustand() { # installed, config-files, ... or empty when dpkg never saw it
-  dpkg-query -W -f='${db:Status-Status}' "$paket" 2>/dev/null || true
+zustand() { # PAKET: installed, config-files, ... or empty when dpkg never saw it
+  dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null || true
 }
-entferne_altes_paket() {
-  case $(zustand) in
-    '' | not-installed) ;;
-    *)
-      schritt "entferne das schon installierte Paket $paket"
-      als_root dpkg --purge "$paket"
-      ;;
-  esac
+entferne_alte_pakete() {
+  local paket
+  for paket in "${pakete[@]}"; do
+    case $(zustand "$paket") in
+      '' | not-installed) ;;
+      *)
+        schritt "entferne das schon installierte Paket $paket"
+        als_root dpkg --purge "$paket"
+        ;;
+    esac
+  done
 }
 
 version=$(sed -n 's/^project(Linkfeger VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || fehler "keine Version in CMakeLists.txt gefunden"
-deb=$bau/${paket}_${version}_$(dpkg --print-architecture).deb
+arch=$(dpkg --print-architecture)
+deb_von() { echo "$bau/${1}_${version}_${arch}.deb"; }
 
 schritt "baue Release in $bau"
 # Debian's hardening flags, as a package built by dpkg-buildpackage gets them.
@@ -48,80 +56,123 @@ cmake -S "$wurzel" -B "$bau" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DLINKFEGER_FUZZ=OFF -DLINKFEGER_SANITIZE=OFF \
   "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
   "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
-cmake --build "$bau" -j "$(nproc)"
+cmake --build "$bau" -j "${JOBS:-$(nproc)}"
 
-schritt "baue das Paket"
+schritt "baue die Pakete"
 rm -rf "$bau"/*.deb "$bau/_CPack_Packages"
 (cd "$bau" && cpack -G DEB)
-[ -f "$deb" ] || fehler "cpack hat $deb nicht gebaut"
-dpkg-deb --info "$deb"
-
-schritt "prüfe den Inhalt"
-mapfile -t dateien < <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./|/|')
-printf '%s\n' "${dateien[@]}"
-for pflicht in \
-  /usr/bin/linkfeger /usr/bin/linkfeger-cli \
-  /usr/share/man/man1/linkfeger.1.gz /usr/share/man/man1/linkfeger-cli.1.gz \
-  /usr/share/applications/linkfeger.desktop \
-  /usr/share/icons/hicolor/32x32/apps/linkfeger.png \
-  /usr/share/doc/linkfeger/copyright /usr/share/doc/linkfeger/changelog.gz; do
-  printf '%s\n' "${dateien[@]}" | grep -xF "$pflicht" >/dev/null ||
-    fehler "$pflicht fehlt im Paket"
+for paket in "${pakete[@]}"; do
+  [ -f "$(deb_von "$paket")" ] || fehler "cpack hat $(deb_von "$paket") nicht gebaut"
 done
-abhaengig=$(dpkg-deb --field "$deb" Depends)
-grep -q 'libc6' <<<"$abhaengig" || fehler "Depends ohne libc6: '$abhaengig'"
+
 auspack=$(mktemp -d)
 trap 'rm -rf "$auspack"' EXIT
-dpkg-deb --extract "$deb" "$auspack"
-for programm in linkfeger linkfeger-cli; do
-  art=$(file -b "$auspack/usr/bin/$programm")
-  case $art in
-    *ELF*", stripped"*) ;;
-    *) fehler "/usr/bin/$programm ist nicht gestrippt: $art" ;;
-  esac
-done
+
+# What each package must hold, beside its copyright and changelog.
+pflicht_linkfeger_cli=(/usr/bin/linkfeger-cli /usr/share/man/man1/linkfeger-cli.1.gz)
+pflicht_linkfeger=(/usr/bin/linkfeger /usr/share/man/man1/linkfeger.1.gz
+  /usr/share/applications/linkfeger.desktop /usr/share/icons/hicolor/32x32/apps/linkfeger.png)
+
+# pruefe_inhalt PAKET: fills DATEIEN with the package's files.
+pruefe_inhalt() {
+  local paket=$1 deb pflicht art programm
+  deb=$(deb_von "$paket")
+  schritt "prüfe den Inhalt von $paket"
+  dpkg-deb --info "$deb"
+  mapfile -t DATEIEN < <(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./|/|')
+  printf '%s\n' "${DATEIEN[@]}"
+  local -n liste=pflicht_${paket//-/_}
+  for pflicht in "${liste[@]}" /usr/share/doc/$paket/copyright /usr/share/doc/$paket/changelog.gz; do
+    printf '%s\n' "${DATEIEN[@]}" | grep -xF "$pflicht" >/dev/null ||
+      fehler "$pflicht fehlt im Paket $paket"
+  done
+  abhaengig=$(dpkg-deb --field "$deb" Depends)
+  grep -q 'libc6' <<<"$abhaengig" || fehler "$paket: Depends ohne libc6: '$abhaengig'"
+  mkdir -p "$auspack/$paket"
+  dpkg-deb --extract "$deb" "$auspack/$paket"
+  for programm in "$auspack/$paket"/usr/bin/*; do
+    art=$(file -b "$programm")
+    case $art in
+      *ELF*", stripped"*) ;;
+      *) fehler "$paket: /usr/bin/${programm##*/} ist nicht gestrippt: $art" ;;
+    esac
+  done
+}
+
+pruefe_inhalt linkfeger-cli
+cli_dateien=("${DATEIEN[@]}")
+# For servers: nothing of Qt, neither in Depends nor among the program's libraries.
+if grep -qi 'qt' <<<"$(dpkg-deb --field "$(deb_von linkfeger-cli)" Depends)"; then
+  fehler "linkfeger-cli hängt von Qt ab: $(dpkg-deb --field "$(deb_von linkfeger-cli)" Depends)"
+fi
+if printf '%s\n' "${cli_dateien[@]}" | grep -v '^/usr/share/doc/linkfeger-cli/' | grep -q '/linkfeger$\|desktop\|icons'; then
+  fehler "linkfeger-cli enthält Teile des Fensters"
+fi
+pruefe_inhalt linkfeger
+fenster_dateien=("${DATEIEN[@]}")
+if printf '%s\n' "${fenster_dateien[@]}" | grep -q 'linkfeger-cli'; then
+  fehler "linkfeger enthält Teile der Kommandozeile"
+fi
 
 schritt "desktop-file-validate"
 desktop-file-validate packaging/linkfeger.desktop
-desktop-file-validate "$auspack/usr/share/applications/linkfeger.desktop"
+desktop-file-validate "$auspack/linkfeger/usr/share/applications/linkfeger.desktop"
 
 schritt "lintian"
-# Exit code 1 means a tag at --fail-on level; anything else is lintian itself.
-lintian_rc=0
-lintian_ausgabe=$(lintian --display-info --fail-on error "$deb" 2>&1) || lintian_rc=$?
-[ -z "$lintian_ausgabe" ] || printf '%s\n' "$lintian_ausgabe"
-if grep -q '^E:' <<<"$lintian_ausgabe" || [ "$lintian_rc" -ne 0 ]; then
-  fehler "lintian meldet Fehler (Rückgabewert $lintian_rc)"
-fi
-
-schritt "dpkg -i"
-entferne_altes_paket
-als_root dpkg --install "$deb"
-[ "$(zustand)" = installed ] || fehler "$paket ist nach dpkg -i nicht installiert"
-for programm in linkfeger linkfeger-cli; do
-  if ldd "/usr/bin/$programm" | grep 'not found'; then
-    fehler "/usr/bin/$programm findet Bibliotheken nicht"
+for paket in "${pakete[@]}"; do
+  # Exit code 1 means a tag at --fail-on level; anything else is lintian itself.
+  lintian_rc=0
+  lintian_ausgabe=$(lintian --display-info --fail-on error,warning "$(deb_von "$paket")" 2>&1) ||
+    lintian_rc=$?
+  [ -z "$lintian_ausgabe" ] || printf '%s\n' "$lintian_ausgabe"
+  if grep -q '^[EW]:' <<<"$lintian_ausgabe" || [ "$lintian_rc" -ne 0 ]; then
+    fehler "lintian meldet Fehler oder Warnungen für $paket (Rückgabewert $lintian_rc)"
   fi
 done
-ausgabe=$(/usr/bin/linkfeger-cli --version) ||
-  fehler "/usr/bin/linkfeger-cli --version scheitert"
-printf '%s\n' "$ausgabe"
-grep -qxF "Linkfeger $version" <<<"$ausgabe" ||
-  fehler "/usr/bin/linkfeger-cli --version nennt nicht \"Linkfeger $version\""
-if command -v man >/dev/null; then
-  man -w linkfeger-cli >/dev/null || fehler "man findet linkfeger-cli nicht"
-fi
 
-schritt "dpkg -r und dpkg -P"
-als_root dpkg --remove "$paket"
-for datei in "${dateien[@]}"; do
-  [ ! -e "$datei" ] || fehler "$datei ist nach dpkg -r noch da"
-done
-als_root dpkg --purge "$paket"
-case $(zustand) in
-  '' | not-installed) ;;
-  *) fehler "$paket ist nach dpkg -P noch im Zustand $(zustand)" ;;
-esac
-[ ! -e /usr/share/doc/$paket ] || fehler "/usr/share/doc/$paket ist noch da"
+# installiere_und_entferne PAKET DATEI...: dpkg -i, the checks, dpkg -r and
+# dpkg -P, with only this package installed.
+installiere_und_entferne() {
+  local paket=$1 datei programm
+  shift
+  schritt "$paket: dpkg -i"
+  als_root dpkg --install "$(deb_von "$paket")"
+  [ "$(zustand "$paket")" = installed ] || fehler "$paket ist nach dpkg -i nicht installiert"
+  for programm in /usr/bin/linkfeger /usr/bin/linkfeger-cli; do
+    printf '%s\n' "$@" | grep -qxF "$programm" || continue
+    if ldd "$programm" | grep 'not found'; then
+      fehler "$programm findet Bibliotheken nicht"
+    fi
+  done
+  if [ "$paket" = linkfeger-cli ]; then
+    if ldd /usr/bin/linkfeger-cli | grep -i 'libQt'; then
+      fehler "/usr/bin/linkfeger-cli lädt Qt"
+    fi
+    ausgabe=$(/usr/bin/linkfeger-cli --version) ||
+      fehler "/usr/bin/linkfeger-cli --version scheitert"
+    printf '%s\n' "$ausgabe"
+    grep -qxF "Linkfeger $version" <<<"$ausgabe" ||
+      fehler "/usr/bin/linkfeger-cli --version nennt nicht \"Linkfeger $version\""
+  fi
+  if command -v man >/dev/null; then
+    man -w "${paket}" >/dev/null || fehler "man findet $paket nicht"
+  fi
 
-schritt "alles in Ordnung: $deb"
+  schritt "$paket: dpkg -r und dpkg -P"
+  als_root dpkg --remove "$paket"
+  for datei in "$@"; do
+    [ ! -e "$datei" ] || fehler "$datei ist nach dpkg -r noch da"
+  done
+  als_root dpkg --purge "$paket"
+  case $(zustand "$paket") in
+    '' | not-installed) ;;
+    *) fehler "$paket ist nach dpkg -P noch im Zustand $(zustand "$paket")" ;;
+  esac
+  [ ! -e "/usr/share/doc/$paket" ] || fehler "/usr/share/doc/$paket ist noch da"
+}
+
+entferne_alte_pakete
+installiere_und_entferne linkfeger-cli "${cli_dateien[@]}"
+installiere_und_entferne linkfeger "${fenster_dateien[@]}"
+
+schritt "alles in Ordnung: $(deb_von linkfeger-cli) $(deb_von linkfeger)"

@@ -25,8 +25,12 @@ pakete=(
   python3 time util-linux
   # the walk on a file system that ignores letter case (a vfat image)
   dosfstools
+  # ACLs on test pages (setfacl) for the tests of what a rewritten page keeps
+  acl
   # end-to-end test against a real web server
   apache2 wget curl
+  # the end-to-end test loads every converted page in a real browser (headless)
+  chromium
   # the .deb and its checks
   desktop-file-utils lintian dpkg-dev fakeroot file
 )

@@ -8,6 +8,8 @@ namespace linkfeger {
 const char* Hilfetext() {
   return R"(Aufruf: linkfeger-cli [OPTIONEN] [--] STARTVERZEICHNIS...
         linkfeger-cli --undo JOURNAL [-n] [-v] [--json]
+        linkfeger-cli --pruefe VERZEICHNIS [-v] [--json]
+        linkfeger-cli --umleitungen DATEI [--basis /PFAD/] --aus-journal JOURNAL
 
 Macht eine unter Windows gebaute Website fit für einen Apache-Server, der
 Groß- und Kleinschreibung unterscheidet: Jede Datei und jedes Verzeichnis
@@ -33,6 +35,19 @@ Optionen:
                        --undo den Lauf zurücknehmen kann
       --undo DATEI     nimmt den Lauf zurück, den das Journal DATEI festhält
       --json           gibt das Ergebnis als ein JSON-Dokument aus
+      --pruefe VERZEICHNIS
+                       verändert nichts; listet jeden lokalen Verweis der
+                       Seiten und .css-Dateien, der keine Datei und kein
+                       Verzeichnis nennt (mit -v: ob er unter Windows ging)
+      --umleitungen DATEI
+                       schreibt beim Umwandeln Apache-Regeln (für eine
+                       .htaccess), die jede alte Adresse mit 301 auf die neue
+                       leiten; DATEI muss neu sein
+      --basis /PFAD/   die Adresse des Startverzeichnisses auf dem Server
+                       (sonst /), für --umleitungen
+      --aus-journal JOURNAL
+                       mit --umleitungen: die Regeln aus dem Journal eines
+                       früheren Laufs, ohne etwas umzuwandeln
       --auch-hier      wandelt auch in /, im Heimatverzeichnis (oder darüber)
                        und in einem Systemverzeichnis um, was sonst
                        abgelehnt wird
@@ -43,13 +58,18 @@ Rückgabewerte (bei mehreren Startverzeichnissen der schlimmste; 1 vor 2 vor 3):
   0  vollständig umgewandelt (mit --undo: vollständig zurückgenommen)
   1  ein E/A-Fehler hat den Lauf abgebrochen
   2  falscher Aufruf, oder das Startverzeichnis (das Journal) fehlt oder
-     taugt nicht; nichts wurde verändert
+     taugt nicht, oder ein anderer Lauf arbeitet gerade daran; nichts wurde
+     verändert
   3  fertig, aber Probleme sind geblieben; sie stehen auf der
-     Standardfehlerausgabe
+     Standardfehlerausgabe (mit --pruefe: Verweise führen ins Leere)
+  130, 143, 129
+     von SIGINT (Strg+C), SIGTERM oder SIGHUP angehalten, nachdem der
+     laufende Schritt fertig war; ein neuer Lauf macht weiter
 
 Sicher arbeiten:
-  linkfeger-cli -n -v web              erst ansehen, was geschähe
-  linkfeger-cli --journal lauf.jsonl web
+  linkfeger-cli -n -v -a web           erst ansehen, was geschähe
+  linkfeger-cli -a --journal lauf.jsonl --umleitungen umleitungen.conf web
+  linkfeger-cli --pruefe web           dann prüfen, was ins Leere führt
   linkfeger-cli --undo lauf.jsonl      bei Bedarf alles zurücknehmen
 )";
 }
@@ -76,6 +96,14 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
       app.add_option("--journal", a.journal)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   auto* undo =
       app.add_option("--undo", a.undo)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  auto* umleitungen = app.add_option("--umleitungen", a.umleitungen)
+                          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  auto* basis =
+      app.add_option("--basis", a.basis)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  auto* ausJournal = app.add_option("--aus-journal", a.ausJournal)
+                         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  auto* pruefe =
+      app.add_option("--pruefe", a.pruefe)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   auto* start = app.add_option("STARTVERZEICHNIS", a.startverzeichnisse);
   // Everything after the first "--" is a start directory. CLI11 would keep
   // the "--" among its extras, which are refused below, so it only sees
@@ -91,11 +119,19 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
     app.parse(optionen, argv);
   } catch (const CLI::ParseError& e) {
     const std::string text = e.what();
-    for (const char* name : {"--journal", "--undo"}) {
+    for (const char* name : {"--journal", "--undo", "--umleitungen", "--aus-journal"}) {
       if (text.find(name) != std::string::npos) {
         fehler = std::string("Die Option ") + name + " braucht einen Dateinamen.";
         return false;
       }
+    }
+    if (text.find("--basis") != std::string::npos) {
+      fehler = "Die Option --basis braucht einen Pfad, etwa /verein/.";
+      return false;
+    }
+    if (text.find("--pruefe") != std::string::npos) {
+      fehler = "Die Option --pruefe braucht ein Verzeichnis.";
+      return false;
     }
     fehler = "Ungültiger Aufruf (" + text + ").";
     return false;
@@ -112,7 +148,57 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
   const bool hatStart = start->count() > 0 || optionen + 1 < argc;
   a.hatJournal = journal->count() > 0;
   a.hatUndo = undo->count() > 0;
+  a.hatUmleitungen = umleitungen->count() > 0;
+  a.hatBasis = basis->count() > 0;
+  a.hatAusJournal = ausJournal->count() > 0;
+  a.hatPruefe = pruefe->count() > 0;
   if (a.hilfe || a.version) return true;
+  if (a.hatPruefe) {
+    if (hatStart || a.hatUndo || a.hatJournal || a.hatUmleitungen || a.hatBasis ||
+        a.hatAusJournal || a.probelauf) {
+      fehler =
+          "--pruefe verändert nichts und nimmt nur -v, -q und --json dazu; das "
+          "Verzeichnis steht nach --pruefe.";
+      return false;
+    }
+    if (a.pruefe.empty()) {
+      fehler = "Die Option --pruefe braucht ein Verzeichnis.";
+      return false;
+    }
+    return true;
+  }
+  if (a.hatBasis && !a.hatUmleitungen) {
+    fehler = "--basis gilt nur mit --umleitungen.";
+    return false;
+  }
+  if (a.hatUmleitungen && a.umleitungen.empty()) {
+    fehler = "Die Option --umleitungen braucht einen Dateinamen.";
+    return false;
+  }
+  if (a.hatAusJournal) {
+    if (!a.hatUmleitungen) {
+      fehler = "--aus-journal gilt nur mit --umleitungen.";
+    } else if (hatStart || a.hatUndo || a.hatJournal || a.probelauf) {
+      fehler =
+          "--umleitungen mit --aus-journal liest nur das Journal; "
+          "Startverzeichnis, --journal, --undo und --dry-run passen nicht dazu.";
+    } else if (a.ausJournal.empty()) {
+      fehler = "Die Option --aus-journal braucht einen Dateinamen.";
+    } else {
+      return true;
+    }
+    return false;
+  }
+  if (a.hatUmleitungen && a.startverzeichnisse.size() > 1) {
+    fehler = "--umleitungen gehört zu einem Lauf und nimmt nur ein Startverzeichnis.";
+    return false;
+  }
+  if (a.hatUmleitungen && (a.hatUndo || a.probelauf)) {
+    fehler =
+        "--umleitungen gehört zu einer echten Umwandlung (oder zu "
+        "--aus-journal); mit --undo und --dry-run passt es nicht.";
+    return false;
+  }
   if (a.hatUndo && hatStart) {
     fehler = "--undo nimmt kein Startverzeichnis; die Pfade stehen im Journal.";
   } else if (a.hatUndo && a.hatJournal) {

@@ -24,6 +24,14 @@ struct Argumente {
   std::string undo;           ///< --undo DATEI, empty when not given
   bool hatJournal = false;
   bool hatUndo = false;
+  std::string umleitungen;  ///< --umleitungen DATEI
+  std::string basis = "/";  ///< --basis /pfad/
+  std::string ausJournal;   ///< --aus-journal JOURNAL
+  std::string pruefe;       ///< --pruefe VERZEICHNIS
+  bool hatUmleitungen = false;
+  bool hatBasis = false;
+  bool hatAusJournal = false;
+  bool hatPruefe = false;
 };
 
 /// Parses the command line (with CLI11). On a usage error returns false with
@@ -31,6 +39,9 @@ struct Argumente {
 /// otherwise either STARTVERZEICHNIS (one or more) or --undo must be given,
 /// and --journal goes with neither --undo nor --dry-run, and with one start
 /// directory only. "--" ends the options.
+/// --umleitungen goes with a conversion of one start directory or with
+/// --aus-journal (instead of STARTVERZEICHNIS), --basis only with
+/// --umleitungen; --pruefe stands alone (with -v, -q, --json).
 bool LiesArgumente(int argc, const char* const* argv, Argumente& argumente, std::string& fehler);
 
 /// The text of --help, in German; the man page says the same.

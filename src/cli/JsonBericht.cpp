@@ -2,6 +2,7 @@
 
 #include "cli/Argumente.h"
 #include "lauf/Darstellung.h"
+#include "lauf/Konvertierlauf.h"
 
 namespace linkfeger {
 namespace {
@@ -77,6 +78,7 @@ nlohmann::json LaufAlsJson(const Laufausgang& ausgang, int exitcode, const Laufb
       {"probleme", ProblemeAlsJson(ausgang.probleme)},
       {"meldungen", std::move(meldungen)},
       {"fehler", std::move(fehler)},
+      {"angehalten", Haltgrund(ausgang)},
       {"exitcode", exitcode}};
 }
 

@@ -14,8 +14,9 @@ namespace linkfeger {
 /// {"programm", "art": "konvertierung", "start", "probelauf", "bericht",
 ///  "umbenannt", "links", "betrachtet", "umbenennungen": [...],
 ///  "angepasst": [...], "fortgesetzt": [...], "probleme": [...], "meldungen": [...],
-///  "fehler": null | {"code", "text", "bei", "schritt"}, "exitcode"}; "fehler" is
-/// null when the walk came to its end and its record is complete.
+///  "fehler": null | {"code", "text", "bei", "schritt"}, "angehalten": null | "SIGINT" |
+///  "SIGTERM" | "SIGHUP", "exitcode"}; "fehler" is null when the walk came
+/// to its end and its record is complete.
 nlohmann::json LaufAlsJson(const Laufausgang& ausgang, int exitcode, const Laufbericht& bericht);
 
 /// {"programm", "art": "rueckgaengig", "journal", "probelauf",

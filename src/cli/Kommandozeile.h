@@ -12,6 +12,8 @@ inline constexpr int kFertig = 0;          ///< converted (or undone) fully
 inline constexpr int kEAFehler = 1;        ///< an I/O error ended the run
 inline constexpr int kFalscherAufruf = 2;  ///< usage error, bad start or journal; nothing touched
 inline constexpr int kProblemeGeblieben = 3;  ///< finished, problems listed on standard error
+/// A run that SIGINT, SIGTERM or SIGHUP stopped at a safe point exits with
+/// 128 + the signal: 130, 143, 129 (Haltesignale::Exitcode).
 
 /// Where the command writes and what it works on.
 struct Umgebung {

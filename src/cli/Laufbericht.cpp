@@ -68,6 +68,10 @@ void Laufbericht::AuflistungGescheitert(const Auflistungsfehler& fehler) {
   if (auto problem = ProblemAus(fehler)) Liste() << problem->text << "\n";
 }
 
+void Laufbericht::RechteNichtUebertragen(const Rechteverlust& verlust) {
+  if (einstellungen_.ausfuehrlich) Liste() << ProblemAus(verlust).text << "\n";
+}
+
 bool Laufbericht::WillGeaenderteTags() const {
   return einstellungen_.probelauf && einstellungen_.ausfuehrlich;
 }

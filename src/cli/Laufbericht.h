@@ -41,6 +41,7 @@ class Laufbericht : public Rueckmeldung {
   void TagGeaendert(const std::string& datei, const std::string& vorher,
                     const std::string& nachher) override;
   void NachErsetzen(const Ersetzung& ersetzung) override;
+  void RechteNichtUebertragen(const Rechteverlust& verlust) override;
 
   /// Erases the progress line for good.
   void BeendeFortschritt();

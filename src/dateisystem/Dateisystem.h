@@ -7,9 +7,12 @@
 // engine never has to tell them apart.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace linkfeger {
 
@@ -45,6 +48,20 @@ class Auflistung {
   virtual int Fehler() const = 0;
 };
 
+/// Who owns a file and who may reach it: what a rewrite carries over from a
+/// page to the file that replaces it.
+struct Zugriff {
+  unsigned eigentuemer = 0;  ///< the owner's user id
+  unsigned gruppe = 0;       ///< the group id
+  unsigned modus = 0;        ///< the permission bits (07777 at most)
+  /// The access ACL ("system.posix_acl_access", in the host's attribute
+  /// form) and every "user.*" attribute, by name.
+  std::vector<std::pair<std::string, std::string>> attribute;
+  /// Empty when `attribute` is complete; otherwise why it is not (German).
+  /// Then no one can tell what the ACL granted.
+  std::string attributeUnvollstaendig;
+};
+
 /// An open file. Destroying it closes it quietly; Schliesse() reports.
 class Datei {
  public:
@@ -60,6 +77,23 @@ class Datei {
 
   /// The permission bits of the open file (07777 at most).
   virtual int Rechte(unsigned& modus) = 0;
+
+  /// Owner, group, permission bits and the attributes of Zugriff of the open
+  /// file. ENOTSUP from a file that cannot tell more than Rechte (the
+  /// default); any other error when even that failed.
+  virtual int LiesZugriff(Zugriff& /*zugriff*/) { return ENOTSUP; }
+
+  /// Gives this file, new and with nothing written to it yet, the owner,
+  /// group, permission bits (07777 & 0777), ACL and user attributes of
+  /// `vorlage`, as far as the host allows. What cannot be carried over is
+  /// named in `verlust` (German; empty when everything came over), and the
+  /// file then grants no one wider access than `vorlage` did: the bits are
+  /// narrowed as EngsteRechte (Zugriffsrechte.h) says. Returns an error code
+  /// only when even that could not be made sure; the file must then not take
+  /// the place of the page. ENOTSUP (the default) from a file that cannot.
+  virtual int UebernimmZugriff(const Zugriff& /*vorlage*/, std::string& /*verlust*/) {
+    return ENOTSUP;
+  }
 
   /// Closes the file. After the call the object holds no file, whether or
   /// not it succeeded; a second call returns 0.

@@ -1,7 +1,10 @@
 #include "dateisystem/Deskriptordatei.h"
 
+#include "dateisystem/Zugriffsrechte.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,6 +44,135 @@ int Deskriptordatei::Rechte(unsigned& modus) {
   struct stat st;
   if (fstat(fd_, &st) != 0) return errno;
   modus = st.st_mode & 07777;
+  return 0;
+}
+
+namespace {
+
+// Reads an attribute list or value of unknown size: ERANGE means it grew
+// between asking for the size and reading it.
+template <class Lies>
+int LiesVariabel(std::string& wert, Lies lies) {
+  for (int versuch = 0; versuch < 8; ++versuch) {
+    const ssize_t groesse = lies(nullptr, 0);
+    if (groesse < 0) return errno;
+    wert.resize(static_cast<std::size_t>(groesse));
+    const ssize_t n = lies(wert.data(), wert.size());
+    if (n >= 0) {
+      wert.resize(static_cast<std::size_t>(n));
+      return 0;
+    }
+    if (errno != ERANGE) return errno;
+  }
+  return ERANGE;
+}
+
+bool KeineAttribute(int fehler) { return fehler == ENOTSUP || fehler == ENODATA; }
+
+}  // namespace
+
+int Deskriptordatei::LiesZugriff(Zugriff& zugriff) {
+  zugriff = Zugriff{};
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return errno;
+  zugriff.eigentuemer = st.st_uid;
+  zugriff.gruppe = st.st_gid;
+  zugriff.modus = st.st_mode & 07777;
+  std::string namen;
+  if (int f = LiesVariabel(namen, [&](char* p, std::size_t n) { return flistxattr(fd_, p, n); })) {
+    if (!KeineAttribute(f))
+      zugriff.attributeUnvollstaendig = "Attribute nicht lesbar (" + Fehlertext(f) + ")";
+    return 0;
+  }
+  for (std::size_t anfang = 0; anfang < namen.size();) {
+    const std::size_t ende = namen.find('\0', anfang);
+    const std::string name = namen.substr(anfang, ende - anfang);
+    anfang = ende == std::string::npos ? namen.size() : ende + 1;
+    if (!IstUebertragbaresAttribut(name)) continue;
+    std::string wert;
+    const int f = LiesVariabel(
+        wert, [&](char* p, std::size_t n) { return fgetxattr(fd_, name.c_str(), p, n); });
+    if (f == ENODATA) continue;  // removed meanwhile
+    if (f != 0) {
+      zugriff.attributeUnvollstaendig = name + " nicht lesbar (" + Fehlertext(f) + ")";
+      continue;
+    }
+    zugriff.attribute.emplace_back(name, std::move(wert));
+  }
+  return 0;
+}
+
+int Deskriptordatei::UebernimmZugriff(const Zugriff& vorlage, std::string& verlust) {
+  verlust.clear();
+  const auto melde = [&](const std::string& teil) {
+    if (!verlust.empty()) verlust += "; ";
+    verlust += teil;
+  };
+  if (!vorlage.attributeUnvollstaendig.empty()) melde(vorlage.attributeUnvollstaendig);
+  // Nothing but the owner while the file is being set up; the owner must be
+  // able to write, or user attributes are refused.
+  if (fchmod(fd_, 0600) != 0) return errno;
+
+  Uebertragung uebertragen;
+  std::string fehlend;
+  int attributfehler = 0;
+  for (const auto& [name, wert] : vorlage.attribute) {
+    if (name == kZugriffsAcl) continue;
+    if (fsetxattr(fd_, name.c_str(), wert.data(), wert.size(), 0) != 0) {
+      attributfehler = errno;
+      fehlend += (fehlend.empty() ? "" : ", ") + name;
+    }
+  }
+  if (!fehlend.empty()) {
+    melde("Attribute nicht übernommen: " + fehlend + " (" + Fehlertext(attributfehler) + ")");
+  }
+
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return errno;
+  if (st.st_uid != vorlage.eigentuemer || st.st_gid != vorlage.gruppe) {
+    if (fchown(fd_, vorlage.eigentuemer, vorlage.gruppe) != 0) {
+      const int fehler = errno;
+      // Without the right to give the file away, the group alone may still
+      // be one of the process's own.
+      uebertragen.eigentuemer = st.st_uid == vorlage.eigentuemer;
+      uebertragen.gruppe =
+          st.st_gid == vorlage.gruppe || fchown(fd_, static_cast<uid_t>(-1), vorlage.gruppe) == 0;
+      if (!uebertragen.eigentuemer)
+        melde("Eigentümer nicht übernommen (" + Fehlertext(fehler) + ")");
+      if (!uebertragen.gruppe) melde("Gruppe nicht übernommen (" + Fehlertext(fehler) + ")");
+    }
+  }
+
+  // The ACL last: it sets the permission bits itself. A file made in a
+  // directory with a default ACL has inherited one, which must not stay
+  // where the page had none.
+  const std::string* acl = nullptr;
+  for (const auto& [name, wert] : vorlage.attribute) {
+    if (name == kZugriffsAcl) acl = &wert;
+  }
+  unsigned rechte = vorlage.modus & 0777;
+  if (fchmod(fd_, rechte) != 0) return errno;
+  if (acl != nullptr) {
+    if (fsetxattr(fd_, kZugriffsAcl, acl->data(), acl->size(), 0) != 0) {
+      melde("ACL nicht übernommen (" + Fehlertext(errno) + ")");
+      uebertragen.acl = false;
+    }
+  } else if (!vorlage.attributeUnvollstaendig.empty()) {
+    uebertragen.acl = false;
+  }
+  if (acl == nullptr || !uebertragen.acl) {
+    if (fremovexattr(fd_, kZugriffsAcl) != 0 && !KeineAttribute(errno)) {
+      // An inherited ACL that stays: nothing for the group class at all.
+      const int fehler = errno;
+      if (fchmod(fd_, EngsteRechte(vorlage, uebertragen) & 0707) != 0) return errno;
+      melde("geerbte ACL nicht entfernt (" + Fehlertext(fehler) + ")");
+      return 0;
+    }
+  }
+  if (!uebertragen.eigentuemer || !uebertragen.gruppe || !uebertragen.acl) {
+    rechte = EngsteRechte(vorlage, uebertragen);
+    if (fchmod(fd_, rechte) != 0) return errno;
+  }
   return 0;
 }
 

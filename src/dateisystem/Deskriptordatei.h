@@ -19,6 +19,13 @@ class Deskriptordatei : public Datei {
   int Lies(char* puffer, std::size_t anzahl, std::size_t& gelesen) override;
   int Schreibe(const char* daten, std::size_t anzahl) override;
   int Rechte(unsigned& modus) override;
+  /// Owner and group from fstat, the attributes with flistxattr/fgetxattr
+  /// (none where the file system has none).
+  int LiesZugriff(Zugriff& zugriff) override;
+  /// fsetxattr for the user attributes, fchown (the group alone where the
+  /// owner cannot be given away), then the bits and the ACL; an inherited
+  /// ACL is removed where the page had none.
+  int UebernimmZugriff(const Zugriff& vorlage, std::string& verlust) override;
   int Schliesse() override;
 
  private:

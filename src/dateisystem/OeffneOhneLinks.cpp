@@ -103,11 +103,24 @@ int OeffneOhneLinks(int basis, std::string_view rest, int flags, unsigned modus)
   std::vector<std::string> teile;
   if (!Zerlege(rest, teile)) return -EXDEV;
   if (rest.empty()) return -ENOENT;
-  if (rest.size() < PATH_MAX) {
-    const int fd = Openat2(basis, std::string(rest), flags, modus);
-    if (fd != -ENOSYS) return OhneLinkAmEnde(fd, flags);
+  int fd = -ENOSYS;
+  if (rest.size() < PATH_MAX) fd = Openat2(basis, std::string(rest), flags, modus);
+  if (fd == -ENOSYS) fd = SchrittFuerSchritt(basis, teile, flags, modus);
+  fd = OhneLinkAmEnde(fd, flags);
+  if (fd == -ENOTDIR && !teile.empty()) {
+    // O_DIRECTORY | O_NOFOLLOW meets a link at the end with ENOTDIR; it is
+    // ELOOP as everywhere else, so that no one takes it for a plain file.
+    std::string name;
+    bool eigen = false;
+    const int eltern = OeffneElternOhneLinks(basis, rest, name, eigen);
+    struct stat st;
+    if (eltern >= 0 && fstatat(eltern, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode)) {
+      fd = -ELOOP;
+    }
+    if (eigen) close(eltern);
   }
-  return OhneLinkAmEnde(SchrittFuerSchritt(basis, teile, flags, modus), flags);
+  return fd;
 }
 
 int OeffneElternOhneLinks(int basis, std::string_view rest, std::string& name, bool& eigen) {

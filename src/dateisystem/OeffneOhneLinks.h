@@ -11,7 +11,7 @@ namespace linkfeger {
 /// the open(2) flags `flags` (O_NOFOLLOW and O_CLOEXEC are always added) and,
 /// when a file is created, the permission bits `modus`. No symbolic link is
 /// followed, neither on the way nor at the end: a link anywhere makes the call
-/// fail with ELOOP (or ENOTDIR where a directory was asked for). A component
+/// fail with ELOOP. A component
 /// ".." makes it fail with EXDEV, an absolute `rest` too, so the result always
 /// lies beneath `basis`. Empty components and "." count as none.
 ///

@@ -2,9 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <stdio.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 #include <algorithm>
 #include <cerrno>
@@ -189,7 +197,7 @@ int BenenneUmOhneFlag(int vonFd, const char* von, int nachFd, const char* nach) 
 
 }  // namespace
 
-PosixDateisystem::PosixDateisystem() = default;
+PosixDateisystem::PosixDateisystem(Lesen lesen) : lesen_(lesen) {}
 PosixDateisystem::~PosixDateisystem() = default;
 
 void PosixDateisystem::Melde(PosixAuflistung* auflistung, const std::string& pfad) {
@@ -260,6 +268,12 @@ PosixDateisystem::Bezug PosixDateisystem::BezugVon(const std::string& pfad) {
 }
 
 int PosixDateisystem::Oeffne(const std::string& pfad, int flags, unsigned modus, bool folgeAmEnde) {
+  if (lesen_ == Lesen::kOhneZugriffszeit && (flags & (O_ACCMODE | O_PATH)) == O_RDONLY &&
+      (flags & O_NOATIME) == 0) {
+    // The host refuses O_NOATIME on a file of someone else (EPERM).
+    const int fd = Oeffne(pfad, flags | O_NOATIME, modus, folgeAmEnde);
+    if (fd != -EPERM) return fd;
+  }
   const Bezug bezug = BezugVon(pfad);
   if (bezug.unterhalb) return OeffneOhneLinks(bezug.fd, bezug.rest, flags, modus);
   if (!folgeAmEnde) flags |= O_NOFOLLOW;
@@ -283,16 +297,10 @@ int PosixDateisystem::FindeOrt(const std::string& pfad, Ort& ort) {
 int PosixDateisystem::ListeAuf(const std::string& pfad, std::unique_ptr<Auflistung>& auflistung) {
   auflistung.reset();
   // O_NONBLOCK as opendir has it; O_DIRECTORY, so that only a directory is
-  // ever listed.
+  // ever listed. A link where a directory was gives ELOOP, not ENOTDIR: the
+  // front ends take ENOTDIR at the start of a listing for the trace of a
+  // failed rename, and a link swapped in must not pass unnoticed.
   const int fd = Oeffne(pfad, O_RDONLY | O_NONBLOCK | O_DIRECTORY, 0, true);
-  if (fd == -ENOTDIR) {
-    // A link where a directory was is ELOOP, not ENOTDIR: the front ends
-    // take ENOTDIR at the start of a listing for the trace of a failed
-    // rename, and a link swapped in must not pass unnoticed.
-    const int probe = Oeffne(pfad, O_PATH);
-    if (probe >= 0) close(probe);
-    return probe == -ELOOP ? ELOOP : ENOTDIR;
-  }
   if (fd < 0) return -fd;
   auflistung = std::make_unique<PosixAuflistung>(*this, fd, pfad);
   return 0;
@@ -360,6 +368,138 @@ int PosixDateisystem::ErmittleArt(const std::string& pfad, Eintragsart& art) {
         : S_ISDIR(st.st_mode) ? Eintragsart::kVerzeichnis
         : S_ISLNK(st.st_mode) ? Eintragsart::kLink
                               : Eintragsart::kAnderes;
+  return 0;
+}
+
+int PosixDateisystem::Stat(const std::string& pfad, bool folgen, struct stat& st) {
+  Ort ort;
+  if (FindeOrt(pfad, ort) == 0) {
+    return fstatat(ort.fd, ort.name.c_str(), &st, folgen ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? 0
+                                                                                         : errno;
+  }
+  // A path ending in "." or "..": the directory itself.
+  const int fd = Oeffne(pfad, O_PATH, 0, folgen);
+  if (fd < 0) return -fd;
+  const int fehler = fstat(fd, &st) == 0 ? 0 : errno;
+  close(fd);
+  return fehler;
+}
+
+int PosixDateisystem::LiesLink(const std::string& pfad, std::string& ziel) {
+  Ort ort;
+  if (int f = FindeOrt(pfad, ort)) return f;
+  char puffer[PATH_MAX];
+  const ssize_t n = readlinkat(ort.fd, ort.name.c_str(), puffer, sizeof puffer);
+  if (n < 0) return errno;
+  ziel.assign(puffer, static_cast<std::size_t>(n));
+  return 0;
+}
+
+int PosixDateisystem::DarfAendern(const std::string& verzeichnis) {
+  Ort ort;
+  if (FindeOrt(verzeichnis, ort) != 0) {
+    ort.fd = AT_FDCWD;
+    ort.name = verzeichnis;
+  }
+  // The host also answers EPERM here for an immutable directory.
+  if (faccessat(ort.fd, ort.name.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
+  return 0;
+}
+
+unsigned PosixDateisystem::Kennzeichen(const std::string& pfad) {
+  // Opening without reading changes nothing; O_NONBLOCK keeps a file that
+  // turned into a FIFO meanwhile from blocking.
+  const int fd = Oeffne(pfad, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return 0;
+  int flags = 0;
+  const bool gelesen = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  close(fd);
+  if (!gelesen) return 0;
+  return ((flags & FS_IMMUTABLE_FL) ? kUnveraenderlich : 0u) |
+         ((flags & FS_APPEND_FL) ? kNurAnhaengen : 0u);
+}
+
+void PosixDateisystem::Einhaengung(const std::string& verzeichnis, bool& nurLesbar,
+                                   unsigned long& namensMax) {
+  nurLesbar = false;
+  namensMax = 255;
+  const int fd = Oeffne(verzeichnis, O_PATH | O_DIRECTORY, 0, true);
+  if (fd < 0) return;
+  struct statvfs sv;
+  if (fstatvfs(fd, &sv) == 0) {
+    nurLesbar = (sv.f_flag & ST_RDONLY) != 0;
+    if (sv.f_namemax > 0) namensMax = sv.f_namemax;
+  }
+  close(fd);
+}
+
+unsigned PosixDateisystem::Nutzer() { return geteuid(); }
+
+unsigned PosixDateisystem::Gruppe() { return getegid(); }
+
+bool PosixDateisystem::IstEigeneGruppe(unsigned gruppe) {
+  if (gruppe == getegid()) return true;
+  const int anzahl = getgroups(0, nullptr);
+  if (anzahl <= 0) return false;
+  std::vector<gid_t> gruppen(static_cast<std::size_t>(anzahl));
+  const int n = getgroups(anzahl, gruppen.data());
+  return n > 0 && std::find(gruppen.begin(), gruppen.begin() + n, gruppe) != gruppen.begin() + n;
+}
+
+namespace {
+
+class Plattenablage : public Zwischenablage {
+ public:
+  explicit Plattenablage(int fd) : fd_(fd) {}
+  ~Plattenablage() override { close(fd_); }
+  Plattenablage(const Plattenablage&) = delete;
+  Plattenablage& operator=(const Plattenablage&) = delete;
+
+  int Haenge(const char* daten, std::size_t anzahl) override {
+    while (anzahl > 0) {
+      const ssize_t n = pwrite(fd_, daten, anzahl, static_cast<off_t>(ende_));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      daten += n;
+      anzahl -= static_cast<std::size_t>(n);
+      ende_ += static_cast<std::uint64_t>(n);
+    }
+    return 0;
+  }
+  int Lies(std::uint64_t ab, char* puffer, std::size_t anzahl, std::size_t& gelesen) override {
+    gelesen = 0;
+    for (;;) {
+      const ssize_t n = pread(fd_, puffer, anzahl, static_cast<off_t>(ab));
+      if (n >= 0) {
+        gelesen = static_cast<std::size_t>(n);
+        return 0;
+      }
+      if (errno != EINTR) return errno;
+    }
+  }
+
+ private:
+  int fd_;
+  std::uint64_t ende_ = 0;
+};
+
+}  // namespace
+
+int PosixDateisystem::ErzeugeZwischenablage(std::unique_ptr<Zwischenablage>& ablage) {
+  ablage.reset();
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string verzeichnis = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
+  int fd = open(verzeichnis.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // No O_TMPFILE on this file system: a file of our own, unlinked at once.
+    std::string muster = verzeichnis + "/linkfeger-probelauf-XXXXXX";
+    fd = mkostemp(muster.data(), O_CLOEXEC);
+    if (fd >= 0) unlink(muster.c_str());
+  }
+  if (fd < 0) return errno;
+  ablage = std::make_unique<Plattenablage>(fd);
   return 0;
 }
 

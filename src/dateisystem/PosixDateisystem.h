@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dateisystem/Dateisystem.h"
+#include "dateisystem/Plattenauskunft.h"
 
 namespace linkfeger {
 
@@ -33,9 +34,16 @@ namespace linkfeger {
 /// One object may be used from several threads, each with listings of its
 /// own: a thread's calls look only at the listings that thread opened.
 /// Listings must not outlive the object.
-class PosixDateisystem : public Dateisystem {
+///
+/// As a Plattenauskunft it answers from the disk, resolving paths the same
+/// way, for the simulating file system.
+class PosixDateisystem : public Dateisystem, public Plattenauskunft {
  public:
-  PosixDateisystem();
+  /// kOhneZugriffszeit: files are read with O_NOATIME where the host allows
+  /// it (for the owner and for root), so that reading changes nothing.
+  enum class Lesen { kNormal, kOhneZugriffszeit };
+
+  explicit PosixDateisystem(Lesen lesen = Lesen::kNormal);
   ~PosixDateisystem() override;
   PosixDateisystem(const PosixDateisystem&) = delete;
   PosixDateisystem& operator=(const PosixDateisystem&) = delete;
@@ -47,6 +55,19 @@ class PosixDateisystem : public Dateisystem {
                           std::unique_ptr<Datei>& datei) override;
   int Loesche(const std::string& pfad) override;
   int ErmittleArt(const std::string& pfad, Eintragsart& art) override;
+
+  int Stat(const std::string& pfad, bool folgen, struct stat& st) override;
+  int LiesLink(const std::string& pfad, std::string& ziel) override;
+  int DarfAendern(const std::string& verzeichnis) override;
+  unsigned Kennzeichen(const std::string& pfad) override;
+  void Einhaengung(const std::string& verzeichnis, bool& nurLesbar,
+                   unsigned long& namensMax) override;
+  unsigned Nutzer() override;
+  unsigned Gruppe() override;
+  bool IstEigeneGruppe(unsigned gruppe) override;
+  /// An unlinked temporary file (O_TMPFILE, or a file unlinked at once where
+  /// the file system has no O_TMPFILE) in $TMPDIR or /tmp, never in the tree.
+  int ErzeugeZwischenablage(std::unique_ptr<Zwischenablage>& ablage) override;
 
  private:
   class PosixAuflistung;
@@ -67,6 +88,7 @@ class PosixDateisystem : public Dateisystem {
   void Melde(PosixAuflistung* auflistung, const std::string& pfad);
   void Entferne(PosixAuflistung* auflistung);
 
+  Lesen lesen_;
   /// The listings open right now, in the order they were started; each knows
   /// its thread. Guarded by `ketteSperre_`.
   std::mutex ketteSperre_;

@@ -1,16 +1,13 @@
 #include "dateisystem/SimulierendesDateisystem.h"
 
-#include "dateisystem/Deskriptordatei.h"
+#include "dateisystem/Zugriffsrechte.h"
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <unordered_set>
@@ -18,9 +15,21 @@
 
 namespace linkfeger {
 
+namespace {
+
+// What a file the simulation wrote holds: its bytes lie in a Zwischenablage
+// outside the process's memory, its length here.
+struct Ablageinhalt {
+  std::unique_ptr<Zwischenablage> ablage;
+  std::uint64_t laenge = 0;
+};
+
+}  // namespace
+
 struct SimulierendesDateisystem::Speicherdatei {
-  std::string inhalt;
+  Ablageinhalt inhalt;
   unsigned rechte = 0;
+  Zugriff zugriff;  ///< owner, group and attributes; its bits are `rechte`
 };
 
 namespace {
@@ -38,56 +47,6 @@ std::string FalteAscii(std::string text) {
 }
 
 bool IstPunktname(const std::string& name) { return name == "." || name == ".."; }
-
-// A path on the disk as a directory descriptor and a name, so that calls
-// work on paths longer than the kernel takes whole (the walk's own calls go
-// through the descriptor of the listing, and reach any depth).
-class Plattenort {
- public:
-  explicit Plattenort(const std::string& pfad) : rest_(pfad) {
-    while (rest_.size() >= PATH_MAX) {
-      const std::size_t schnitt = rest_.rfind('/', PATH_MAX - 2);
-      if (schnitt == std::string::npos || schnitt == 0) break;
-      const int neu =
-          openat(fd_, rest_.substr(0, schnitt).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (fd_ >= 0) close(fd_);
-      fd_ = neu;
-      if (neu < 0) break;  // the calls then fail with EBADF
-      rest_.erase(0, schnitt + 1);
-    }
-  }
-  ~Plattenort() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Plattenort(const Plattenort&) = delete;
-  Plattenort& operator=(const Plattenort&) = delete;
-
-  int Fd() const { return fd_; }
-  const char* Name() const { return rest_.c_str(); }
-
- private:
-  int fd_ = AT_FDCWD;
-  std::string rest_;
-};
-
-int Lstat(const std::string& pfad, struct stat& st) {
-  Plattenort ort(pfad);
-  return fstatat(ort.Fd(), ort.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
-}
-
-int Stat(const std::string& pfad, struct stat& st) {
-  Plattenort ort(pfad);
-  return fstatat(ort.Fd(), ort.Name(), &st, 0) == 0 ? 0 : errno;
-}
-
-// Reading never changes the access time where the host lets us say so (it
-// does for the owner and for root).
-int OeffneOhneZugriffszeit(const std::string& pfad, int flags) {
-  Plattenort ort(pfad);
-  int fd = openat(ort.Fd(), ort.Name(), flags | O_NOATIME);
-  if (fd < 0 && errno == EPERM) fd = openat(ort.Fd(), ort.Name(), flags);
-  return fd < 0 ? -errno : fd;
-}
 
 class Auflistungsstand : public Auflistung {
  public:
@@ -129,27 +88,66 @@ class Auflistungsstand : public Auflistung {
 // An open file of the overlay, for reading or for writing.
 class Speicherzugriff : public Datei {
  public:
-  using Inhalt = std::string;
-  Speicherzugriff(std::shared_ptr<void> halter, Inhalt& inhalt, unsigned rechte, bool schreibend)
-      : halter_(std::move(halter)), inhalt_(inhalt), rechte_(rechte), schreibend_(schreibend) {}
+  using Inhalt = Ablageinhalt;
+  Speicherzugriff(std::shared_ptr<void> halter, Inhalt& inhalt, unsigned& rechte, Zugriff& zugriff,
+                  bool schreibend, Plattenauskunft& auskunft)
+      : auskunft_(auskunft),
+        halter_(std::move(halter)),
+        inhalt_(inhalt),
+        rechte_(rechte),
+        zugriff_(zugriff),
+        schreibend_(schreibend) {}
 
   int Lies(char* puffer, std::size_t anzahl, std::size_t& gelesen) override {
     gelesen = 0;
     if (!halter_) return EBADF;
     if (schreibend_) return EBADF;
-    gelesen = std::min(anzahl, inhalt_.size() - std::min(pos_, inhalt_.size()));
-    std::memcpy(puffer, inhalt_.data() + pos_, gelesen);
+    if (pos_ >= inhalt_.laenge) return 0;
+    anzahl = static_cast<std::size_t>(std::min<std::uint64_t>(anzahl, inhalt_.laenge - pos_));
+    if (int f = inhalt_.ablage->Lies(pos_, puffer, anzahl, gelesen)) return f;
     pos_ += gelesen;
     return 0;
   }
   int Schreibe(const char* daten, std::size_t anzahl) override {
     if (!halter_ || !schreibend_) return EBADF;
-    inhalt_.append(daten, anzahl);
-    return 0;
+    // A failed write may have written a part, as on the disk.
+    const int fehler = inhalt_.ablage->Haenge(daten, anzahl);
+    if (fehler == 0) inhalt_.laenge += anzahl;
+    return fehler;
   }
   int Rechte(unsigned& modus) override {
     if (!halter_) return EBADF;
     modus = rechte_;
+    return 0;
+  }
+  int LiesZugriff(Zugriff& zugriff) override {
+    if (!halter_) return EBADF;
+    zugriff = zugriff_;
+    zugriff.modus = rechte_;
+    return 0;
+  }
+  // What the host would allow: root may give the file to anyone; anyone
+  // else keeps it, and may give it only a group of their own. The attributes
+  // go wherever the page had them.
+  int UebernimmZugriff(const Zugriff& vorlage, std::string& verlust) override {
+    verlust.clear();
+    if (!halter_ || !schreibend_) return EBADF;
+    const unsigned ich = auskunft_.Nutzer();
+    Uebertragung uebertragen;
+    uebertragen.eigentuemer = ich == 0 || vorlage.eigentuemer == ich;
+    uebertragen.gruppe = ich == 0 || auskunft_.IstEigeneGruppe(vorlage.gruppe);
+    uebertragen.acl = vorlage.attributeUnvollstaendig.empty();
+    if (!vorlage.attributeUnvollstaendig.empty()) verlust = vorlage.attributeUnvollstaendig;
+    const auto melde = [&](const char* teil) {
+      verlust += (verlust.empty() ? "" : "; ") + std::string(teil) + " nicht übernommen (" +
+                 Fehlertext(EPERM) + ")";
+    };
+    if (!uebertragen.eigentuemer) melde("Eigentümer");
+    if (!uebertragen.gruppe) melde("Gruppe");
+    zugriff_.eigentuemer = uebertragen.eigentuemer ? vorlage.eigentuemer : ich;
+    zugriff_.gruppe = uebertragen.gruppe ? vorlage.gruppe : auskunft_.Gruppe();
+    zugriff_.attribute = vorlage.attribute;
+    rechte_ = EngsteRechte(vorlage, uebertragen);
     return 0;
   }
   int Schliesse() override {
@@ -158,16 +156,19 @@ class Speicherzugriff : public Datei {
   }
 
  private:
+  Plattenauskunft& auskunft_;
   std::shared_ptr<void> halter_;
   Inhalt& inhalt_;
-  unsigned rechte_;
+  unsigned& rechte_;
+  Zugriff& zugriff_;
   bool schreibend_;
-  std::size_t pos_ = 0;
+  std::uint64_t pos_ = 0;
 };
 
 }  // namespace
 
-SimulierendesDateisystem::SimulierendesDateisystem() = default;
+SimulierendesDateisystem::SimulierendesDateisystem(Dateisystem& platte, Plattenauskunft& auskunft)
+    : platte_(platte), auskunft_(auskunft) {}
 SimulierendesDateisystem::~SimulierendesDateisystem() = default;
 
 SimulierendesDateisystem::Belegung SimulierendesDateisystem::WegVon(const Belegung& vorher) {
@@ -230,7 +231,7 @@ int SimulierendesDateisystem::FindeMitLinks(const std::string& pfad, Ort& ort, i
   if (pfad.empty()) return ENOENT;
   Ort aktuell;
   aktuell.basis = pfad.front() == '/' ? "/" : ".";
-  if (int f = Stat(aktuell.basis, aktuell.st)) return f;
+  if (int f = auskunft_.Stat(aktuell.basis, true, aktuell.st)) return f;
   // The path of the current directory in the view, for link targets.
   std::string gesehen = aktuell.basis;
 
@@ -243,7 +244,7 @@ int SimulierendesDateisystem::FindeMitLinks(const std::string& pfad, Ort& ort, i
     if (teil.empty() || teil == ".") continue;
     if (teil == "..") {
       aktuell.basis = Verbinde(aktuell.basis, teil);
-      if (int f = Stat(aktuell.basis, aktuell.st)) return f;
+      if (int f = auskunft_.Stat(aktuell.basis, true, aktuell.st)) return f;
       gesehen = Verbinde(gesehen, teil);
       continue;
     }
@@ -255,11 +256,8 @@ int SimulierendesDateisystem::FindeMitLinks(const std::string& pfad, Ort& ort, i
       // A link on the way is followed as the host does, but through the
       // view: its target may name entries the overlay has renamed.
       if (++links > 40) return ELOOP;
-      char ziel[PATH_MAX];
-      Plattenort link(treffer.basisPfad);
-      const ssize_t n = readlinkat(link.Fd(), link.Name(), ziel, sizeof ziel);
-      if (n < 0) return errno;
-      std::string weiter(ziel, static_cast<std::size_t>(n));
+      std::string weiter;
+      if (int f = auskunft_.LiesLink(treffer.basisPfad, weiter)) return f;
       if (weiter.empty()) return ENOENT;
       if (weiter.front() != '/') weiter = Verbinde(gesehen, weiter);
       if (anfang < pfad.size()) weiter = Verbinde(weiter, pfad.substr(anfang));
@@ -287,7 +285,7 @@ int SimulierendesDateisystem::SchlageNach(const Ort& ort, const std::string& nam
   }
   const std::string basisPfad = Verbinde(ort.basis, name);
   struct stat st;
-  if (int f = Lstat(basisPfad, st)) return f == ENOENT ? 0 : f;
+  if (int f = auskunft_.Stat(basisPfad, false, st)) return f == ENOENT ? 0 : f;
   if (knoten != knoten_.end()) {
     // Where letter case does not count, the disk finds an entry the overlay
     // took away under another spelling of its name.
@@ -347,15 +345,7 @@ const SimulierendesDateisystem::Einhaengung& SimulierendesDateisystem::Einhaengu
   auto it = einhaengungen_.find(ort.st.st_dev);
   if (it == einhaengungen_.end()) {
     Einhaengung e;
-    struct statvfs sv;
-    Plattenort platte(ort.basis);
-    const int fd = openat(platte.Fd(), platte.Name(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const bool gelesen = fd >= 0 && fstatvfs(fd, &sv) == 0;
-    if (fd >= 0) close(fd);
-    if (gelesen) {
-      e.nurLesbar = (sv.f_flag & ST_RDONLY) != 0;
-      if (sv.f_namemax > 0) e.namensMax = sv.f_namemax;
-    }
+    auskunft_.Einhaengung(ort.basis, e.nurLesbar, e.namensMax);
     it = einhaengungen_.emplace(ort.st.st_dev, e).first;
   }
   return it->second;
@@ -373,36 +363,27 @@ unsigned SimulierendesDateisystem::Attribute(const std::string& pfad, const stru
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return 0;
   const Kennung kennung{st.st_dev, st.st_ino};
   if (auto it = attribute_.find(kennung); it != attribute_.end()) return it->second;
-  unsigned attribute = 0;
-  // Opening without reading changes nothing; O_NONBLOCK keeps a file that
-  // turned into a FIFO meanwhile from blocking.
-  const int fd = OeffneOhneZugriffszeit(pfad, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) {
-    int flags = 0;
-    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) attribute = static_cast<unsigned>(flags);
-    close(fd);
-  }
+  const unsigned attribute = auskunft_.Kennzeichen(pfad);
   attribute_.emplace(kennung, attribute);
   return attribute;
 }
 
 int SimulierendesDateisystem::PruefeAnlegen(const Ort& ort) {
-  // Write and search permission on the directory; the host also answers
-  // EPERM here for an immutable directory.
-  Plattenort platte(ort.basis);
-  if (faccessat(platte.Fd(), platte.Name(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
-  return 0;
+  return auskunft_.DarfAendern(ort.basis);
 }
 
 int SimulierendesDateisystem::PruefeEntfernen(const Ort& ort, const Belegung& eintrag) {
   if (int f = PruefeAnlegen(ort)) return f;
-  if (Attribute(ort.basis, ort.st) & FS_APPEND_FL) return EPERM;
+  if (Attribute(ort.basis, ort.st) & Plattenauskunft::kNurAnhaengen) return EPERM;
   if (eintrag.art != Belegung::Art::kBasis) return 0;
-  const uid_t ich = geteuid();
+  const unsigned ich = auskunft_.Nutzer();
   if ((ort.st.st_mode & S_ISVTX) && ich != 0 && ich != ort.st.st_uid && ich != eintrag.st.st_uid) {
     return EPERM;
   }
-  if (Attribute(eintrag.basisPfad, eintrag.st) & (FS_APPEND_FL | FS_IMMUTABLE_FL)) return EPERM;
+  if (Attribute(eintrag.basisPfad, eintrag.st) &
+      (Plattenauskunft::kNurAnhaengen | Plattenauskunft::kUnveraenderlich)) {
+    return EPERM;
+  }
   return 0;
 }
 
@@ -489,16 +470,14 @@ int SimulierendesDateisystem::OeffneZumLesen(const std::string& pfad,
       return ENOENT;
     case Belegung::Art::kSpeicher:
       datei = std::make_unique<Speicherzugriff>(treffer.datei, treffer.datei->inhalt,
-                                                treffer.datei->rechte, false);
+                                                treffer.datei->rechte, treffer.datei->zugriff,
+                                                false, auskunft_);
       return 0;
     case Belegung::Art::kBasis:
       break;
   }
-  // The same checks as PosixDateisystem, so both answer alike.
-  const int fd =
-      OeffneOhneZugriffszeit(treffer.basisPfad, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return -fd;
-  return UebernimmZumLesen(fd, datei);
+  // Read through the file system below, so both answer alike.
+  return platte_.OeffneZumLesen(treffer.basisPfad, datei);
 }
 
 int SimulierendesDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
@@ -508,7 +487,10 @@ int SimulierendesDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsig
   std::string name;
   if (int f = FindeEltern(pfad, ort, name)) return f;
   if (IstPunktname(name)) return EISDIR;
-  // First what PosixDateisystem's unlink of the old entry would answer.
+  // Room for the content first: without it the call changes nothing.
+  auto neu = std::make_shared<Speicherdatei>();
+  if (int f = auskunft_.ErzeugeZwischenablage(neu->inhalt.ablage)) return f;
+  // Then what PosixDateisystem's unlink of the old entry would answer.
   if (int f = PruefeNurLesbar(ort)) return f;
   if (int f = PruefeNamenslaenge(ort, name)) return f;
   Belegung alt;
@@ -522,13 +504,15 @@ int SimulierendesDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsig
   }
   if (int f = PruefeAnlegen(ort)) return f;
 
-  auto neu = std::make_shared<Speicherdatei>();
   neu->rechte = modus & 0777;
   Belegung belegung;
   belegung.art = Belegung::Art::kSpeicher;
   belegung.datei = neu;
   Setze(ort, name, std::move(belegung));
-  datei = std::make_unique<Speicherzugriff>(neu, neu->inhalt, neu->rechte, true);
+  neu->zugriff.eigentuemer = auskunft_.Nutzer();
+  neu->zugriff.gruppe = auskunft_.Gruppe();
+  datei = std::make_unique<Speicherzugriff>(neu, neu->inhalt, neu->rechte, neu->zugriff, true,
+                                            auskunft_);
   return 0;
 }
 

@@ -13,15 +13,23 @@
 #include <vector>
 
 #include "dateisystem/Dateisystem.h"
-#include "dateisystem/PosixDateisystem.h"
+#include "dateisystem/Plattenauskunft.h"
 
 namespace linkfeger {
 
-/// Reads the real disk and never writes to it: no call opens anything for
-/// writing, and files are read with O_NOATIME where the host allows it.
-/// Renames, created files (with their contents), replaced and deleted
-/// entries live in an overlay in memory, and every call answers as the real
-/// file system would answer after the same calls:
+/// Reads the file system below (`platte`, the real disk through
+/// PosixDateisystem, or one in memory in tests) and never writes to it: no
+/// call opens anything for writing through it. What the Dateisystem
+/// interface does not tell (what an entry is, where a link points, what the
+/// process may do) comes from `auskunft`, which must answer for the same
+/// disk; for the real one both are one PosixDateisystem, reading with
+/// O_NOATIME (Lesen::kOhneZugriffszeit).
+/// Renames, created files, replaced and deleted entries live in an overlay
+/// in memory; the contents of created files do not: they go to an unnamed
+/// temporary file each (Plattenauskunft::ErzeugeZwischenablage), from which
+/// a later read takes them, so memory stays bounded whatever a page's size.
+/// Every call answers as the real file system would answer after the same
+/// calls:
 /// - Renames refuse an existing target (EEXIST), also one that exists only
 ///   in the overlay, and a directory moves with everything in it.
 /// - Paths may be longer than PATH_MAX, as the walk's may.
@@ -51,8 +59,11 @@ namespace linkfeger {
 /// disk is remembered.
 class SimulierendesDateisystem : public Dateisystem {
  public:
-  SimulierendesDateisystem();
+  /// Both must outlive the object and its listings and files.
+  SimulierendesDateisystem(Dateisystem& platte, Plattenauskunft& auskunft);
   ~SimulierendesDateisystem() override;
+  SimulierendesDateisystem(const SimulierendesDateisystem&) = delete;
+  SimulierendesDateisystem& operator=(const SimulierendesDateisystem&) = delete;
 
   int ListeAuf(const std::string& pfad, std::unique_ptr<Auflistung>& auflistung) override;
   int BenenneUm(const std::string& alt, const std::string& neu) override;
@@ -121,7 +132,8 @@ class SimulierendesDateisystem : public Dateisystem {
   const Einhaengung& EinhaengungVon(const Ort& ort);
   unsigned Attribute(const std::string& pfad, const struct stat& st);
 
-  PosixDateisystem platte_;
+  Dateisystem& platte_;
+  Plattenauskunft& auskunft_;
   std::unordered_map<Kennung, Knoten, KennungHash> knoten_;
   std::unordered_map<std::string, Ort> verzeichnisse_;  ///< resolved paths
   /// The listings open right now, in the order they were started.

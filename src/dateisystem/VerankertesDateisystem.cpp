@@ -2,17 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "dateisystem/Deskriptordatei.h"
+#include "dateisystem/OeffneOhneLinks.h"
 
 namespace linkfeger {
 namespace {
@@ -21,88 +19,8 @@ namespace {
 // longer path is resolved piece by piece from the directory reached so far.
 constexpr std::size_t kStueck = 2048;
 
-// Set once the kernel (or a sandbox in front of it) has refused openat2.
-std::atomic<bool> ohneOpenat2{false};
-
-// One resolution in the kernel that refuses both links and escapes; a rename
-// running at the same time cannot get in between. -ENOSYS where the call is
-// not to be had.
-int Openat2(int basis, const std::string& pfad, int flags, unsigned modus) {
-  open_how wie{};
-  wie.flags = static_cast<unsigned long long>(flags | O_CLOEXEC);
-  if ((flags & O_CREAT) != 0) wie.mode = modus & 07777;
-  wie.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-  for (int versuch = 0;; ++versuch) {
-    const long fd = syscall(SYS_openat2, basis, pfad.c_str(), &wie, sizeof wie);
-    if (fd >= 0) return static_cast<int>(fd);
-    const int fehler = errno;
-    // EAGAIN: a rename somewhere in the file system raced the resolution.
-    if (fehler == EINTR || (fehler == EAGAIN && versuch < 16)) continue;
-    // A seccomp filter that does not know the call answers ENOSYS or EPERM.
-    if (fehler == ENOSYS || (fehler == EPERM && versuch == 0)) return -ENOSYS;
-    return -fehler;
-  }
-}
-
-// ELOOP for a symbolic link at `name` in `verzeichnis`, otherwise `fehler`:
-// opened with O_NOFOLLOW | O_DIRECTORY, a link answers ENOTDIR.
-int AlsLinkfehler(int verzeichnis, const char* name, int fehler) {
-  struct stat st;
-  if (fehler == ENOTDIR && fstatat(verzeichnis, name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISLNK(st.st_mode)) {
-    return ELOOP;
-  }
-  return fehler;
-}
-
-// The same, one name at a time with O_NOFOLLOW.
-int Namenweise(int basis, std::string_view pfad, int flags, unsigned modus) {
-  int aktuell = basis;
-  const auto gib = [&](int fd) {
-    if (aktuell != basis) close(aktuell);
-    aktuell = fd;
-  };
-  std::size_t anfang = 0;
-  for (;;) {
-    const std::size_t ende = pfad.find('/', anfang);
-    const std::string name(
-        pfad.substr(anfang, ende == std::string_view::npos ? pfad.npos : ende - anfang));
-    if (ende == std::string_view::npos) {
-      const int fd = openat(aktuell, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC,
-                            static_cast<mode_t>(modus & 07777));
-      int fehler = errno;
-      if (fd < 0) fehler = AlsLinkfehler(aktuell, name.c_str(), fehler);
-      gib(-1);
-      if (fd < 0) return -fehler;
-      struct stat st;
-      if ((flags & O_PATH) != 0 && (fstat(fd, &st) != 0 || S_ISLNK(st.st_mode))) {
-        // O_PATH | O_NOFOLLOW hands out the link itself instead of failing.
-        close(fd);
-        return -ELOOP;
-      }
-      return fd;
-    }
-    const int fd = openat(aktuell, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-      const int fehler = AlsLinkfehler(aktuell, name.c_str(), errno);
-      gib(-1);
-      return -fehler;
-    }
-    gib(fd);
-    anfang = ende + 1;
-  }
-}
-
-int Eins(int basis, std::string_view pfad, int flags, unsigned modus) {
-  if (!ohneOpenat2.load(std::memory_order_relaxed)) {
-    const int fd = Openat2(basis, std::string(pfad), flags, modus);
-    if (fd != -ENOSYS) return fd;
-    ohneOpenat2.store(true, std::memory_order_relaxed);
-  }
-  return Namenweise(basis, pfad, flags, modus);
-}
-
 // Opens `pfad` beneath `wurzel`; the descriptor, or the negated errno value.
+// Each piece goes through OeffneOhneLinks, the one open under the tree.
 int OeffneUnterhalb(int wurzel, std::string_view pfad, int flags, unsigned modus = 0) {
   if (!VerankertesDateisystem::IstUnterhalb(pfad)) return -EXDEV;
   if (pfad.empty()) {
@@ -113,13 +31,29 @@ int OeffneUnterhalb(int wurzel, std::string_view pfad, int flags, unsigned modus
   while (pfad.size() > kStueck) {
     const std::size_t schnitt = pfad.rfind('/', kStueck);
     if (schnitt == std::string_view::npos) break;  // one name that long: the kernel says no
-    const int fd = Eins(aktuell, pfad.substr(0, schnitt), O_PATH | O_DIRECTORY, 0);
+    const int fd = OeffneOhneLinks(aktuell, pfad.substr(0, schnitt), O_PATH | O_DIRECTORY);
     if (aktuell != wurzel) close(aktuell);
     if (fd < 0) return fd;
     aktuell = fd;
     pfad.remove_prefix(schnitt + 1);
   }
-  const int fd = Eins(aktuell, pfad, flags, modus);
+  int fd = OeffneOhneLinks(aktuell, pfad, flags, modus);
+  if (fd == -ENOTDIR && (flags & O_DIRECTORY) != 0) {
+    // With O_NOFOLLOW | O_DIRECTORY a link as the last name answers ENOTDIR;
+    // it is a link all the same.
+    const std::size_t strich = pfad.rfind('/');
+    const std::string name(strich == std::string_view::npos ? pfad : pfad.substr(strich + 1));
+    int eltern = aktuell;
+    if (strich != std::string_view::npos) {
+      eltern = OeffneOhneLinks(aktuell, pfad.substr(0, strich), O_PATH | O_DIRECTORY);
+    }
+    struct stat st;
+    if (eltern >= 0 && fstatat(eltern, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode)) {
+      fd = -ELOOP;
+    }
+    if (eltern >= 0 && eltern != aktuell) close(eltern);
+  }
   if (aktuell != wurzel) close(aktuell);
   return fd;
 }
@@ -259,9 +193,8 @@ int VerankertesDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigne
     return errno;
   }
   const mode_t rechte = static_cast<mode_t>(modus & 0777);
-  const int fd = openat(ort.fd, ort.name.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, rechte);
-  if (fd < 0) return errno;
+  const int fd = OeffneOhneLinks(ort.fd, ort.name, O_WRONLY | O_CREAT | O_EXCL, rechte);
+  if (fd < 0) return -fd;
   if (fchmod(fd, rechte) != 0) {
     const int fehler = errno;
     close(fd);

@@ -11,17 +11,18 @@ namespace linkfeger {
 
 /// Paths are relative to the root directory: names separated by "/", none of
 /// them empty, "." or "..", and no leading "/". The empty path names the root
-/// itself (only ListeAuf takes it). Every call resolves its path afresh, in
-/// the kernel with openat2(RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS) where the
-/// kernel offers it, otherwise one name at a time with O_NOFOLLOW, so that a
-/// directory swapped for a link at any moment makes the call fail instead of
-/// reaching outside:
+/// itself (only ListeAuf takes it). Every call resolves its path afresh
+/// through OeffneOhneLinks (openat2 with RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS
+/// where the kernel offers it, otherwise one name at a time with O_NOFOLLOW),
+/// so that a directory swapped for a link at any moment makes the call fail
+/// instead of reaching outside:
 /// - a path that could leave the root (absolute, "..", an empty name) fails
 ///   with EXDEV, changing nothing;
 /// - a symbolic link on the way fails with ELOOP;
 /// - a symbolic link as the last name is opened by no call (ELOOP); a rename
 ///   or deletion acts on the link itself, as PosixDateisystem does.
-/// Paths may be longer than PATH_MAX: they are resolved piece by piece.
+/// Paths may be longer than PATH_MAX: they are resolved in pieces of at most
+/// 2048 bytes, each from the directory the one before reached.
 /// Otherwise each call behaves as the same call of PosixDateisystem: renames
 /// never replace (RENAME_NOREPLACE, or a check right before the rename where
 /// the file system refuses the flag), files are created exclusively.

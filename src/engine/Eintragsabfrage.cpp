@@ -7,10 +7,17 @@ namespace {
 
 // Listings kept per page, and entries kept per listing: a directory larger
 // than that is looked up as far as it was read.
-constexpr std::size_t kGehalteneListings = 8;
-constexpr std::size_t kNamenJeListing = 20000;
+constexpr std::size_t kGehalteneListings = 4;
+constexpr std::size_t kNamenJeListing = 10000;
 
 bool OhneErgebnis(const std::string& neu) { return neu.empty() || neu == "." || neu == ".."; }
+
+// "web/" and "web//sub" name the same directories as "web" and "web/sub":
+// a path's trailing separators go, so that the bound test compares like with
+// like.
+void OhneSchlussstrich(std::string& pfad) {
+  while (pfad.size() > 1 && pfad.back() == '/') pfad.pop_back();
+}
 
 }  // namespace
 
@@ -19,8 +26,9 @@ Eintragsabfrage::Eintragsabfrage(Dateisystem& dateisystem, const std::string& se
     : dateisystem_(dateisystem), wurzel_(std::move(wurzel)) {
   const std::size_t schnitt = seite.rfind('/');
   verzeichnis_ = schnitt == std::string::npos ? std::string(".") : seite.substr(0, schnitt);
+  OhneSchlussstrich(verzeichnis_);
   if (wurzel_.empty()) wurzel_ = verzeichnis_;
-  while (wurzel_.size() > 1 && wurzel_.back() == '/') wurzel_.pop_back();
+  OhneSchlussstrich(wurzel_);
 }
 
 const Eintragsabfrage::Listing* Eintragsabfrage::Liste(const std::string& pfad) {
@@ -34,20 +42,23 @@ const Eintragsabfrage::Listing* Eintragsabfrage::Liste(const std::string& pfad) 
   if (dateisystem_.ListeAuf(pfad, auflistung) != 0 || !auflistung) return nullptr;
   Listing listing{pfad, {}};
   Eintrag eintrag;
-  while (listing.namen.size() < kNamenJeListing && auflistung->Naechster(eintrag)) {
-    Name name;
-    name.host = eintrag.name;
-    NeuerName(eintrag.name, name.neu);
-    if (OhneErgebnis(name.neu)) name.neu = eintrag.name;
-    name.verzeichnis = eintrag.verzeichnis && !eintrag.symbolischerLink;
-    listing.namen.push_back(std::move(name));
+  std::string neu;
+  for (std::size_t n = 0; n < kNamenJeListing && auflistung->Naechster(eintrag); ++n) {
+    NeuerName(eintrag.name, neu);
+    if (OhneErgebnis(neu)) neu = eintrag.name;
+    const bool verzeichnis = eintrag.verzeichnis && !eintrag.symbolischerLink;
+    // Two entries that get the same name: a directory leads on, so it wins.
+    auto [stelle, neuAngelegt] = listing.namen.try_emplace(neu, Name{eintrag.name, verzeichnis});
+    if (!neuAngelegt && verzeichnis && !stelle->second.verzeichnis) {
+      stelle->second = Name{eintrag.name, verzeichnis};
+    }
   }
   zuletzt_.push_front(std::move(listing));
   if (zuletzt_.size() > kGehalteneListings) zuletzt_.pop_back();
   return &zuletzt_.front();
 }
 
-bool Eintragsabfrage::NenntEintrag(std::string_view pfad, bool normalisiert) {
+bool Eintragsabfrage::NenntEintrag(std::string_view pfad) {
   // Dot segments go first, by the text alone, as a browser resolves them.
   std::vector<std::string_view> teile;
   std::size_t hoch = 0;
@@ -74,18 +85,14 @@ bool Eintragsabfrage::NenntEintrag(std::string_view pfad, bool normalisiert) {
       return false;
     }
     aktuell.resize(schnitt);
+    OhneSchlussstrich(aktuell);
   }
   for (std::size_t k = 0; k < teile.size(); ++k) {
     const Listing* listing = Liste(aktuell);
     if (listing == nullptr) return false;
-    const Name* treffer = nullptr;
-    for (const Name& n : listing->namen) {
-      if ((normalisiert ? n.neu : n.host) == teile[k]) {
-        treffer = &n;
-        break;
-      }
-    }
-    if (treffer == nullptr) return false;
+    const auto stelle = listing->namen.find(std::string(teile[k]));
+    if (stelle == listing->namen.end()) return false;
+    const Name* treffer = &stelle->second;
     // Only a directory leads on.
     if (k + 1 < teile.size() && !treffer->verzeichnis) return false;
     aktuell = VerbindePfad(aktuell, treffer->host);

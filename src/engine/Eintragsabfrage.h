@@ -4,6 +4,7 @@
 #include <list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,24 +19,25 @@ namespace linkfeger {
 /// its own when that would be empty, ".", ".."), whether its rename has
 /// happened yet or not. Lookups list the directories on the way through
 /// `dateisystem`, never above `wurzel` and never through a symbolic link;
-/// the last few listings are kept for the page's other strings.
+/// the last few listings are kept for the page's other strings (at most 4
+/// of 10,000 names each, so memory stays small; a name beyond that is not
+/// found, and its string stays as it is).
 class Eintragsabfrage : public Eintragspruefung {
  public:
   /// `seite` is the page's host path; `wurzel` the start directory (empty:
   /// the page's directory).
   Eintragsabfrage(Dateisystem& dateisystem, const std::string& seite, std::string wurzel);
 
-  bool NenntEintrag(std::string_view pfad, bool normalisiert) override;
+  bool NenntEintrag(std::string_view pfad) override;
 
  private:
   struct Name {
     std::string host;  ///< as the host gives it
-    std::string neu;   ///< after the run
     bool verzeichnis = false;
   };
   struct Listing {
     std::string pfad;
-    std::vector<Name> namen;
+    std::unordered_map<std::string, Name> namen;  ///< by the name after the run
   };
   const Listing* Liste(const std::string& pfad);
 

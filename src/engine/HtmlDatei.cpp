@@ -1,5 +1,6 @@
 #include "engine/HtmlDatei.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -191,11 +192,22 @@ void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const char*& sc
     kontext.rueckmeldung.ZeigeMeldung("Komisch... ich kann " + pfad + " nicht öffnen...?");
   }
 
-  // The replaced file must never be readable by more users than the old one.
+  // The replaced file must never be readable by more users than the old one,
+  // and keeps its owner, group, ACL and attributes where the host allows.
   unsigned modus = kRechteOhneVorlage;
+  Zugriff vorlage;
+  bool mitVorlage = false;
+  std::string rechteverlust;
   if (eingabe) {
-    unsigned rechte = 0;
-    if (eingabe->Rechte(rechte) == 0) modus = rechte & 0777;
+    const int f = eingabe->LiesZugriff(vorlage);
+    if (f == 0) {
+      mitVorlage = true;
+      modus = vorlage.modus & 0777;
+    } else if (unsigned rechte = 0; f == ENOTSUP && eingabe->Rechte(rechte) == 0) {
+      modus = rechte & 0777;
+    } else {
+      rechteverlust = "Rechte nicht lesbar, nur für den Eigentümer";
+    }
   }
 
   const std::string arbeitsdatei = pfad + kArbeitsendung;
@@ -203,6 +215,12 @@ void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const char*& sc
   schritt = "Anlegen der Arbeitsdatei";
   if (int f = fs.ErzeugeZumSchreiben(arbeitsdatei, modus, ausgabe)) Scheitere(f);
   if (!eingabe) throw EInOutError(kDateiNichtOffen, pfad, "Öffnen");
+  // Before any byte is written, so that no one else can read a byte of it.
+  if (mitVorlage) {
+    schritt = "Übernehmen der Rechte";
+    const int f = ausgabe->UebernimmZugriff(vorlage, rechteverlust);
+    if (f != 0 && f != ENOTSUP) Scheitere(f);
+  }
   schritt = "Umschreiben";
 
   {
@@ -224,6 +242,9 @@ void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const char*& sc
     ersetzung.fehlerSicherung = fs.BenenneUm(pfad, ersetzung.sicherung);
     ersetzung.fehlerErsetzen = fs.BenenneUm(arbeitsdatei, pfad);
     kontext.rueckmeldung.NachErsetzen(ersetzung);
+    if (ersetzung.fehlerErsetzen == 0 && !rechteverlust.empty()) {
+      kontext.rueckmeldung.RechteNichtUebertragen(Rechteverlust{pfad, rechteverlust});
+    }
   } else {
     schritt = "Löschen der Arbeitsdatei";
     if (int f = fs.Loesche(arbeitsdatei)) Scheitere(f);

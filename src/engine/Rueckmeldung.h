@@ -55,6 +55,14 @@ struct Auflistungsfehler {
   bool amAnfang = false;  ///< true when not one entry could be listed
 };
 
+/// A rewritten file has taken the place of the old one, but not all of the
+/// old one's owner, group, ACL and attributes could be carried over. The new
+/// file grants no one wider access than the old one did.
+struct Rechteverlust {
+  std::string datei;
+  std::string grund;  ///< what was lost, and why (German)
+};
+
 /// The front end's side of a run. Every call is made on the thread that runs
 /// the conversion, and the run waits until it returns. Only ZeigeMeldung must
 /// be implemented; everything else is there for front ends that report more.
@@ -72,10 +80,9 @@ class Rueckmeldung {
   /// One more entry has been looked at; `zaehler` holds the counts so far.
   virtual void EintragBetrachtet(const Laufzaehler& /*zaehler*/) {}
 
-  /// Right before the two renames of an entry through its temporary name
-  /// (fehler1 and fehler2 are 0). A rename straight to the new name that
-  /// works is not announced: it is one rename of the file system's, and
-  /// only NachUmbenennung follows.
+  /// Right before the renames of an entry (fehler1 and fehler2 are 0): the
+  /// rename straight to `neu`, or the two through `temporaer`, or the
+  /// straight one and, when it is refused, the two.
   virtual void VorUmbenennung(const Umbenennung& /*umbenennung*/) {}
 
   /// After the renames, with the error code of each.
@@ -111,6 +118,10 @@ class Rueckmeldung {
 
   /// After the replacement, with the error code of each rename.
   virtual void NachErsetzen(const Ersetzung& /*ersetzung*/) {}
+
+  /// After a replacement that worked, when the file could not keep all of
+  /// what Rechteverlust names.
+  virtual void RechteNichtUebertragen(const Rechteverlust& /*verlust*/) {}
 };
 
 }  // namespace linkfeger

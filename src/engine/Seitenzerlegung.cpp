@@ -36,6 +36,8 @@ void Seitenzerleger::BeginneInhalt(Element element) {
   element_ = element;
   zustand_ = Zustand::Inhalt;
   inhalt_ = Inhalt::Normal;
+  import_ = false;
+  imUrl_ = false;
   quote_ = 0;
   escape_ = false;
   voriges_ = 0;
@@ -193,6 +195,8 @@ const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
             } else {
               halte(pos);
               inhalt_ = Inhalt::Token;
+              import_ = false;
+              imUrl_ = false;
             }
           } else if (css &&
                      (((c == 'u' || c == 'U') && !IstCssNamenzeichen(voriges_)) || c == '@')) {
@@ -225,6 +229,8 @@ const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
             if (gehalten_.size() == 4) {
               inhalt_ = Inhalt::Token;
               import_ = false;
+              ohneQuote_ = false;
+              nachQuote_ = false;
               quote_ = 0;
               escape_ = false;
             }
@@ -234,7 +240,7 @@ const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
                      IstAnfangVon(gehalten_.substr(0, 7), "@import")) {
             inhalt_ = Inhalt::Token;
             import_ = true;
-            klammern_ = 0;
+            imUrl_ = false;
             escape_ = false;
             // The byte after "@import" may open its string already.
             quote_ = (c == '"' || c == '\'') ? c : 0;
@@ -249,8 +255,15 @@ const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
             nochmal = true;
           }
           break;
-        case Inhalt::Token:
+        case Inhalt::Token: {
           gehalten_.push_back(c);
+          if (import_ && (c == '\n' || c == '\r')) {
+            // An @import ends on its line; so does a CSS string.
+            gibTokenAus(pos);
+            break;
+          }
+          // Inside url(…): the url token itself, or the url( of an @import.
+          const bool imUrl = !import_ || imUrl_;
           if (quote_ != 0) {
             if (escape_) {
               escape_ = false;
@@ -274,16 +287,34 @@ const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
             escape_ = false;
           } else if (c == '\\') {
             escape_ = true;
+            if (imUrl && !nachQuote_) ohneQuote_ = true;
+          } else if (imUrl) {
+            const bool leer = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+            if (c == ')') {
+              if (!import_) {
+                gibTokenAus(pos);
+                break;
+              }
+              imUrl_ = false;
+            } else if (!ohneQuote_ && !nachQuote_ && (c == '"' || c == '\'')) {
+              // url( followed by a string.
+              quote_ = c;
+              nachQuote_ = true;
+            } else if (!ohneQuote_ && !nachQuote_ && !leer) {
+              // An unquoted url(…): a quote inside it opens nothing.
+              ohneQuote_ = true;
+            }
           } else if (c == '"' || c == '\'') {
             quote_ = c;
-          } else if (import_ && c == '(') {
-            ++klammern_;
-          } else if (import_ && c == ')' && klammern_ > 0) {
-            --klammern_;
-          } else if (import_ ? ((c == ';' && klammern_ == 0) || c == '\n' || c == '\r')
-                             : c == ')') {
+          } else if (c == ';') {
             gibTokenAus(pos);
             break;
+          } else if (c == '(' && gehalten_.size() >= 5 &&
+                     IstAnfangVon(gehalten_.substr(gehalten_.size() - 4), "url(") &&
+                     !IstCssNamenzeichen(gehalten_[gehalten_.size() - 5])) {
+            imUrl_ = true;
+            ohneQuote_ = false;
+            nachQuote_ = false;
           }
           if (gehalten_.size() >= kGroessterToken) {
             GibGehaltenAus(empfaenger);
@@ -292,6 +323,7 @@ const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
             text = pos + 1;
           }
           break;
+        }
       }
     }
     if (inhalt_ == Inhalt::Kandidat || inhalt_ == Inhalt::Token) text = pos + 1;

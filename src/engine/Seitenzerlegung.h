@@ -76,7 +76,9 @@ class Seitenzerleger {
   Inhalt inhalt_ = Inhalt::Normal;
   std::string gehalten_;     ///< the tag or token being collected
   bool import_ = false;      ///< the held token began with "@import"
-  int klammern_ = 0;         ///< open "(" in an @import token: its ";" ends it only outside
+  bool ohneQuote_ = false;   ///< the url( token's value is unquoted
+  bool nachQuote_ = false;   ///< the url( token's value was a string
+  bool imUrl_ = false;       ///< inside the url(…) of an @import, where ";" ends nothing
   char quote_ = 0;           ///< the quote of the open string, 0 outside one
   bool escape_ = false;      ///< the last byte of that string was a backslash
   char voriges_ = 0;         ///< the byte before the current one, in content

@@ -1,5 +1,7 @@
 #include "engine/Verweissuche.h"
 
+#include <algorithm>
+
 #include "engine/Hostnamen.h"
 
 namespace linkfeger {
@@ -40,6 +42,26 @@ std::string KleinKopie(std::string_view text) {
   for (char& c : aus) c = KleinAscii(c);
   return aus;
 }
+
+// A tag or attribute name lowered into a buffer of its own, so that looking
+// at every attribute of every tag costs no allocation. A longer name is cut;
+// no name of the table is that long.
+class KleinerName {
+ public:
+  KleinerName(std::string_view text, Bereich bereich) {
+    laenge_ = std::min(bereich.laenge, sizeof(zeichen_));
+    for (std::size_t i = 0; i < laenge_; ++i) zeichen_[i] = KleinAscii(text[bereich.anfang + i]);
+    ganz_ = laenge_ == bereich.laenge;
+  }
+  std::string_view Sicht() const { return ganz_ ? std::string_view(zeichen_, laenge_) : ""; }
+  /// The first bytes, also of a name that was cut.
+  std::string_view Anfang() const { return {zeichen_, laenge_}; }
+
+ private:
+  char zeichen_[24];
+  std::size_t laenge_;
+  bool ganz_;
+};
 
 // Text of a tag or stylesheet as UTF-8: as it is when it is valid UTF-8,
 // else as Windows-1252.
@@ -161,22 +183,47 @@ std::size_t LiesUrl(Suche& suche, std::size_t pos) {
   const std::string_view t = suche.text;
   while (pos < t.size() && IstCssLeerraum(t[pos])) ++pos;
   if (pos < t.size() && (t[pos] == '"' || t[pos] == '\'')) {
-    const std::size_t ende = Zeichenkettenende(t, pos, false);
-    const std::size_t bis = ende == std::string_view::npos ? t.size() : ende;
-    if (bis > pos + 1) suche.Melde(Verweisart::CssUrl, pos + 1, bis - pos - 1, t[pos]);
-    pos = bis;
+    // A CSS string ends on its line; one that does not is none.
+    const std::size_t ende = Zeichenkettenende(t, pos, true);
+    if (ende == std::string_view::npos) {
+      pos = t.size();
+    } else {
+      if (ende > pos + 1) suche.Melde(Verweisart::CssUrl, pos + 1, ende - pos - 1, t[pos]);
+      pos = ende;
+    }
   } else {
+    // An unquoted url: a quote, "(" or a control character in it, or
+    // anything but blanks between it and its ")", make it a bad url, which a
+    // browser does not ask for.
     std::size_t bis = pos;
+    bool schlecht = false;
     while (bis < t.size() && t[bis] != ')' && !IstCssLeerraum(t[bis])) {
-      if (t[bis] == '\\') ++bis;
+      const auto b = static_cast<unsigned char>(t[bis]);
+      if (t[bis] == '"' || t[bis] == '\'' || t[bis] == '(' || b < 0x20 || b == 0x7F) {
+        schlecht = true;
+      }
+      if (t[bis] == '\\') {
+        // A backslash before a line end or at the end escapes nothing here.
+        if (bis + 1 == t.size() || t[bis + 1] == '\n' || t[bis + 1] == '\r' ||
+            t[bis + 1] == '\f') {
+          schlecht = true;
+        }
+        ++bis;
+      }
       ++bis;
     }
     bis = std::min(bis, t.size());
+    std::size_t nach = bis;
+    while (nach < t.size() && IstCssLeerraum(t[nach])) ++nach;
+    if (nach < t.size() && t[nach] != ')') schlecht = true;
     std::size_t anfang = pos;
     std::size_t laenge = bis - pos;
     char anfuehrung = 0;
-    if (suche.html && SchneideEntityQuotes(t, anfang, laenge)) anfuehrung = '"';
-    if (laenge > 0) suche.Melde(Verweisart::CssUrl, anfang, laenge, anfuehrung);
+    if (suche.html && SchneideEntityQuotes(t, anfang, laenge)) {
+      anfuehrung = '"';
+      schlecht = false;
+    }
+    if (laenge > 0 && !schlecht) suche.Melde(Verweisart::CssUrl, anfang, laenge, anfuehrung);
     pos = bis;
   }
   while (pos < t.size() && t[pos] != ')') ++pos;
@@ -231,11 +278,17 @@ void FindeVerweiseInCss(std::string_view css, std::size_t versatz, std::string_v
       continue;
     }
     if (c == '"' || c == '\'') {
-      const std::size_t ende = Zeichenkettenende(css, i, false);
-      const std::size_t bis = ende == std::string_view::npos ? css.size() : ende;
-      if (nachImport && bis > i + 1) suche.Melde(Verweisart::CssImport, i + 1, bis - i - 1, c);
+      std::size_t ende = Zeichenkettenende(css, i, true);
+      if (ende == std::string_view::npos) {
+        // No string after all: it ends with its line.
+        ende = css.find_first_of("\r\n", i);
+        i = ende == std::string_view::npos ? css.size() : ende;
+        nachImport = false;
+        continue;
+      }
+      if (nachImport && ende > i + 1) suche.Melde(Verweisart::CssImport, i + 1, ende - i - 1, c);
       nachImport = false;
-      i = bis < css.size() ? bis + 1 : bis;
+      i = ende + 1;
       continue;
     }
     if (c == '&' && html && nachImport && BeginntMitKlein(css, i, "&quot;")) {
@@ -302,9 +355,15 @@ void FindeSkriptzeichenketten(std::string_view skript, std::size_t versatz,
 void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z,
                         std::vector<Verweis>& verweise) {
   if (z.schlusstag || z.name.laenge == 0) return;
-  const std::string name = KleinKopie(tag.substr(z.name.anfang, z.name.laenge));
-  const bool vml = name.starts_with("v:");
-  const bool utf8 = TextIstUtf8(tag);
+  const KleinerName tagname(tag, z.name);
+  const std::string_view name = tagname.Sicht();
+  const bool vml = tagname.Anfang().starts_with("v:");
+  // Looked at only once a value is decoded: most tags have none to decode.
+  int utf8Gesehen = -1;
+  auto istUtf8 = [&] {
+    if (utf8Gesehen < 0) utf8Gesehen = TextIstUtf8(tag) ? 1 : 0;
+    return utf8Gesehen == 1;
+  };
 
   auto wertVon = [&](std::string_view attribut) -> const Tagattribut* {
     for (const Tagattribut& a : z.attribute) {
@@ -313,9 +372,10 @@ void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z,
     return nullptr;
   };
   auto dekodiert = [&](const Tagattribut& a) {
-    return KleinKopie(DekodiereZeichenreferenzen(tag.substr(a.wert.anfang, a.wert.laenge), utf8));
+    return KleinKopie(
+        DekodiereZeichenreferenzen(tag.substr(a.wert.anfang, a.wert.laenge), istUtf8()));
   };
-  auto melde = [&](Verweisart art, const std::string& attribut, std::size_t anfang,
+  auto melde = [&](Verweisart art, std::string_view attribut, std::size_t anfang,
                    std::size_t laenge, char anfuehrung) {
     if (laenge == 0) return;
     Verweis v;
@@ -323,7 +383,7 @@ void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z,
     v.bereich = {anfang, laenge};
     v.attribut = attribut;
     v.anfuehrung = anfuehrung;
-    v.wert = DekodiereVerweistext(art, tag.substr(anfang, laenge), true, utf8);
+    v.wert = DekodiereVerweistext(art, tag.substr(anfang, laenge), true, istUtf8());
     verweise.push_back(std::move(v));
   };
 
@@ -341,7 +401,8 @@ void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z,
 
   for (const Tagattribut& a : z.attribute) {
     if (!a.hatWert || a.wert.laenge == 0) continue;
-    const std::string attribut = KleinKopie(tag.substr(a.name.anfang, a.name.laenge));
+    const KleinerName attributname(tag, a.name);
+    const std::string_view attribut = attributname.Sicht();
     const std::string_view wert = tag.substr(a.wert.anfang, a.wert.laenge);
     bool istLink = false;
     if (attribut == "href") {
@@ -406,8 +467,10 @@ void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z,
     } else if (attribut == "style") {
       FindeVerweiseInCss(wert, a.wert.anfang, attribut, true, verweise);
       continue;
-    } else if (attribut.size() > 2 && attribut.starts_with("on")) {
-      FindeSkriptzeichenketten(wert, a.wert.anfang, attribut, true, verweise);
+    } else if (a.name.laenge > 2 && attributname.Anfang().starts_with("on")) {
+      FindeSkriptzeichenketten(wert, a.wert.anfang,
+                               KleinKopie(tag.substr(a.name.anfang, a.name.laenge)), true,
+                               verweise);
       continue;
     }
     if (istLink) melde(Verweisart::Attribut, attribut, a.wert.anfang, a.wert.laenge, a.anfuehrung);

@@ -65,9 +65,9 @@ bool ErsetzeVerweis(std::string_view text, const Verweis& v, bool html, bool utf
   if (pruefung == nullptr) return false;
   const Verweisteile teile = TeileVerweis(neu);
   if (IstLeererPfad(teile.pfad)) return false;
-  if (!pruefung->NenntEintrag(teile.pfad, true)) return false;
+  if (!pruefung->NenntEintrag(teile.pfad)) return false;
   const std::string alt = DekodiereProzent(DekodiereVerweistext(v.art, roh, html, utf8));
-  return !pruefung->NenntEintrag(TeileVerweis(alt).pfad, false);
+  return !pruefung->NenntEintrag(TeileVerweis(alt).pfad);
 }
 
 }  // namespace

@@ -15,11 +15,10 @@ namespace linkfeger {
 class Eintragspruefung {
  public:
   virtual ~Eintragspruefung() = default;
-  /// `pfad` is relative to the page's directory (from the start directory
-  /// when it begins with "/"). With `normalisiert`, true when it names an
-  /// entry by the entry's normalized name; without, true when it names one
-  /// by the name the entry keeps.
-  virtual bool NenntEintrag(std::string_view pfad, bool normalisiert) = 0;
+  /// True when `pfad`, relative to the page's directory (from the start
+  /// directory when it begins with "/"), names an entry of the tree as it
+  /// will stand after the run, by the names the entries will have then.
+  virtual bool NenntEintrag(std::string_view pfad) = 0;
 };
 
 /// The Windows-1252 text that the normalization gets for the path `roh` of

@@ -1,21 +1,18 @@
 #include "gui/Hintergrundlauf.h"
 
 #include <QEventLoop>
-#include <QMessageBox>
 #include <QMetaObject>
-#include <QPointer>
 #include <QThread>
 #include <memory>
 #include <mutex>
 
 #include "engine/HtmlDatei.h"
-#include "engine/Konvertierung.h"
 #include "engine/Rueckmeldung.h"
 #include "engine/Verzeichnislauf.h"
 #include "gui/Fortschrittsfenster.h"
 #include "gui/Hosttext.h"
 #include "gui/Meldungen.h"
-#include "lauf/Problemsammlung.h"
+#include "lauf/Konvertierlauf.h"
 
 namespace linkfeger {
 
@@ -39,8 +36,16 @@ class Fensterrueckmeldung : public Rueckmeldung {
       return;
     }
     // Blocks the worker until the box, shown by the UI thread, is closed.
+    // The progress window is brought up to date first, so that it names the
+    // directory that the message is about while the user reads it.
     QMetaObject::invokeMethod(
-        besitzer_, [this, &text] { ZeigeMeldungsbox(besitzer_, AlsMeldung(text)); },
+        besitzer_,
+        [this, &text] {
+          if (auto* fortschritt = qobject_cast<Fortschrittsfenster*>(besitzer_)) {
+            fortschritt->Aktualisiere();
+          }
+          ZeigeMeldungsbox(besitzer_, AlsMeldung(text));
+        },
         Qt::BlockingQueuedConnection);
   }
 
@@ -93,41 +98,18 @@ class Fensterrueckmeldung : public Rueckmeldung {
   std::string verzeichnis_;
 };
 
-// Remembers the page the engine opened a file of last, so that an I/O error
-// that ends the run can name it. Used on the worker only.
-class Seitengedaechtnis : public DateisystemWeiterleitung {
- public:
-  using DateisystemWeiterleitung::DateisystemWeiterleitung;
+}  // namespace
 
-  int OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) override {
-    Merke(pfad);
-    return Ziel().OeffneZumLesen(pfad, datei);
-  }
-  int ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
-                          std::unique_ptr<Datei>& datei) override {
-    Merke(pfad);
-    return Ziel().ErzeugeZumSchreiben(pfad, modus, datei);
-  }
-
-  const std::string& Seite() const { return seite_; }
-
- private:
+std::string SeiteVon(const std::string& pfad) {
   // The user knows the page, not its work file or its backup.
-  void Merke(const std::string& pfad) {
-    seite_ = pfad;
-    for (const std::string_view endung : {kArbeitsendung, kSicherungsendung}) {
-      if (seite_.size() > endung.size() &&
-          seite_.compare(seite_.size() - endung.size(), endung.size(), endung) == 0) {
-        seite_.resize(seite_.size() - endung.size());
-        return;
-      }
+  for (const std::string_view endung : {kArbeitsendung, kSicherungsendung}) {
+    if (pfad.size() > endung.size() &&
+        pfad.compare(pfad.size() - endung.size(), endung.size(), endung) == 0) {
+      return pfad.substr(0, pfad.size() - endung.size());
     }
   }
-
-  std::string seite_;
-};
-
-}  // namespace
+  return pfad;
+}
 
 std::string NachUmbenennung(const std::string& pfad, const std::string& alt,
                             const std::string& neu) {
@@ -139,21 +121,24 @@ std::string NachUmbenennung(const std::string& pfad, const std::string& alt,
 }
 
 Laufergebnis KonvertiereImHintergrund(QWidget* fenster, Dateisystem& dateisystem,
-                                      Laufzaehler& zaehler, const Laufauftrag& auftrag) {
+                                      const Laufauftrag& auftrag) {
   Fensterrueckmeldung meldungen(auftrag.verfolgt, auftrag.anhalten);
-  Problemsammlung probleme(meldungen);
-  Seitengedaechtnis gedaechtnis(dateisystem);
   Fortschrittsfenster fortschritt([&meldungen] { return meldungen.Stand(); }, fenster);
   // The engine's boxes go on top of the progress window.
   meldungen.SetzeBesitzer(&fortschritt);
 
   Laufergebnis ergebnis;
-  Kontext kontext{gedaechtnis, zaehler, probleme, auftrag.anhalten};
+  Laufoptionen optionen;
+  optionen.anhalten = auftrag.anhalten;
   std::unique_ptr<QThread> arbeiter(QThread::create([&] {
     try {
-      ergebnis.bericht = KonvertiereStartverzeichnis(kontext, auftrag.start);
+      ergebnis.ausgang = FuehreLaufDurch(auftrag.start, dateisystem, meldungen, optionen);
     } catch (...) {
-      ergebnis.fehler = std::current_exception();
+      // It tells every failure by its outcome; only its own memory can fail
+      // before there is one.
+      ergebnis.ausgang.start = auftrag.start;
+      ergebnis.ausgang.schluss = Laufschluss::Fehler;
+      ergebnis.ausgang.fehlertext = "Zu wenig Arbeitsspeicher";
     }
   }));
   QEventLoop warten;
@@ -166,10 +151,6 @@ Laufergebnis KonvertiereImHintergrund(QWidget* fenster, Dateisystem& dateisystem
   warten.exec();
   arbeiter->wait();
   fortschritt.hide();
-  ergebnis.probleme = probleme.Probleme();
-  if (ergebnis.fehler) {
-    ergebnis.seite = gedaechtnis.Seite();
-  }
   ergebnis.verfolgt = meldungen.Verfolgt();
   return ergebnis;
 }

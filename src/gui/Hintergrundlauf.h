@@ -2,19 +2,16 @@
 #pragma once
 
 #include <atomic>
-#include <exception>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "lauf/Problemliste.h"
+#include "lauf/Laufausgang.h"
 
 class QWidget;
 
 namespace linkfeger {
 
 class Dateisystem;
-struct Laufzaehler;
 
 /// What the window asks of a run.
 struct Laufauftrag {
@@ -29,24 +26,23 @@ struct Laufauftrag {
 
 /// How a run ended.
 struct Laufergebnis {
-  std::optional<std::string> bericht;  ///< the report text, when the run came to its end
-  std::exception_ptr fehler;           ///< what escaped the run, if anything did
-  std::vector<Problem> probleme;       ///< what the run left undone, in the order met
-  /// The page the run worked on when it failed (its work file or backup is
-  /// named by the page itself); empty when it had opened none.
-  std::string seite;
+  Laufausgang ausgang;
   /// Laufauftrag::verfolgt, each under its name after the run's renames.
   std::vector<std::string> verfolgt;
 };
 
-/// Runs KonvertiereStartverzeichnis(auftrag.start) on a worker thread. Call
+/// Runs FuehreLaufDurch(auftrag.start) on a worker thread. Call
 /// it on the UI thread: meanwhile that thread keeps handling events under the
 /// modal progress window (owned by `fenster`), and shows the engine's
 /// messages in the program's message box while the walk waits for the box to
-/// be closed. Returns only when the worker has ended. `zaehler` must not be
-/// touched by anyone else until the call returns.
+/// be closed. Returns only when the worker has ended; whatever ends the run
+/// is told by the Laufausgang.
 Laufergebnis KonvertiereImHintergrund(QWidget* fenster, Dateisystem& dateisystem,
-                                      Laufzaehler& zaehler, const Laufauftrag& auftrag);
+                                      const Laufauftrag& auftrag);
+
+/// The page that `pfad` (Laufausgang::fehlerbei) belongs to: a work file or
+/// a backup names its page, anything else itself.
+std::string SeiteVon(const std::string& pfad);
 
 /// `pfad` after the rename `alt` → `neu` (full paths): unchanged unless it is
 /// `alt` or lies below it.

@@ -90,31 +90,37 @@ void ZeigeProblembox(QWidget* besitzer, const QString& bericht,
     ZeigeMeldungsbox(besitzer, bericht);
     return;
   }
+  ZeigeBox(besitzer, QMessageBox::Warning,
+           bericht + QStringLiteral("\n\n") + Problemabsatz(probleme), Problemdetails(probleme));
+}
+
+QString Problemdetails(const std::vector<Problem>& probleme) {
   QString details;
   if (probleme.size() > kGenannteProbleme) {
     for (const Problem& problem : probleme) {
       details += QString::fromStdString(problem.text) + u'\n';
     }
   }
-  ZeigeBox(besitzer, QMessageBox::Warning,
-           bericht + QStringLiteral("\n\n") + Problemabsatz(probleme), details);
+  return details;
 }
 
-void ZeigeFehlerbox(QWidget* besitzer, const std::string& meldung) {
-  ZeigeBox(besitzer, QMessageBox::Critical, AlsMeldung(MitSchlusspunkt(meldung)));
+void ZeigeFehlerbox(QWidget* besitzer, const std::string& meldung, const QString& details) {
+  ZeigeBox(besitzer, QMessageBox::Critical, AlsMeldung(MitSchlusspunkt(meldung)), details);
 }
 
 void FuehreGeschuetztAus(QWidget* besitzer, const std::function<void()>& handler) noexcept {
   // The box is shown inside the catch clause, so the failure's message needs
   // no copy; if even the box fails, there is nothing left to tell the user.
-  const auto zeige = [besitzer](const char* meldung) noexcept {
+  const auto zeige = [besitzer](const char* meldung, const QString& details = {}) noexcept {
     try {
-      ZeigeFehlerbox(besitzer, meldung);
+      ZeigeFehlerbox(besitzer, meldung, details);
     } catch (...) {
     }
   };
   try {
     handler();
+  } catch (const FehlerMitDetails& fehler) {
+    zeige(fehler.what(), fehler.Details());
   } catch (const std::bad_alloc&) {
     zeige("Zu wenig Arbeitsspeicher");
   } catch (const std::exception& fehler) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,13 +32,30 @@ void ZeigeProblembox(QWidget* besitzer, const QString& bericht,
 /// The paragraph of ZeigeProblembox, without the report before it.
 QString Problemabsatz(const std::vector<Problem>& probleme);
 
+/// The text of the details area for `probleme`: every problem, one a line;
+/// empty when the paragraph names them all.
+QString Problemdetails(const std::vector<Problem>& probleme);
+
 /// Shows the error box: `meldung` (UTF-8) with the full-stop rule applied,
-/// the title "Linkfeger", a stop icon and an OK button. Returns once closed.
-void ZeigeFehlerbox(QWidget* besitzer, const std::string& meldung);
+/// the title "Linkfeger", a stop icon and an OK button, and a details area
+/// with `details` unless it is empty. Returns once closed.
+void ZeigeFehlerbox(QWidget* besitzer, const std::string& meldung, const QString& details = {});
+
+/// A failure whose error box has a details area as well.
+class FehlerMitDetails : public std::runtime_error {
+ public:
+  FehlerMitDetails(const std::string& meldung, QString details)
+      : std::runtime_error(meldung), details_(std::move(details)) {}
+  const QString& Details() const { return details_; }
+
+ private:
+  QString details_;
+};
 
 /// Runs an event handler. A failure that escapes it is shown in the error
 /// box, so that no exception ever reaches the Qt event loop: an exception's
-/// what() as its message, "Zu wenig Arbeitsspeicher" for exhausted memory,
+/// what() as its message (and a FehlerMitDetails' details in the details
+/// area), "Zu wenig Arbeitsspeicher" for exhausted memory,
 /// "Unbekannter Fehler" for anything that is no std::exception.
 void FuehreGeschuetztAus(QWidget* besitzer, const std::function<void()>& handler) noexcept;
 

@@ -6,6 +6,7 @@
 
 #include "dateisystem/PosixDateisystem.h"
 #include "gui/Laufwerke.h"
+#include "gui/Meldungsprotokoll.h"
 #include "gui/Programmsymbol.h"
 #include "gui/Signalwache.h"
 #include "gui/Unit1.h"
@@ -40,6 +41,11 @@ int main(int argc, char* argv[]) {
   linkfeger::Datentraeger laufwerke;
   linkfeger::TForm1 Form1(dateisystem, laufwerke);
   ZentriereAufBildschirm(Form1);
+  // For tests of the real program: what every message box said.
+  if (const QString protokoll = qEnvironmentVariable("LINKFEGER_MELDUNGSPROTOKOLL");
+      !protokoll.isEmpty() && !linkfeger::ProtokolliereMeldungen(protokoll, Form1)) {
+    qWarning("linkfeger: Meldungsprotokoll %s lässt sich nicht öffnen", qPrintable(protokoll));
+  }
 
   // SIGTERM and a logout's SIGHUP let a run finish its step before the
   // program ends, with the exit status of the signal, as a shell reports it.

@@ -12,13 +12,17 @@
 #include <stdexcept>
 
 #include "engine/EAFehler.h"
+#include "lauf/Darstellung.h"
+#include "lauf/Konvertierlauf.h"
+#include "lauf/Startsperre.h"
+#include "lauf/Startverzeichnis.h"
 
+#include "Version.h"
 #include "gui/Hintergrundlauf.h"
 #include "gui/Hosttext.h"
 #include "gui/Meldungen.h"
 #include "gui/Programmsymbol.h"
 #include "gui/Schriftwahl.h"
-#include "Version.h"
 
 #ifndef LINKFEGER_HOMEPAGE
 #error "LINKFEGER_HOMEPAGE must be defined by the build"
@@ -147,17 +151,24 @@ void TForm1::WechseleLaufwerk(QObject* /*Sender*/) {
 
 namespace {
 
-// The error box's text for an I/O error that stopped a run: the error's own
-// text first, then where and how far the run got.
-std::string Abbruchtext(const EInOutError& fehler, const std::string& seite,
-                        const Laufzaehler& zaehler) {
-  std::string text = MitSchlusspunkt(fehler.what()) + "\n\n";
-  text += seite.empty() ? "Die Konvertierung wurde abgebrochen."
-                        : "Die Konvertierung wurde bei der Seite " + seite + " abgebrochen.";
-  text += " Bis dahin wurden " + std::to_string(zaehler.AnzahlUmbenannt) +
-          " Dateien umbenannt und " + std::to_string(zaehler.AnzahlLinks) +
-          " Links angepasst. Ein zweiter Lauf über dasselbe Verzeichnis setzt die "
-          "Konvertierung fort.";
+// The error box's text for a run that broke off: the error's own text
+// first; for an I/O error, where and how far the run got; then what it left
+// undone up to there.
+std::string Abbruchtext(const Laufausgang& ausgang) {
+  std::string text = MitSchlusspunkt(ausgang.fehlertext);
+  if (ausgang.schluss == Laufschluss::EAFehler) {
+    const std::string seite = SeiteVon(ausgang.fehlerbei);
+    text += "\n\n";
+    text += seite.empty() ? "Die Konvertierung wurde abgebrochen."
+                          : "Die Konvertierung wurde bei der Seite " + seite + " abgebrochen.";
+    text += " Bis dahin wurden " + std::to_string(ausgang.zaehler.AnzahlUmbenannt) +
+            " Dateien umbenannt und " + std::to_string(ausgang.zaehler.AnzahlLinks) +
+            " Links angepasst. Ein zweiter Lauf über dasselbe Verzeichnis setzt die "
+            "Konvertierung fort.";
+  }
+  if (!ausgang.probleme.empty()) {
+    text += "\n\n" + Problemabsatz(ausgang.probleme).toStdString();
+  }
   return text;
 }
 
@@ -167,20 +178,40 @@ void TForm1::StarteKonvertierung(QObject* /*Sender*/) {
   const Wartecursor wartecursor;
   const std::string start =
       DirectoryListBox1->PfadVonEintrag(DirectoryListBox1->AusgewaehlterIndex());
+  // One click must not convert a home, a whole system or a system
+  // directory; the window offers no way round.
+  if (const std::string nein = PruefeStartverzeichnis(start); !nein.empty()) {
+    throw std::runtime_error(nein);
+  }
+  // A start directory that cannot be read would end as a run over nothing
+  // with one problem; it is a failure to start.
+  if (std::string grund; PruefeStartverzeichnisLesbar(dateisystem_, start, grund) != 0) {
+    throw std::runtime_error(Anzeigepfad(start) + ": " + grund);
+  }
+  // No other run, dry run or undo may work on this tree meanwhile, from
+  // either front end.
+  std::string grund;
+  std::unique_ptr<Startsperre> sperre = Startsperre::Nimm(start, Startsperre::Art::Aendernd, grund);
+  if (!sperre) {
+    throw std::runtime_error(grund);
+  }
   Laufauftrag auftrag{start, {start, DirectoryListBox1->Verzeichnis()}, &anhalten_};
   anhalten_ = false;
   SperreBedienung(true);
   Laufergebnis ergebnis;
   try {
-    ergebnis = KonvertiereImHintergrund(this, dateisystem_, zaehler_, auftrag);
+    ergebnis = KonvertiereImHintergrund(this, dateisystem_, auftrag);
   } catch (...) {
     SperreBedienung(false);
     throw;
   }
   SperreBedienung(false);
+  sperre.reset();
+  const Laufausgang& ausgang = ergebnis.ausgang;
+  zaehler_ = ausgang.zaehler;
   if (beenden_) {
     // No one is left to read a box; the terminal or the session's log is.
-    std::cerr << "linkfeger: Konvertierung " << (ergebnis.bericht ? "beendet" : "angehalten")
+    std::cerr << "linkfeger: Konvertierung " << (ausgang.Abgebrochen() ? "angehalten" : "beendet")
               << "; bis dahin wurden " << zaehler_.AnzahlUmbenannt << " Dateien umbenannt und "
               << zaehler_.AnzahlLinks << " Links angepasst.\n";
     emit ProgrammEnde();
@@ -189,14 +220,18 @@ void TForm1::StarteKonvertierung(QObject* /*Sender*/) {
   // The names the user sees are those on the disk now, whatever the run's end.
   FuehreGeschuetztAus(
       this, [&] { DirectoryListBox1->LadeNeu(ergebnis.verfolgt[1], ergebnis.verfolgt[0]); });
-  if (ergebnis.fehler) {
-    try {
-      std::rethrow_exception(ergebnis.fehler);
-    } catch (const EInOutError& fehler) {
-      throw std::runtime_error(Abbruchtext(fehler, ergebnis.seite, zaehler_));
-    }
+  switch (ausgang.schluss) {
+    case Laufschluss::Fertig:
+      ZeigeProblembox(this, AlsMeldung(*ausgang.berichtstext), ausgang.probleme);
+      return;
+    case Laufschluss::Angehalten:
+      // Only BeendeProgramm asks for a stop, and it ends the program.
+      throw FehlerMitDetails("Die Konvertierung wurde angehalten", {});
+    case Laufschluss::EAFehler:
+    case Laufschluss::Fehler:
+      break;
   }
-  ZeigeProblembox(this, AlsMeldung(*ergebnis.bericht), ergebnis.probleme);
+  throw FehlerMitDetails(Abbruchtext(ausgang), Problemdetails(ausgang.probleme));
 }
 
 void TForm1::BeendeProgramm() {

@@ -62,9 +62,13 @@ class TForm1 : public QWidget {
   /// cursor until the report is closed. The report names the problems the
   /// run left, if any. Throws EStringListError when nothing is selected, a
   /// std::runtime_error with the refusal when the start directory must not be
-  /// converted (see PruefeStartverzeichnis), a std::runtime_error with the
-  /// text of the error box when an I/O error stopped the run, and whatever
-  /// else escapes the run.
+  /// converted (PruefeStartverzeichnis: "/", the home directory or one above
+  /// it, a system directory) or cannot be listed ("P: lässt sich nicht lesen
+  /// (...)", as linkfeger-cli says it) or another run holds its tree (the
+  /// lock of Startsperre, held for the whole run), a FehlerMitDetails with the
+  /// text of the error box (and the problems so far) when the run broke off:
+  /// for an I/O error it names the page, the counts so far and that a second
+  /// run goes on.
   void StarteKonvertierung(QObject* Sender);
 
   /// A request to end the program, such as SIGTERM or a logout's SIGHUP.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "engine/Verzeichnislauf.h"
 #include "lauf/Darstellung.h"
@@ -62,9 +63,10 @@ void Journal::BeginneLauf(const std::string& programm, const std::string& start,
             {"zeit", zeit}});
 }
 
-void Journal::Schreibe(const nlohmann::json& zeile) {
+void Journal::Schreibe(const nlohmann::json& zeile) { SchreibeZeile(zeile.dump()); }
+
+void Journal::SchreibeZeile(std::string text) {
   if (fd_ < 0 || gescheitert_) Scheitere(EBADF);
-  std::string text = zeile.dump();
   text.push_back('\n');
   const char* daten = text.data();
   std::size_t rest = text.size();
@@ -179,9 +181,11 @@ class ProtokollierteDatei : public Datei {
 
 int ProtokollierendesDateisystem::BenenneUm(const std::string& alt, const std::string& neu) {
   const Journal::Umbenennungsstand& u = journal_.umbenennung;
-  if (u.offen && ((alt == u.alt && neu == u.temporaer) || (alt == u.temporaer && neu == u.neu))) {
-    // The umbenennung line stands for both renames of the entry.
-    const int schritt = alt == u.alt ? 1 : 2;
+  if (u.offen && ((alt == u.alt && (neu == u.temporaer || neu == u.neu)) ||
+                  (alt == u.temporaer && neu == u.neu))) {
+    // The umbenennung line stands for the renames of the entry: straight to
+    // its new name (0), or to the temporary name (1) and on to the new (2).
+    const int schritt = alt == u.temporaer ? 2 : neu == u.neu ? 0 : 1;
     const int fehler = Ziel().BenenneUm(alt, neu);
     if (fehler != 0) {
       journal_.Schreibe({{"art", "fehler"}, {"schritt", schritt}, {"fehler", fehler}});
@@ -232,15 +236,27 @@ int ProtokollierendesDateisystem::Loesche(const std::string& pfad) {
 }
 
 void ProtokollierendeRueckmeldung::VorUmbenennung(const Umbenennung& u) {
-  nlohmann::json zeile = {{"art", "umbenennung"},
-                          {"in", journal_.Verzeichnisnummer(u.verzeichnis)},
-                          {"alt", PfadAlsJson(u.alt)},
-                          {"neu", PfadAlsJson(u.neu)}};
-  if (u.temporaer != u.neu + kTemporaerendung) zeile["temporaer"] = PfadAlsJson(u.temporaer);
-  journal_.Schreibe(zeile);
-  journal_.umbenennung = {true, VerbindePfad(u.verzeichnis, u.alt),
-                          VerbindePfad(u.verzeichnis, u.temporaer),
-                          VerbindePfad(u.verzeichnis, u.neu)};
+  // The line of every renamed entry: formed by hand, as it is the one
+  // written most.
+  std::string zeile = "{\"art\":\"umbenennung\",\"in\":";
+  zeile += std::to_string(journal_.Verzeichnisnummer(u.verzeichnis));
+  zeile += ",\"alt\":";
+  zeile += PfadAlsJson(u.alt).dump();
+  zeile += ",\"neu\":";
+  zeile += PfadAlsJson(u.neu).dump();
+  if (u.temporaer.size() != u.neu.size() + std::strlen(kTemporaerendung) ||
+      u.temporaer.compare(0, u.neu.size(), u.neu) != 0 ||
+      !std::string_view(u.temporaer).ends_with(kTemporaerendung)) {
+    zeile += ",\"temporaer\":";
+    zeile += PfadAlsJson(u.temporaer).dump();
+  }
+  zeile += "}";
+  journal_.SchreibeZeile(std::move(zeile));
+  Journal::Umbenennungsstand& stand = journal_.umbenennung;
+  stand.offen = true;
+  stand.alt.assign(u.verzeichnis).append("/").append(u.alt);
+  stand.temporaer.assign(u.verzeichnis).append("/").append(u.temporaer);
+  stand.neu.assign(u.verzeichnis).append("/").append(u.neu);
   weiter_.VorUmbenennung(u);
 }
 

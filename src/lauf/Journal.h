@@ -10,8 +10,9 @@
 //                start directory. Every later line names its directory by
 //                number, so no line holds a full path.
 //   umbenennung  {in, alt, neu[, temporaer]}: the entry alt of directory in
-//                is about to be renamed to temporaer (neu + ".argh!" when
-//                the field is missing), then to neu.
+//                is about to be renamed to neu: straight, or to temporaer
+//                (neu + ".argh!" when the field is missing) and then to neu.
+//                Either way ends alike, so an undo need not know which.
 //   erzeugen     {in, name, vorhanden}: a new file is about to be created;
 //                vorhanden tells whether an entry of that name stood there
 //                (it is unlinked first).
@@ -28,9 +29,12 @@
 //                to be deleted. The run's own work file is deleted without a
 //                line: an undo finds it gone, or removes it by its content.
 //   fehler       {fehler[, schritt]}: the step announced by the line before
-//                failed with that errno (schritt 1 or 2: which rename of an
-//                umbenennung).
-//   ende         {umbenannt, links, fehler}: the run has ended.
+//                failed with that errno (schritt: which rename of an
+//                umbenennung, 0 the straight one, 1 and 2 the two through
+//                the temporary name; a failed straight rename changed nothing).
+//   ende         {umbenannt, links, fehler, angehalten}: the run has ended;
+//                angehalten is null, or what stopped it at a safe point:
+//                "SIGINT", "SIGTERM", "SIGHUP" or "angefordert".
 // A step without a fehler line succeeded once any later line follows it;
 // only the steps of the last line may have been cut off by the end of the
 // process (an undo asks the disk about them). Names and paths are strings
@@ -81,6 +85,8 @@ class Journal {
   /// Throws JournalFehler when the line cannot be written; after that every
   /// later call throws too, so a line cut off midway is the last one.
   void Schreibe(const nlohmann::json& zeile);
+  /// The same for a line already formed: one JSON object, no line end.
+  void SchreibeZeile(std::string zeile);
 
   /// Forces the journal to the disk and closes it. Throws JournalFehler.
   void Schliesse();
@@ -176,6 +182,9 @@ class ProtokollierendeRueckmeldung : public Rueckmeldung {
   }
   void VorErsetzen(const Ersetzung& ersetzung) override;
   void NachErsetzen(const Ersetzung& ersetzung) override;
+  void RechteNichtUebertragen(const Rechteverlust& verlust) override {
+    weiter_.RechteNichtUebertragen(verlust);
+  }
 
  private:
   Rueckmeldung& weiter_;

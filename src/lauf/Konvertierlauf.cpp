@@ -15,6 +15,7 @@
 #include "engine/Konvertierung.h"
 #include "engine/Verzeichnislauf.h"
 #include "lauf/Darstellung.h"
+#include "lauf/Haltesignale.h"
 #include "lauf/Problemsammlung.h"
 
 namespace linkfeger {
@@ -128,7 +129,8 @@ void SchliesseJournal(Journal& journal, Laufausgang& ausgang) {
     journal.Schreibe({{"art", "ende"},
                       {"umbenannt", ausgang.zaehler.AnzahlUmbenannt},
                       {"links", ausgang.zaehler.AnzahlLinks},
-                      {"fehler", std::move(fehler)}});
+                      {"fehler", std::move(fehler)},
+                      {"angehalten", Haltgrund(ausgang)}});
     journal.Schliesse();
   } catch (const JournalFehler& e) {
     // The conversion has ended, but its record may not be complete.
@@ -140,6 +142,11 @@ void SchliesseJournal(Journal& journal, Laufausgang& ausgang) {
 }
 
 }  // namespace
+
+nlohmann::json Haltgrund(const Laufausgang& ausgang) {
+  if (ausgang.schluss != Laufschluss::Angehalten) return nullptr;
+  return ausgang.signal > 0 ? Haltesignale::Name(ausgang.signal) : "angefordert";
+}
 
 Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
                             Rueckmeldung& rueckmeldung, const Laufoptionen& optionen) {
@@ -166,6 +173,9 @@ Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
   kontext.anhalten = optionen.anhalten;
   kontext.optionen = optionen.engine;
   Durchlaufe(kontext, start, optionen, ausgang);
+  if (ausgang.schluss == Laufschluss::Angehalten && optionen.signal) {
+    ausgang.signal = optionen.signal->load();
+  }
   ausgang.zaehler = zaehler;
   if (!ausgang.fehlertext.empty() && ausgang.fehlerbei.empty()) ausgang.fehlerbei = gemerkt.zuletzt;
   if (optionen.journal) SchliesseJournal(*optionen.journal, ausgang);
@@ -185,6 +195,10 @@ int PruefeStartverzeichnisLesbar(Dateisystem& dateisystem, const std::string& st
     grund = "lässt sich nicht lesen (" + Systemfehlertext(f) + ")";
   }
   return f;
+}
+
+bool DateiWuerdeUmbenannt(const std::string& pfad, const std::string& start) {
+  return JournalWuerdeUmbenannt(pfad, start);
 }
 
 std::unique_ptr<Journal> OeffneLaufjournal(const std::string& pfad, const std::string& start,

@@ -25,6 +25,10 @@ struct Laufoptionen {
   /// When given and set, the run stops at the engine's next safe point and
   /// ends Angehalten.
   const std::atomic<bool>* anhalten = nullptr;
+  /// When given, the signal that asked for the stop (0: none, see
+  /// Haltesignale): copied into Laufausgang::signal of a stopped run and
+  /// named in the journal's ende line.
+  const std::atomic<int>* signal = nullptr;
   /// How the engine rewrites pages.
   Optionen engine;
 };
@@ -38,11 +42,20 @@ struct Laufoptionen {
 Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
                             Rueckmeldung& rueckmeldung, const Laufoptionen& optionen = {});
 
+/// What stopped a run, for the journal's ende line ("angehalten") and
+/// --json: the signal's name ("SIGINT", "SIGTERM", "SIGHUP"), "angefordert"
+/// for a stop without a signal, null when the run was not stopped.
+nlohmann::json Haltgrund(const Laufausgang& ausgang);
+
 /// 0 when `start` can be listed on `dateisystem`; otherwise the errno and a
 /// German reason in `grund`: "Startverzeichnis nicht gefunden", "ist kein
 /// Verzeichnis" or "lässt sich nicht lesen (...)".
 int PruefeStartverzeichnisLesbar(Dateisystem& dateisystem, const std::string& start,
                                  std::string& grund);
+
+/// Whether a file at `pfad` would be renamed by the walk over `start` (it
+/// lies in the tree, and a name on its way would change).
+bool DateiWuerdeUmbenannt(const std::string& pfad, const std::string& start);
 
 /// Opens the journal `pfad` for a run over `start`. Refuses, with a German
 /// reason in `grund` and null, a journal the walk would rename (it lies in

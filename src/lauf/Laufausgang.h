@@ -39,8 +39,8 @@ struct Laufausgang {
   /// The step of the page that failed ("Anlegen der Arbeitsdatei", ...),
   /// when the engine's I/O error names it; fehlerbei is then the page.
   std::string fehlerschritt;
-  /// The signal that asked for the stop, when the front end knows it; 0
-  /// otherwise. The run library never sets it.
+  /// The signal that asked for the stop, when the front end knows it
+  /// (Laufoptionen::signal); 0 otherwise.
   int signal = 0;
 
   /// True unless the walk came to its end.

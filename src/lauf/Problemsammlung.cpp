@@ -80,6 +80,12 @@ std::optional<Problem> ProblemAus(const Auflistungsfehler& f) {
           Anzeigepfad(f.pfad) + " (" + Systemfehlertext(f.fehler) + ")"};
 }
 
+Problem ProblemAus(const Rechteverlust& v) {
+  return {"rechte_nicht_uebertragen", v.datei,
+          "Rechte nicht ganz übernommen, Zugriff nicht weiter als zuvor: " + Anzeigepfad(v.datei) +
+              " (" + v.grund + ")"};
+}
+
 Problem NameOhneErgebnisProblem(const std::string& verzeichnis, const std::string& name) {
   const std::string pfad = VerbindePfad(verzeichnis, name);
   return {"name_ohne_ergebnis", pfad,
@@ -109,6 +115,11 @@ void Problemsammlung::AuflistungGescheitert(const Auflistungsfehler& fehler) {
 void Problemsammlung::NachErsetzen(const Ersetzung& ersetzung) {
   Nimm(ProblemAus(ersetzung));
   weiter_.NachErsetzen(ersetzung);
+}
+
+void Problemsammlung::RechteNichtUebertragen(const Rechteverlust& verlust) {
+  Nimm(ProblemAus(verlust));
+  weiter_.RechteNichtUebertragen(verlust);
 }
 
 }  // namespace linkfeger

@@ -34,6 +34,10 @@ std::optional<Problem> ProblemAus(const Ersetzung& ersetzung);
 /// leaves where the walk looks next, and the rename is listed already.
 std::optional<Problem> ProblemAus(const Auflistungsfehler& fehler);
 
+/// A replaced page that could not keep all its access
+/// ("rechte_nicht_uebertragen").
+Problem ProblemAus(const Rechteverlust& verlust);
+
 /// An entry whose name normalizes to nothing and stays ("name_ohne_ergebnis").
 Problem NameOhneErgebnisProblem(const std::string& verzeichnis, const std::string& name);
 
@@ -64,6 +68,7 @@ class Problemsammlung : public Rueckmeldung {
   }
   void VorErsetzen(const Ersetzung& ersetzung) override { weiter_.VorErsetzen(ersetzung); }
   void NachErsetzen(const Ersetzung& ersetzung) override;
+  void RechteNichtUebertragen(const Rechteverlust& verlust) override;
 
  private:
   void Nimm(std::optional<Problem> problem) {

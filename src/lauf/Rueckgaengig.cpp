@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "dateisystem/PosixDateisystem.h"
 #include "dateisystem/SimulierendesDateisystem.h"
 #include "dateisystem/VerankertesDateisystem.h"
 #include "engine/Verzeichnislauf.h"
@@ -475,12 +476,13 @@ bool Journalplan::LiesGruppe(int fd, std::size_t i, Gruppe& gruppe, std::string&
     const nlohmann::json z = nlohmann::json::parse(text, nullptr, false);
     const bool letzte = anfang + text.size() + 1 >= ende_;
     if (z.is_discarded() || !z.is_object() || !Nimm(z, gruppe, letzte)) {
-      grund = "hat sich während der Rücknahme verändert" + std::string(kNichtsVeraendert);
+      grund = "hat sich während der Rücknahme verändert; die Rücknahme brach ab";
       return false;
     }
   }
   if (fehler != 0) {
-    grund = Systemfehlertext(fehler);
+    grund = "lässt sich nicht mehr lesen (" + Systemfehlertext(fehler) +
+            "); die Rücknahme brach ab";
     return false;
   }
   return true;
@@ -592,6 +594,12 @@ bool Journalplan::Nimm2(const nlohmann::json& z, Gruppe& g, bool letzte) {
     if (g.schritte.empty()) return false;
     std::size_t welcher = g.schritte.size() - 1;
     if (z.contains("schritt") && g.umbenennung && g.schritte.size() >= 2) {
+      if (z["schritt"] == 0) {
+        // The straight rename failed and changed nothing; the two renames
+        // through the temporary name follow, done only once a line follows.
+        if (letzte) g.schritte[0].ausgang = g.schritte[1].ausgang = Schritt::Ausgang::kUnbekannt;
+        return true;
+      }
       welcher = z["schritt"] == 1 ? 0 : 1;
       // After a failed first rename the second still follows: its outcome
       // is known only once a later line is there.
@@ -858,18 +866,17 @@ class Ausfuehrung {
 
 }  // namespace
 
-int NimmLaufZurueck(const std::string& journal, bool probelauf, Rueckgaengigbericht& bericht,
-                    std::string& grund) {
-  const int fd = open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+namespace {
+
+// Opens the journal (never through a symbolic link) and reads its plan.
+// Returns 0 with `fd` open, or the errno / EINVAL with `grund` set.
+int LiesPlan(const std::string& journal, int& fd, Journalplan& plan, std::string& grund) {
+  fd = open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     const int fehler = errno;
     grund = fehler == ELOOP ? "ist ein symbolischer Link" : Systemfehlertext(fehler);
     return fehler;
   }
-  struct Schliesser {
-    int fd;
-    ~Schliesser() { close(fd); }
-  } schliesser{fd};
   struct stat st;
   if (fstat(fd, &st) != 0) {
     grund = Systemfehlertext(errno);
@@ -879,38 +886,64 @@ int NimmLaufZurueck(const std::string& journal, bool probelauf, Rueckgaengigberi
     grund = "ist keine gewöhnliche Datei";
     return EINVAL;
   }
-
-  Journalplan plan;
   if (!plan.Lies(fd, grund)) return EINVAL;
-  // A run killed before its first line changed nothing: nothing to undo.
-  if (plan.Leer()) return 0;
+  return 0;
+}
 
-  const int wurzel = open(plan.Start().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (wurzel < 0) {
-    grund = "das Startverzeichnis " + Anzeigepfad(plan.Start()) +
-            " des Laufs lässt sich nicht "
-            "öffnen (" +
-            Systemfehlertext(errno) + ")" + kNichtsVeraendert;
-    return EINVAL;
+struct Schliesser {
+  int fd = -1;
+  ~Schliesser() {
+    if (fd >= 0) close(fd);
   }
-  VerankertesDateisystem verankert(wurzel);
-  if (!plan.PruefeWege(fd, verankert, grund)) return EINVAL;
+};
 
-  std::unique_ptr<SimulierendesDateisystem> simulation;
-  std::unique_ptr<UnterStart> simuliert;
-  Dateisystem* fs = &verankert;
-  if (probelauf) {
-    simulation = std::make_unique<SimulierendesDateisystem>();
-    simuliert = std::make_unique<UnterStart>(*simulation, plan.Start());
-    fs = simuliert.get();
-  }
-  Ausfuehrung ausfuehrung(*fs, plan.Start(), bericht);
+// Checks every path of `plan` on `pruefen` and takes the steps back on
+// `fs`; both take paths relative to the start directory.
+int NimmZurueck(int fd, Journalplan& plan, Dateisystem& pruefen, Dateisystem& fs,
+                Rueckgaengigbericht& bericht, std::string& grund) {
+  if (!plan.PruefeWege(fd, pruefen, grund)) return EINVAL;
+  Ausfuehrung ausfuehrung(fs, plan.Start(), bericht);
   Gruppe gruppe;
   for (std::size_t i = plan.Gruppen(); i-- > 0;) {
     if (!plan.LiesGruppe(fd, i, gruppe, grund)) return EIO;
     ausfuehrung.Los(gruppe);
   }
   return 0;
+}
+
+}  // namespace
+
+int NimmLaufZurueck(const std::string& journal, bool probelauf, Rueckgaengigbericht& bericht,
+                    std::string& grund) {
+  Schliesser schliesser;
+  Journalplan plan;
+  if (const int f = LiesPlan(journal, schliesser.fd, plan, grund)) return f;
+  // A run killed before its first line changed nothing: nothing to undo.
+  if (plan.Leer()) return 0;
+
+  const int wurzel = open(plan.Start().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (wurzel < 0) {
+    grund = "das Startverzeichnis " + Anzeigepfad(plan.Start()) +
+            " des Laufs lässt sich nicht öffnen (" + Systemfehlertext(errno) + ")" +
+            kNichtsVeraendert;
+    return EINVAL;
+  }
+  VerankertesDateisystem verankert(wurzel);
+  if (!probelauf) return NimmZurueck(schliesser.fd, plan, verankert, verankert, bericht, grund);
+  PosixDateisystem lesend(PosixDateisystem::Lesen::kOhneZugriffszeit);
+  SimulierendesDateisystem simulation(lesend, lesend);
+  UnterStart simuliert(simulation, plan.Start());
+  return NimmZurueck(schliesser.fd, plan, verankert, simuliert, bericht, grund);
+}
+
+int NimmLaufZurueckAuf(const std::string& journal, Dateisystem& fs, Rueckgaengigbericht& bericht,
+                       std::string& grund) {
+  Schliesser schliesser;
+  Journalplan plan;
+  if (const int f = LiesPlan(journal, schliesser.fd, plan, grund)) return f;
+  if (plan.Leer()) return 0;
+  UnterStart unterStart(fs, plan.Start());
+  return NimmZurueck(schliesser.fd, plan, unterStart, unterStart, bericht, grund);
 }
 
 }  // namespace linkfeger

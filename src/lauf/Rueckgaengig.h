@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dateisystem/Dateisystem.h"
 #include "lauf/Problemliste.h"
 
 namespace linkfeger {
@@ -56,9 +57,17 @@ struct Rueckgaengigbericht {
 /// German reason in `grund` ("nicht vorhanden"); EINVAL when it is no
 /// journal, is damaged, comes from a newer format, leaves the start
 /// directory or that directory is missing, with `grund` the German sentence
-/// to show after the journal's name. An empty journal (a run killed before
-/// its first line) gives 0 and changes nothing.
+/// to show after the journal's name; EIO when the journal cannot be read
+/// any more while the undo is under way (what was taken back stays so). An
+/// empty journal (a run killed before its first line) gives 0 and changes
+/// nothing.
 int NimmLaufZurueck(const std::string& journal, bool probelauf, Rueckgaengigbericht& bericht,
                     std::string& grund);
+
+/// The same on `fs`, a file system that takes host paths as the run gave
+/// them (the in-memory one of the tests, say), with no confinement beyond
+/// the checks of the journal's paths.
+int NimmLaufZurueckAuf(const std::string& journal, Dateisystem& fs, Rueckgaengigbericht& bericht,
+                       std::string& grund);
 
 }  // namespace linkfeger

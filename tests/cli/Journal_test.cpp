@@ -18,8 +18,8 @@
 
 #include "cli/Aufruf.h"
 #include "cli/Kommandozeile.h"
-#include "cli/Testbaum.h"
 #include "dateisystem/PosixDateisystem.h"
+#include "support/Testbaum.h"
 
 namespace linkfeger::test {
 namespace {

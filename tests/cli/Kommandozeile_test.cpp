@@ -13,9 +13,9 @@
 #include <sstream>
 
 #include "cli/Aufruf.h"
-#include "cli/Testbaum.h"
 #include "support/FehlerDateisystem.h"
 #include "support/SpeicherDateisystem.h"
+#include "support/Testbaum.h"
 
 namespace linkfeger::test {
 namespace {
@@ -45,8 +45,10 @@ TEST(KommandozeileOhneBaum, VersionUndHilfe) {
   EXPECT_EQ(h.code, kFertig);
   EXPECT_EQ(h.fehler, "");
   EXPECT_EQ(Rufe({"-h"}).aus, h.aus);
-  for (const char* option : {"-n, --dry-run", "-v, --verbose", "-q, --quiet", "--journal DATEI",
-                             "--undo DATEI", "--json", "--version", "STARTVERZEICHNIS"}) {
+  for (const char* option :
+       {"-n, --dry-run", "-v, --verbose", "-q, --quiet", "--journal DATEI", "--undo DATEI",
+        "--json", "--version", "STARTVERZEICHNIS", "--pruefe VERZEICHNIS", "--umleitungen DATEI",
+        "--basis /PFAD/", "--aus-journal JOURNAL"}) {
     EXPECT_THAT(h.aus, HasSubstr(option)) << option;
   }
 }

@@ -14,11 +14,12 @@
 #include <filesystem>
 #include <optional>
 
-#include "cli/Testbaum.h"
+#include "cli/Aufruf.h"
 #include "dateisystem/PosixDateisystem.h"
 #include "dateisystem/SimulierendesDateisystem.h"
 #include "engine/EAFehler.h"
 #include "engine/Konvertierung.h"
+#include "support/Testbaum.h"
 
 namespace linkfeger::test {
 namespace {
@@ -76,7 +77,8 @@ void VergleicheMitEchtemLauf(const std::string& start, bool auchNachAbbruch = tr
   const auto vorher = Abbild(start);
   Lauf probe;
   {
-    SimulierendesDateisystem simulation;
+    PosixDateisystem lesend(PosixDateisystem::Lesen::kOhneZugriffszeit);
+    SimulierendesDateisystem simulation(lesend, lesend);
     Konvertiere(simulation, start, probe);
   }
   ASSERT_EQ(Abbild(start), vorher) << "der Probelauf hat die Platte verändert";

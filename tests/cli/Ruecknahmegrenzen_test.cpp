@@ -13,8 +13,10 @@
 
 #include "cli/Aufruf.h"
 #include "cli/Kommandozeile.h"
-#include "cli/Testbaum.h"
+#include "dateisystem/PosixDateisystem.h"
+#include "support/Testbaum.h"
 #include "dateisystem/VerankertesDateisystem.h"
+#include "lauf/Journal.h"
 
 namespace linkfeger::test {
 namespace {
@@ -318,6 +320,61 @@ TEST_F(Ruecknahmegrenzen, EinJournalEinesNeuerenFormatsWirdAbgelehnt) {
   EXPECT_EQ(e.fehler, "linkfeger-cli: " + journal +
                           ": stammt von einer neueren Fassung von Linkfeger (Journalformat 3) und "
                           "wird hier nicht verstanden; nichts wurde verändert\n");
+}
+
+class StilleRueckmeldung : public Rueckmeldung {
+ public:
+  void ZeigeMeldung(const std::string&) override {}
+};
+
+// The walk may rename an entry straight to its new name and fall back to the
+// two renames through the temporary name; the journal's one line covers
+// both, cut off or not.
+TEST_F(Ruecknahmegrenzen, EineGeradeUmbenennungGehtZurueck) {
+  struct Fall {
+    const char* name;
+    bool neuBelegt;  ///< "foto.jpg" stands there already: the straight rename fails
+    bool mitEnde;    ///< false: the process ended right after the renames
+  };
+  const Fall faelle[] = {
+      {"gerade", false, true},
+      {"gerade, abgeschnitten", false, false},
+      {"über den vorläufigen Namen", true, true},
+      {"über den vorläufigen Namen, abgeschnitten", true, false},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    TemporaeresVerzeichnis ort;
+    const std::string start = ort / "Web";
+    const std::string pfad = ort / "j.jsonl";
+    LegeVerzeichnisAn(start);
+    SchreibeDatei(start + "/Foto.JPG", "eigen");
+    if (fall.neuBelegt) SchreibeDatei(start + "/foto.jpg", "anderes");
+    const auto vorher = MitInode(start);
+    {
+      std::string grund;
+      auto journal = Journal::Oeffne(pfad, grund);
+      ASSERT_TRUE(journal) << grund;
+      PosixDateisystem platte;
+      StilleRueckmeldung still;
+      ProtokollierendesDateisystem fs(platte, *journal);
+      ProtokollierendeRueckmeldung meldung(still, *journal, platte);
+      journal->BeginneLauf("Linkfeger", start, ort.Pfad(), "jetzt");
+      Umbenennung u{start, "Foto.JPG", "foto.jpg.argh!", "foto.jpg"};
+      meldung.VorUmbenennung(u);
+      if (fs.BenenneUm(start + "/Foto.JPG", start + "/foto.jpg") != 0) {
+        u.fehler1 = fs.BenenneUm(start + "/Foto.JPG", start + "/foto.jpg.argh!");
+        u.fehler2 = fs.BenenneUm(start + "/foto.jpg.argh!", start + "/foto.jpg");
+      }
+      meldung.NachUmbenennung(u);
+      EXPECT_EQ(Art(start + "/Foto.JPG"), '-');
+      if (fall.mitEnde) journal->Schreibe({{"art", "ende"}});
+    }
+    const Ergebnis e = Rufe({"--undo", pfad});
+    EXPECT_EQ(e.code, kFertig) << e.fehler;
+    EXPECT_THAT(e.aus, HasSubstr("1 Name zurückbenannt")) << e.aus;
+    EXPECT_EQ(MitInode(start), vorher);
+  }
 }
 
 // Creates `tiefe` nested directories "Ebene N" under `start`, each with a

@@ -9,7 +9,7 @@
 
 #include "cli/Aufruf.h"
 #include "cli/Kommandozeile.h"
-#include "dateisystem/TemporaeresVerzeichnis.h"
+#include "support/TemporaeresVerzeichnis.h"
 
 namespace linkfeger::test {
 namespace {

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/Testbaum.h"
-#include "dateisystem/TemporaeresVerzeichnis.h"
+#include "cli/Aufruf.h"
+#include "support/TemporaeresVerzeichnis.h"
+#include "support/Testbaum.h"
 
 namespace linkfeger::test {
 namespace {
@@ -114,6 +115,37 @@ TEST(Website, JederLokaleLinkTrifftEineDateiUndEinZweiterLaufFindetNichts) {
 
   aus.clear();
   ASSERT_EQ(RufeCliAuf({"-q", web}, &aus, &fehler), 0) << fehler;
+  EXPECT_EQ(aus, kBericht00);
+}
+
+// With -a on the real file system: the stylesheet, single quotes, script
+// strings and a directory that the walk reaches after the page.
+TEST(Website, AlleVerweiseAufDerPlatte) {
+  TemporaeresVerzeichnis tmp;
+  const std::string web = tmp / "web";
+  LegeVerzeichnisAn(web);
+  LegeVerzeichnisAn(web + "/Z Bilder");
+  SchreibeDatei(web + "/Z Bilder/Knopf An.GIF", "gif");
+  SchreibeDatei(web + "/Z Bilder/Hinter.GIF", "gif");
+  SchreibeDatei(web + "/Format.CSS", "body { background: url('Z Bilder/Hinter.GIF') }\n");
+  SchreibeDatei(web + "/A.htm",
+                "<LINK REL=stylesheet HREF='Format.CSS'>\n"
+                "<IMG NAME=\"Knopf\" SRC=\"Z%20Bilder/Knopf%20An.GIF\" "
+                "onMouseOver=\"MM_swapImage('Knopf','','Z Bilder/Knopf An.GIF',1)\">\n");
+
+  std::string aus, fehler;
+  ASSERT_EQ(RufeCliAuf({"-q", "-a", web}, &aus, &fehler), 0) << fehler;
+  EXPECT_EQ(aus,
+            "Konvertierung beendet. 5 Dateien wurden umbenannt und 3 Links wurden angepasst.\n");
+  EXPECT_EQ(LiesDatei(web + "/a.htm"),
+            "<link rel=stylesheet href='format.css'>\n"
+            "<img name=\"Knopf\" src=\"zbilder/knopfan.gif\" "
+            "onmouseover=\"MM_swapImage('Knopf','','zbilder/knopfan.gif',1)\">\n");
+  EXPECT_EQ(LiesDatei(web + "/format.css"), "body { background: url('zbilder/hinter.gif') }\n");
+  EXPECT_TRUE(fs::is_regular_file(web + "/format.css.lfg.bak"));
+
+  aus.clear();
+  ASSERT_EQ(RufeCliAuf({"-q", "--alle-verweise", web}, &aus, &fehler), 0) << fehler;
   EXPECT_EQ(aus, kBericht00);
 }
 

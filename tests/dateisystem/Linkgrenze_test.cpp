@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "TemporaeresVerzeichnis.h"
+#include "support/TemporaeresVerzeichnis.h"
 #include "dateisystem/PosixDateisystem.h"
 #include "engine/EAFehler.h"
 #include "engine/Konvertierung.h"

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "TemporaeresVerzeichnis.h"
+#include "support/TemporaeresVerzeichnis.h"
 
 namespace linkfeger {
 namespace {

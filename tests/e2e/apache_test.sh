@@ -4,7 +4,7 @@
 # link is fetched before and after linkfeger-cli has converted the site; the
 # test passes when nothing is missing afterwards, and prints both counts.
 #
-#   apache_test.sh LINKFEGER_CLI ERZEUGE_BAUM_PY
+#   apache_test.sh LINKFEGER_CLI BAUM_PY
 #
 # Exit 77 (skipped) when apache2 is not installed.
 set -euo pipefail

@@ -83,6 +83,12 @@ TEST(Seitenzerleger, StueckeInJederBlockgroesse) {
        "@IMPORT url(a.css);\np{background:URL(b.gif)} </style>",
        {"C:@IMPORT url(a.css);", "T:\np{background:", "C:URL(b.gif)", "T:} </style>"}},
       {Stilvorlage, "p{x:u}q{font:url}", {"T:p{x:u}q{font:url}"}},
+      // In the url( of an @import a ";" ends nothing; a line end does.
+      {Stilvorlage, "@import url(a;b.css) print;x", {"C:@import url(a;b.css) print;", "T:x"}},
+      {Stilvorlage, "@import 'a;b.css' ;x", {"C:@import 'a;b.css' ;", "T:x"}},
+      {Stilvorlage, "@import \"a.css\nx", {"C:@import \"a.css\n", "T:x"}},
+      // Quotes inside an unquoted url( open nothing.
+      {Stilvorlage, "p{b:url(a\"b)}\"", {"T:p{b:", "C:url(a\"b)", "T:}\""}},
   };
   for (const Fall& f : kFaelle) {
     SCOPED_TRACE(f.eingabe);

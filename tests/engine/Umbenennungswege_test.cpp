@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../dateisystem/TemporaeresVerzeichnis.h"
+#include "support/TemporaeresVerzeichnis.h"
 #include "dateisystem/PosixDateisystem.h"
 #include "engine/Konvertierung.h"
 #include "lauf/Journal.h"

@@ -109,6 +109,12 @@ TEST(FindeVerweiseInCss, UrlUndImport) {
       {"p{background:myurl(x)}", {}},
       {"p{b:url(Bild\\(1\\).gif)}", {"css-url  [Bild\\(1\\).gif] => Bild(1).gif"}},
       {"p{b:url(\"\\C4rger.gif\")}", {"css-url  [\\C4rger.gif] => \xC3\x84rger.gif"}},
+      // Bad urls, which a browser does not ask for.
+      {"p{b:url(a\"b.gif)}", {}},
+      {"p{b:url(a(b.gif)}", {}},
+      {"p{b:url(a b.gif)}", {}},
+      {"p{b:url(a\\\nb.gif)}", {}},
+      {"p{b:url( a.gif )}", {"css-url  [a.gif] => a.gif"}},
   };
   for (const Fall& f : kFaelle) {
     SCOPED_TRACE(f.tag);

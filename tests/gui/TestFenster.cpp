@@ -3,10 +3,15 @@
 
 #include <QDesktopServices>
 #include <QFontInfo>
+#include <QStorageInfo>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include "Testhilfen.h"
 #include "dateisystem/PosixDateisystem.h"
+#include "gui/Fortschrittsfenster.h"
+#include "gui/Hosttext.h"
 #include "gui/Schriftwahl.h"
 #include "gui/Unit1.h"
 
@@ -214,13 +219,134 @@ class TestFenster : public QObject {
     QCOMPARE(empfaenger.adressen, QList<QUrl>{adresse});
   }
 
+  // The window cannot be made smaller than its start size, and at that size
+  // and any larger one no two controls overlap.
+  void Mindestgroesse_data() {
+    QTest::addColumn<QSize>("verlangt");
+    QTest::addColumn<QSize>("erwartet");
+    QTest::newRow("kleiner") << QSize(200, 150) << QSize(436, 343);
+    QTest::newRow("schmaler") << QSize(300, 500) << QSize(436, 500);
+    QTest::newRow("niedriger") << QSize(700, 100) << QSize(700, 343);
+    QTest::newRow("größer") << QSize(900, 700) << QSize(900, 700);
+  }
+
+  void Mindestgroesse() {
+    QFETCH(QSize, verlangt);
+    QFETCH(QSize, erwartet);
+    QCOMPARE(form_->minimumSize(), QSize(436, 343));
+    form_->resize(verlangt);
+    QTRY_COMPARE(form_->size(), erwartet);
+    const QList<QWidget*> controls = form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(controls.size(), 9);
+    for (QWidget* a : controls) {
+      QVERIFY2(form_->rect().contains(a->geometry()), qPrintable(a->objectName()));
+      for (QWidget* b : controls) {
+        QVERIFY2(a == b || !a->geometry().intersects(b->geometry()),
+                 qPrintable(a->objectName() + QStringLiteral(" überlappt ") + b->objectName()));
+      }
+    }
+  }
+
+  // Names as the conversion reads them: valid UTF-8, else Windows-1252, name
+  // by name; messages byte sequence by byte sequence.
+  void Anzeigetexte_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("pfad");
+    QTest::addColumn<QString>("meldung");
+    QTest::newRow("UTF-8") << QByteArray("/web/Über uns") << QStringLiteral("/web/Über uns")
+                           << QStringLiteral("/web/Über uns");
+    QTest::newRow("Windows-1252") << QByteArray("\xC4pfel \x80") << QStringLiteral("Äpfel €")
+                                  << QStringLiteral("Äpfel €");
+    QTest::newRow("gemischt nach Namen")
+        << QByteArray("/j\xC3\xB6rg/\xC4pfel") << QStringLiteral("/jörg/Äpfel")
+        << QStringLiteral("/jörg/Äpfel");
+    // A name with a byte that is no UTF-8 is Windows-1252 as a whole, as
+    // the conversion takes it; a message keeps its own UTF-8 text.
+    QTest::newRow("Name als Ganzes")
+        << QByteArray("\xC3\xB6 \xE4") << QStringLiteral("Ã¶ ä") << QStringLiteral("ö ä");
+    QTest::newRow("unbelegte Bytes") << QByteArray("a\x81\x8D") << QStringLiteral("a\u0081\u008D")
+                                     << QStringLiteral("a\u0081\u008D");
+    QTest::newRow("abgeschnittene Folge")
+        << QByteArray("x\xE2\x82") << QStringLiteral("xâ‚") << QStringLiteral("xâ‚");
+  }
+
+  void Anzeigetexte() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, pfad);
+    QFETCH(QString, meldung);
+    QCOMPARE(AlsAnzeige(bytes.toStdString()), pfad);
+    QCOMPARE(AlsMeldung(bytes.toStdString()), meldung);
+    QVERIFY(!AlsAnzeige(bytes.toStdString()).contains(QChar::ReplacementCharacter));
+  }
+
+  void Dauer_data() {
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << qint64(0) << QStringLiteral("0:00");
+    QTest::newRow("59,9 s") << qint64(59'900) << QStringLiteral("0:59");
+    QTest::newRow("61 s") << qint64(61'000) << QStringLiteral("1:01");
+    QTest::newRow("59:59") << qint64(3'599'000) << QStringLiteral("59:59");
+    QTest::newRow("1 h") << qint64(3'600'000) << QStringLiteral("1:00:00");
+    QTest::newRow("25 h 3 min 7 s") << qint64(90'187'000) << QStringLiteral("25:03:07");
+  }
+
+  void Dauer() {
+    QFETCH(qint64, ms);
+    QFETCH(QString, text);
+    QCOMPARE(AlsDauer(ms), text);
+  }
+
+  // What is a drive: a table over the kinds the drive box leaves out.
+  void Laufwerksregel_data() {
+    QTest::addColumn<QByteArray>("typ");
+    QTest::addColumn<bool>("nurLesen");
+    QTest::addColumn<uint>("eigentuemer");
+    QTest::addColumn<uint>("modus");
+    QTest::addColumn<bool>("lesbar");
+    QTest::addColumn<bool>("laufwerk");
+    const uint ich = 1000;
+    QTest::newRow("ext4") << QByteArray("ext4") << false << 0u << 0755u << true << true;
+    QTest::newRow("vfat-Stick") << QByteArray("vfat") << false << ich << 0700u << true << true;
+    QTest::newRow("CD") << QByteArray("iso9660") << true << 0u << 0555u << true << true;
+    QTest::newRow("Snap") << QByteArray("squashfs") << true << 0u << 0755u << true << false;
+    QTest::newRow("squashfs beschreibbar")
+        << QByteArray("squashfs") << false << 0u << 0755u << true << true;
+    QTest::newRow("eigenes tmpfs") << QByteArray("tmpfs") << false << ich << 0700u << true << true;
+    QTest::newRow("/dev/shm") << QByteArray("tmpfs") << false << 0u << 01777u << true << false;
+    QTest::newRow("/tmp eines anderen")
+        << QByteArray("tmpfs") << false << ich << 01777u << true << false;
+    QTest::newRow("tmpfs von root") << QByteArray("tmpfs") << false << 0u << 0755u << true << false;
+    QTest::newRow("eigenes tmpfs, nur lesbar")
+        << QByteArray("tmpfs") << true << ich << 0700u << true << false;
+    QTest::newRow("ramfs von root") << QByteArray("ramfs") << false << 0u << 0755u << true << false;
+    QTest::newRow("nicht lesbar") << QByteArray("ext4") << false << 0u << 0700u << false << false;
+    QTest::newRow("NFS nicht lesbar")
+        << QByteArray("nfs4") << false << 0u << 0700u << false << false;
+  }
+
+  void Laufwerksregel() {
+    QFETCH(QByteArray, typ);
+    QFETCH(bool, nurLesen);
+    QFETCH(uint, eigentuemer);
+    QFETCH(uint, modus);
+    QFETCH(bool, lesbar);
+    QFETCH(bool, laufwerk);
+    const Volumenmerkmale merkmale{typ, nurLesen, static_cast<uid_t>(eigentuemer),
+                                   static_cast<mode_t>(S_IFDIR | modus), lesbar};
+    QCOMPARE(IstLaufwerk(merkmale, 1000), laufwerk);
+  }
+
   void EchteLaufwerke() {
     const Datentraeger datentraeger;
     const QList<Laufwerk> alle = datentraeger.Laufwerke();
     QVERIFY(!alle.isEmpty());
-    const QString wurzel = datentraeger.WurzelVon(baum_->Wurzel());
+    const QString wurzel = datentraeger.WurzelVon(QDir::rootPath());
     QVERIFY(std::any_of(alle.begin(), alle.end(),
                         [&](const Laufwerk& l) { return l.wurzel == wurzel; }));
+    QVERIFY(std::none_of(alle.begin(), alle.end(), [](const Laufwerk& l) {
+      const QStorageInfo volumen(l.wurzel);
+      return volumen.fileSystemType() == "squashfs" && volumen.isReadOnly();
+    }));
     QVERIFY(std::is_sorted(alle.begin(), alle.end(), [](const Laufwerk& a, const Laufwerk& b) {
       return a.wurzel < b.wurzel;
     }));

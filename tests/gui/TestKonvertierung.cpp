@@ -162,6 +162,46 @@ class TestKonvertierung : public QObject {
     QVERIFY(form.close());
   }
 
+  // While the run waits, the progress window names the directory it works
+  // in, elided in the middle, and the time since the start.
+  void FortschrittZeigtVerzeichnisUndZeit() {
+    const QString tief = QStringLiteral(
+        "site/ein recht langer Ordnername/noch einer, der lang "
+        "ist/und ein dritter mit vielen Zeichen");
+    baum_->Lege(tief + "/Seite.htm", "<a href=x>");
+    baum_->Betrete(QStringLiteral("site"));
+    OhneLesen ohneLesen(platte_);
+    TForm1 form(ohneLesen, laufwerke_);
+    QString verzeichnis, tooltip, dauer;
+    int breite = 0;
+    int textbreite = 0;
+    Meldungsprotokoll protokoll([&](const Box& box) {
+      const auto* fortschritt = form.findChild<Fortschrittsfenster*>();
+      if (!box.text.startsWith(QStringLiteral("Komisch")) || fortschritt == nullptr) {
+        return;
+      }
+      const auto* label = fortschritt->findChild<QLabel*>(QStringLiteral("Verzeichnis"));
+      verzeichnis = label->text();
+      tooltip = label->toolTip();
+      breite = label->width();
+      textbreite = label->fontMetrics().horizontalAdvance(verzeichnis);
+      dauer = fortschritt->findChild<QLabel*>(QStringLiteral("Dauer"))->text();
+    });
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+    QCOMPARE(protokoll.boxen.size(), 2);
+    const QString voll = baum_->Wurzel() +
+                         "/site/einrechtlangerordnername/nocheinerderlangist/"
+                         "undeindrittermitvielenzeichen";
+    QCOMPARE(tooltip, voll);
+    QVERIFY2(textbreite <= breite, qPrintable(verzeichnis));
+    QVERIFY2(verzeichnis.contains(u'…') && verzeichnis.startsWith(voll.left(4)) &&
+                 verzeichnis.endsWith(QStringLiteral("zeichen")),
+             qPrintable(verzeichnis));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d:\\d\\d$")).match(dauer).hasMatch(),
+             qPrintable(dauer));
+  }
+
   void NichtsAusgewaehlt() {
     LegeWebsite();
     const QStringList vorher = baum_->Inhalt();

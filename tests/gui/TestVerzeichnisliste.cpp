@@ -1,6 +1,7 @@
 // The directory list and the drive selector: entries, the paths they stand
 // for, opening an entry, and the change of drive.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QtTest>
@@ -205,6 +206,42 @@ class TestVerzeichnisliste : public QObject {
     QCOMPARE(protokoll.boxen[0].symbol, QMessageBox::Critical);
     QCOMPARE(liste.Verzeichnis(), AlsHostpfad(b));
     QCOMPARE(laufwerke.Laufwerk(), fehlt);
+
+    // Back on a drive: the directory last opened there, not its root.
+    laufwerke.setCurrentIndex(0);
+    QCOMPARE(liste.Verzeichnis(), AlsHostpfad(a + "/arbeit"));
+    QCOMPARE(Arbeitsverzeichnis(), AlsHostpfad(a + "/arbeit"));
+    liste.OeffneVerzeichnis(AlsHostpfad(a + "/arbeit/unter"));
+    laufwerke.setCurrentIndex(1);
+    QCOMPARE(liste.Verzeichnis(), AlsHostpfad(b));
+    // ... unless it has gone since: then its root.
+    QVERIFY(QDir(a + "/arbeit").removeRecursively());
+    laufwerke.setCurrentIndex(0);
+    QCOMPARE(liste.Verzeichnis(), AlsHostpfad(a));
+    QCOMPARE(protokoll.boxen.size(), 1);
+  }
+
+  // Names that are no UTF-8 are shown as Windows-1252, as the conversion
+  // reads them; the entry still stands for the name's own bytes.
+  void NamenAlsWindows1252() {
+    const std::string w = baum_->WurzelHost();
+    for (const std::string name : {"\xC4pfel", "Birnen", "\x80uro", "Z\xFCge"}) {
+      QVERIFY(::mkdir((w + "/" + name).c_str(), 0755) == 0);
+    }
+    QVERIFY(::mkdir((w + "/\xC4pfel/Stra\xDF"
+                         "e")
+                        .c_str(),
+                    0755) == 0);
+    TDirectoryListBox liste(dateisystem_, laufwerke_);
+    QCOMPARE(Texte(liste).mid(liste.count() - 4), QStringList({"Birnen", "Züge", "Äpfel", "€uro"}));
+    liste.setCurrentItem(liste.findItems(QStringLiteral("Äpfel"), Qt::MatchExactly).first());
+    QCOMPARE(liste.AusgewaehlterPfad(), w + "/\xC4pfel");
+    QTest::keyClick(&liste, Qt::Key_Return);
+    QCOMPARE(liste.Verzeichnis(), w + "/\xC4pfel");
+    QCOMPARE(Texte(liste).mid(liste.count() - 2), QStringList({"Äpfel", "Straße"}));
+    for (const QString& text : Texte(liste)) {
+      QVERIFY(!text.contains(QChar::ReplacementCharacter));
+    }
   }
 };
 

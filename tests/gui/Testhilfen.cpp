@@ -47,10 +47,7 @@ Meldungsprotokoll::Meldungsprotokoll(std::function<void(const Box&)> beimZeigen)
 Meldungsprotokoll::~Meldungsprotokoll() { SetzeMeldungsbeobachter({}); }
 
 Arbeitsbaum::Arbeitsbaum() : vorher_(QDir::currentPath()) {
-  if (!verzeichnis_.isValid()) {
-    qFatal("kein temporäres Verzeichnis");
-  }
-  wurzel_ = QDir(verzeichnis_.path()).canonicalPath();
+  wurzel_ = QDir(QString::fromStdString(verzeichnis_.Pfad())).canonicalPath();
   Betrete(QString());
 }
 

@@ -7,12 +7,12 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "gui/Laufwerke.h"
+#include "support/TemporaeresVerzeichnis.h"
 
 namespace linkfeger {
 
@@ -76,7 +76,7 @@ class Arbeitsbaum {
 
  private:
   QString vorher_;
-  QTemporaryDir verzeichnis_;
+  test::TemporaeresVerzeichnis verzeichnis_;
   QString wurzel_;
 };
 

@@ -18,7 +18,7 @@ class AufzeichnendeRueckmeldung : public Rueckmeldung {
   ///   "Ohne Ergebnis <verzeichnis>: <name>",
   ///   "Fortgesetzt <verzeichnis>: <alt> -> <neu> (<fehler>)",
   ///   "Auflistung gescheitert <pfad>: <fehler>", "Tag <datei>: <vorher> ->
-  ///   <nachher>", "Ersetzen <datei>"
+  ///   <nachher>", "Ersetzen <datei>", "Rechte <datei>: <grund>"
   /// (VorUmbenennung, EintragBetrachtet and VorErsetzen are not listed).
   std::vector<std::string> ereignisse;
   std::vector<std::string> meldungen;
@@ -28,6 +28,7 @@ class AufzeichnendeRueckmeldung : public Rueckmeldung {
   std::vector<Fortsetzung> fortsetzungen;
   std::vector<std::pair<std::string, int>> gescheiterteAuflistungen;
   std::vector<bool> auflistungAmAnfang;  // per gescheiterteAuflistungen
+  std::vector<Rechteverlust> rechteverluste;
   int vorUmbenennungen = 0;
   int vorErsetzungen = 0;
   int betrachtet = 0;
@@ -60,6 +61,10 @@ class AufzeichnendeRueckmeldung : public Rueckmeldung {
     gescheiterteAuflistungen.emplace_back(f.pfad, f.fehler);
     auflistungAmAnfang.push_back(f.amAnfang);
     ereignisse.push_back("Auflistung gescheitert " + f.pfad + ": " + std::to_string(f.fehler));
+  }
+  void RechteNichtUebertragen(const Rechteverlust& v) override {
+    rechteverluste.push_back(v);
+    ereignisse.push_back("Rechte " + v.datei + ": " + v.grund);
   }
   bool WillGeaenderteTags() const override { return tagsGewuenscht; }
   void TagGeaendert(const std::string& datei, const std::string& vorher,

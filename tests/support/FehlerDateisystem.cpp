@@ -30,6 +30,17 @@ class FehlerDateisystem::Huellendatei : public Datei {
     return fs_.Melde(datei_->Rechte(modus));
   }
 
+  int LiesZugriff(Zugriff& zugriff) override {
+    if (int f = fs_.Pruefe(Aufruf::kRechte, pfad_)) return fs_.Melde(f);
+    return fs_.Melde(datei_->LiesZugriff(zugriff));
+  }
+
+  int UebernimmZugriff(const Zugriff& vorlage, std::string& verlust) override {
+    verlust.clear();
+    if (int f = fs_.Pruefe(Aufruf::kUebernimmZugriff, pfad_)) return fs_.Melde(f);
+    return fs_.Melde(datei_->UebernimmZugriff(vorlage, verlust));
+  }
+
   int Schliesse() override {
     const int f = fs_.Pruefe(Aufruf::kSchliesse, pfad_);
     const int ergebnis = datei_->Schliesse();

@@ -6,7 +6,8 @@
 // below all the same and then reports its code, as close(2) does. Calls on
 // files (Lies, Schreibe, Rechte, Schliesse) are counted over all files that
 // were opened or created through this file system, and carry the path the
-// file was opened with.
+// file was opened with. LiesZugriff counts as Rechte: both read what may
+// reach the file.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,7 @@ enum class Aufruf {
   kSchliesse,
   kLoesche,
   kErmittleArt,
+  kUebernimmZugriff,
 };
 
 /// One call as it was made. Naechster is counted but not recorded.

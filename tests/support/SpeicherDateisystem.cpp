@@ -1,5 +1,7 @@
 #include "support/SpeicherDateisystem.h"
 
+#include "dateisystem/Zugriffsrechte.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <stdexcept>
@@ -23,6 +25,9 @@ struct SpeicherDateisystem::Knoten {
   Art art = Art::kDatei;
   std::string inhalt;  // a file's content, a link's target
   unsigned modus = 0;
+  unsigned eigentuemer = 0;
+  unsigned gruppe = 0;
+  std::vector<std::pair<std::string, std::string>> attribute;
   std::uint64_t zeit = 0;
   std::uint64_t kennung = 0;
   // Keyed by the slot number, which gives the listing order and lets a
@@ -101,8 +106,15 @@ class SpeicherAuflistung : public Auflistung {
 
 class SpeicherDatei : public Datei {
  public:
-  SpeicherDatei(std::shared_ptr<Knoten> knoten, std::shared_ptr<Zustand> zustand, bool schreibend)
-      : knoten_(std::move(knoten)), zustand_(std::move(zustand)), schreibend_(schreibend) {
+  struct Erlaubt {
+    bool eigentuemer = true, gruppe = true, acl = true;
+  };
+  SpeicherDatei(std::shared_ptr<Knoten> knoten, std::shared_ptr<Zustand> zustand, bool schreibend,
+                Erlaubt erlaubt)
+      : knoten_(std::move(knoten)),
+        zustand_(std::move(zustand)),
+        schreibend_(schreibend),
+        erlaubt_(erlaubt) {
     ++zustand_->offeneDateien;
   }
   ~SpeicherDatei() override { Schliesse(); }
@@ -136,6 +148,41 @@ class SpeicherDatei : public Datei {
     return 0;
   }
 
+  int LiesZugriff(Zugriff& zugriff) override {
+    if (!offen_) return EBADF;
+    zugriff =
+        Zugriff{knoten_->eigentuemer, knoten_->gruppe, knoten_->modus, knoten_->attribute, {}};
+    return 0;
+  }
+
+  int UebernimmZugriff(const Zugriff& vorlage, std::string& verlust) override {
+    verlust.clear();
+    if (!offen_ || !schreibend_) return EBADF;
+    Uebertragung uebertragen{erlaubt_.eigentuemer, erlaubt_.gruppe, erlaubt_.acl};
+    if (vorlage.eigentuemer == knoten_->eigentuemer) uebertragen.eigentuemer = true;
+    if (vorlage.gruppe == knoten_->gruppe) uebertragen.gruppe = true;
+    bool hatAcl = false;
+    knoten_->attribute.clear();
+    for (const auto& [name, wert] : vorlage.attribute) {
+      if (name == kZugriffsAcl) {
+        hatAcl = true;
+        if (!uebertragen.acl) continue;
+      }
+      knoten_->attribute.emplace_back(name, wert);
+    }
+    if (!hatAcl) uebertragen.acl = true;
+    if (uebertragen.eigentuemer) knoten_->eigentuemer = vorlage.eigentuemer;
+    if (uebertragen.gruppe) knoten_->gruppe = vorlage.gruppe;
+    knoten_->modus = EngsteRechte(vorlage, uebertragen);
+    const auto melde = [&](const char* teil) {
+      verlust += (verlust.empty() ? "" : "; ") + std::string(teil) + " nicht übernommen";
+    };
+    if (!uebertragen.eigentuemer) melde("Eigentümer");
+    if (!uebertragen.gruppe) melde("Gruppe");
+    if (!uebertragen.acl) melde("ACL");
+    return 0;
+  }
+
   int Schliesse() override {
     if (offen_) {
       offen_ = false;
@@ -148,6 +195,7 @@ class SpeicherDatei : public Datei {
   std::shared_ptr<Knoten> knoten_;
   std::shared_ptr<Zustand> zustand_;
   bool schreibend_;
+  Erlaubt erlaubt_;
   bool offen_ = true;
   std::size_t position_ = 0;
 };
@@ -278,7 +326,7 @@ int SpeicherDateisystem::OeffneZumLesen(const std::string& pfad, std::unique_ptr
   if (fund.knoten->art == Art::kLink) return ELOOP;
   if (fund.knoten->art == Art::kVerzeichnis) return EISDIR;
   if (fund.knoten->art == Art::kFifo) return EINVAL;
-  datei = std::make_unique<SpeicherDatei>(fund.knoten, zustand_, false);
+  datei = std::make_unique<SpeicherDatei>(fund.knoten, zustand_, false, SpeicherDatei::Erlaubt{});
   return 0;
 }
 
@@ -295,7 +343,9 @@ int SpeicherDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned m
   }
   auto knoten = NeuerKnoten(Art::kDatei, modus);
   Fuege(*fund.eltern, fund.name, knoten);
-  datei = std::make_unique<SpeicherDatei>(knoten, zustand_, true);
+  datei = std::make_unique<SpeicherDatei>(
+      knoten, zustand_, true,
+      SpeicherDatei::Erlaubt{erlaubt_.eigentuemer, erlaubt_.gruppe, erlaubt_.acl});
   return 0;
 }
 
@@ -329,6 +379,59 @@ int SpeicherDateisystem::ErmittleArt(const std::string& pfad, Eintragsart& art) 
       art = Eintragsart::kAnderes;
       break;
   }
+  return 0;
+}
+
+int SpeicherDateisystem::Stat(const std::string& pfad, bool folgen, struct stat& st) {
+  Fund fund;
+  if (int f = Finde(pfad, fund)) return f;
+  if (!fund.knoten) return ENOENT;
+  if (fund.knoten->art == Art::kLink && folgen) return ELOOP;  // no call follows a link
+  st = {};
+  st.st_dev = 1;
+  st.st_ino = fund.knoten->kennung;
+  st.st_uid = fund.knoten->eigentuemer;
+  st.st_gid = fund.knoten->gruppe;
+  st.st_nlink = fund.knoten->art == Art::kVerzeichnis ? 2 : 1;
+  const unsigned art = fund.knoten->art == Art::kVerzeichnis ? S_IFDIR
+                       : fund.knoten->art == Art::kLink      ? S_IFLNK
+                       : fund.knoten->art == Art::kFifo      ? S_IFIFO
+                                                             : S_IFREG;
+  st.st_mode = art | fund.knoten->modus;
+  return 0;
+}
+
+int SpeicherDateisystem::LiesLink(const std::string& pfad, std::string& ziel) {
+  Fund fund;
+  if (int f = Finde(pfad, fund)) return f;
+  if (!fund.knoten) return ENOENT;
+  if (fund.knoten->art != Art::kLink) return EINVAL;
+  ziel = fund.knoten->inhalt;
+  return 0;
+}
+
+namespace {
+
+class Speicherablage : public Zwischenablage {
+ public:
+  int Haenge(const char* daten, std::size_t anzahl) override {
+    inhalt_.append(daten, anzahl);
+    return 0;
+  }
+  int Lies(std::uint64_t ab, char* puffer, std::size_t anzahl, std::size_t& gelesen) override {
+    gelesen = ab < inhalt_.size() ? std::min<std::size_t>(anzahl, inhalt_.size() - ab) : 0;
+    std::copy_n(inhalt_.data() + (ab < inhalt_.size() ? ab : 0), gelesen, puffer);
+    return 0;
+  }
+
+ private:
+  std::string inhalt_;
+};
+
+}  // namespace
+
+int SpeicherDateisystem::ErzeugeZwischenablage(std::unique_ptr<Zwischenablage>& ablage) {
+  ablage = std::make_unique<Speicherablage>();
   return 0;
 }
 
@@ -427,6 +530,22 @@ std::optional<std::string> SpeicherDateisystem::Linkziel(const std::string& pfad
 
 std::optional<unsigned> SpeicherDateisystem::Rechte(const std::string& pfad) const {
   return Eigenschaft(Suche(pfad), &Knoten::modus);
+}
+
+std::optional<Zugriff> SpeicherDateisystem::ZugriffVon(const std::string& pfad) const {
+  const auto knoten = Suche(pfad);
+  if (!knoten || knoten->art != Art::kDatei) return std::nullopt;
+  return Zugriff{knoten->eigentuemer, knoten->gruppe, knoten->modus, knoten->attribute, {}};
+}
+
+void SpeicherDateisystem::SetzeZugriff(const std::string& pfad, unsigned eigentuemer,
+                                       unsigned gruppe,
+                                       std::vector<std::pair<std::string, std::string>> attribute) {
+  const auto knoten = Suche(pfad);
+  if (!knoten || knoten->art != Art::kDatei) throw std::logic_error("SetzeZugriff: " + pfad);
+  knoten->eigentuemer = eigentuemer;
+  knoten->gruppe = gruppe;
+  knoten->attribute = std::move(attribute);
 }
 
 std::optional<std::uint64_t> SpeicherDateisystem::Zeit(const std::string& pfad) const {

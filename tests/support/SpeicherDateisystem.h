@@ -26,7 +26,8 @@
 //   call follows them. A path that runs through a link fails with ELOOP, and
 //   so does opening one. Rename and delete act on the link itself; creating a
 //   file at its name unlinks it first.
-// - Files have contents, permission bits and a modification time. The time
+// - Files have contents, permission bits, an owner, a group, attributes and a
+//   modification time; the owner and group of a new file are 0. The time
 //   is a counter shared by the whole file system that advances on every
 //   change, so a file that kept its time was not written. The permission
 //   bits are stored but not enforced: refusals come from FehlerDateisystem.
@@ -46,13 +47,18 @@
 #include <vector>
 
 #include "dateisystem/Dateisystem.h"
+#include "dateisystem/Plattenauskunft.h"
 
 namespace linkfeger {
 
 enum class Schreibweise { kUnterscheidet, kIgnoriert };
 enum class Umbenennungsort { kAnsEnde, kBehaeltPlatz };
 
-class SpeicherDateisystem : public Dateisystem {
+/// As a Plattenauskunft it answers for itself, so that a dry run can run on
+/// it: every entry is on device 1 with its Kennung as inode, directories
+/// count two links and everything else one, the process is root, may change
+/// everything, and nothing is immutable.
+class SpeicherDateisystem : public Dateisystem, public Plattenauskunft {
  public:
   enum class Art { kFehlt, kDatei, kVerzeichnis, kLink, kFifo };
 
@@ -67,6 +73,20 @@ class SpeicherDateisystem : public Dateisystem {
                           std::unique_ptr<Datei>& datei) override;
   int Loesche(const std::string& pfad) override;
   int ErmittleArt(const std::string& pfad, Eintragsart& art) override;
+
+  int Stat(const std::string& pfad, bool folgen, struct stat& st) override;
+  int LiesLink(const std::string& pfad, std::string& ziel) override;
+  int DarfAendern(const std::string&) override { return 0; }
+  unsigned Kennzeichen(const std::string&) override { return 0; }
+  void Einhaengung(const std::string&, bool& nurLesbar, unsigned long& namensMax) override {
+    nurLesbar = false;
+    namensMax = 255;
+  }
+  unsigned Nutzer() override { return 0; }
+  unsigned Gruppe() override { return 0; }
+  bool IstEigeneGruppe(unsigned) override { return true; }
+  /// One in memory; it does not count as an open file.
+  int ErzeugeZwischenablage(std::unique_ptr<Zwischenablage>& ablage) override;
 
   // Setting up. Missing parent directories are made on the way; anything
   // else in the way (or an existing entry of the name, for files and links)
@@ -91,6 +111,18 @@ class SpeicherDateisystem : public Dateisystem {
   /// The target text of a symbolic link; nothing for anything else.
   std::optional<std::string> Linkziel(const std::string& pfad) const;
   std::optional<unsigned> Rechte(const std::string& pfad) const;
+  /// Owner, group, bits and attributes of a file, as LiesZugriff gives them.
+  std::optional<Zugriff> ZugriffVon(const std::string& pfad) const;
+  /// Sets owner, group and attributes of a file (the bits stay).
+  void SetzeZugriff(const std::string& pfad, unsigned eigentuemer, unsigned gruppe,
+                    std::vector<std::pair<std::string, std::string>> attribute = {});
+  /// From then on UebernimmZugriff gives a created file the owner of the
+  /// template (`eigentuemer`), its group (`gruppe`) and its ACL (`acl`) only
+  /// where allowed, as a host does for a process without the right to,
+  /// naming the rest as lost and narrowing the bits.
+  void ErlaubeUebernahme(bool eigentuemer, bool gruppe, bool acl) {
+    erlaubt_ = {eigentuemer, gruppe, acl};
+  }
   /// The modification time of any entry (a directory's changes with its
   /// entries).
   std::optional<std::uint64_t> Zeit(const std::string& pfad) const;
@@ -120,6 +152,9 @@ class SpeicherDateisystem : public Dateisystem {
 
   Schreibweise schreibweise_;
   Umbenennungsort umbenennung_;
+  struct Erlaubt {
+    bool eigentuemer = true, gruppe = true, acl = true;
+  } erlaubt_;
   std::shared_ptr<Zustand> zustand_;
   std::shared_ptr<Knoten> wurzel_;
 };

@@ -2,7 +2,7 @@
 """Crash safety: linkfeger-cli is killed with SIGKILL at every change it
 makes to the disk while it converts a generated site, one kill point per run.
 
-  abbruch_test.py LINKFEGER_CLI ABBRUCHPUNKTE_SO ERZEUGE_BAUM_PY [HOECHSTENS]
+  abbruch_test.py LINKFEGER_CLI ABBRUCHPUNKTE_SO BAUM_PY [HOECHSTENS]
 
 ABBRUCHPUNKTE_SO is the LD_PRELOAD library that kills the program right before
 its n-th change (creating, writing, renaming, deleting). After each kill:
@@ -31,7 +31,7 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import baum  # noqa: E402
 
 TEMPORAER = b".argh!"

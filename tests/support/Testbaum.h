@@ -1,16 +1,13 @@
-// Trees on the real disk for the command line tests: a seeded builder that
-// makes names clash often, a digest of a tree, and a way to run the built
-// linkfeger-cli.
+// Trees on the real disk for tests and benchmarks: a seeded builder that
+// makes names clash often, and a digest of a tree.
 #pragma once
-
-#include <sys/types.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
 #include "dateisystem/Dateisystem.h"
-#include "dateisystem/TemporaeresVerzeichnis.h"
+#include "support/TemporaeresVerzeichnis.h"
 
 namespace linkfeger::test {
 
@@ -41,18 +38,6 @@ std::map<std::string, std::string> Abbild(const std::string& wurzel);
 
 /// The same, through a Dateisystem (names, kinds and file contents only).
 std::map<std::string, std::string> AbbildUeber(Dateisystem& fs, const std::string& wurzel);
-
-/// The built linkfeger-cli.
-const char* CliProgramm();
-
-/// Runs linkfeger-cli with `argumente` in `arbeitsverzeichnis` (empty: the
-/// current one) and returns its exit status; -1 when it died of a signal.
-int RufeCliAuf(const std::vector<std::string>& argumente, std::string* aus = nullptr,
-               std::string* fehler = nullptr, const std::string& arbeitsverzeichnis = "");
-
-/// Starts linkfeger-cli without waiting; output goes to /dev/null.
-pid_t StarteCli(const std::vector<std::string>& argumente,
-                const std::string& arbeitsverzeichnis = "");
 
 /// The digest as text, one entry a line, for failure messages.
 std::string Beschreibe(const std::map<std::string, std::string>& abbild);

@@ -1,0 +1,590 @@
+#include "lauf/Verweispruefung.h"
+
+#include <cerrno>
+#include <list>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/Hostnamen.h"
+#include "engine/Namensbereinigung.h"
+#include "engine/Seitenzerlegung.h"
+#include "engine/Verweissuche.h"
+#include "lauf/Darstellung.h"
+
+namespace linkfeger {
+namespace {
+
+constexpr std::size_t kHoechstensZielseiten = 64;
+constexpr std::size_t kHoechstensIdBytes = 1024 * 1024;
+constexpr std::size_t kHoechstensAuflistungen = 16;
+constexpr std::size_t kHoechstensEintraegeJeAuflistung = 100000;
+constexpr std::size_t kHoechstensOffeneAnker = 10000;
+constexpr std::size_t kLaengsteSkriptzeichenkette = 1024;
+
+enum class Dateiart { Keine, Seite, Stilvorlage };
+
+char KleinAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EndetOhneFall(std::string_view name, std::string_view endung) {
+  if (name.size() < endung.size()) return false;
+  for (std::size_t i = 0; i < endung.size(); ++i) {
+    if (KleinAscii(name[name.size() - endung.size() + i]) != endung[i]) return false;
+  }
+  return true;
+}
+
+Dateiart ArtVon(std::string_view name) {
+  if (EndetOhneFall(name, ".htm") || EndetOhneFall(name, ".html")) return Dateiart::Seite;
+  if (EndetOhneFall(name, ".css")) return Dateiart::Stilvorlage;
+  return Dateiart::Keine;
+}
+
+int HexWert(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// %XX to its byte, as Apache decodes a request path.
+std::string DekodiereZuBytes(std::string_view text) {
+  std::string aus;
+  aus.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexWert(text[i + 1]) >= 0 &&
+        HexWert(text[i + 2]) >= 0) {
+      aus.push_back(static_cast<char>(HexWert(text[i + 1]) * 16 + HexWert(text[i + 2])));
+      i += 2;
+    } else {
+      aus.push_back(text[i]);
+    }
+  }
+  return aus;
+}
+
+bool IstPunkt(std::string_view teil) { return teil == "." || teil == "%2e" || teil == "%2E"; }
+
+bool IstPunktPunkt(std::string_view teil) {
+  if (teil.size() < 2 || teil.size() > 6) return false;
+  std::string klein;
+  for (char c : teil) klein.push_back(KleinAscii(c));
+  return klein == ".." || klein == ".%2e" || klein == "%2e." || klein == "%2e%2e";
+}
+
+// The name as letter case disregarded compares it: Windows-1252 text,
+// lowered by the code page.
+std::string Gefaltet(std::string_view name) {
+  std::string text = HostnameAlsText(name);
+  for (char& c : text) c = KleinCp1252(c);
+  return text;
+}
+
+void HaengeAdresseAn(std::string& aus, std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (char zeichen : bytes) {
+    const auto c = static_cast<unsigned char>(zeichen);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+        std::string_view("-._~!$&'()*+,;=:@").find(zeichen) != std::string_view::npos) {
+      aus.push_back(zeichen);
+    } else {
+      aus.push_back('%');
+      aus.push_back(kHex[c >> 4]);
+      aus.push_back(kHex[c & 0x0F]);
+    }
+  }
+}
+
+// What a browser requests: the decoded reference cleaned as the URL parser
+// cleans it, resolved against the directory of the file that holds it.
+struct Ziel {
+  bool lokal = false;
+  bool nurAnker = false;           ///< no path: the file itself
+  bool kaputt = false;             ///< can never name an entry (an escaped "/", a NUL)
+  bool verzeichnis = false;        ///< written with a final "/"
+  std::vector<std::string> teile;  ///< names from the root, as bytes
+  std::string anker;               ///< the fragment, decoded; empty when none
+  std::string adresse;
+};
+
+Ziel LoeseAuf(std::string wert, const std::vector<std::string>& ordner) {
+  Ziel ziel;
+  // Leading and trailing blanks and control characters go, and so do tabs
+  // and line breaks anywhere.
+  std::size_t a = 0, e = wert.size();
+  while (a < e && static_cast<unsigned char>(wert[a]) <= 0x20) ++a;
+  while (e > a && static_cast<unsigned char>(wert[e - 1]) <= 0x20) --e;
+  std::string sauber;
+  for (std::size_t i = a; i < e; ++i) {
+    if (wert[i] != '\t' && wert[i] != '\n' && wert[i] != '\r') sauber.push_back(wert[i]);
+  }
+  const Verweisteile teile = TeileVerweis(sauber);
+  if (teile.fremd) return ziel;
+  ziel.lokal = true;
+  const std::size_t raute = teile.rest.find('#');
+  if (raute != std::string_view::npos) {
+    ziel.anker = DekodiereZuBytes(teile.rest.substr(raute + 1));
+  }
+  std::string pfad(teile.pfad);
+  for (char& c : pfad) {
+    if (c == '\\') c = '/';
+  }
+  if (pfad.empty()) {
+    ziel.nurAnker = true;
+    return ziel;
+  }
+  if (pfad.front() != '/') ziel.teile = ordner;
+  std::size_t anfang = 0;
+  bool letzterLeer = false;
+  while (anfang <= pfad.size()) {
+    std::size_t ende = pfad.find('/', anfang);
+    if (ende == std::string::npos) ende = pfad.size();
+    const std::string_view teil = std::string_view(pfad).substr(anfang, ende - anfang);
+    const bool letzter = ende == pfad.size();
+    letzterLeer = false;
+    if (IstPunkt(teil)) {
+      letzterLeer = letzter;
+    } else if (IstPunktPunkt(teil)) {
+      if (!ziel.teile.empty()) ziel.teile.pop_back();
+      letzterLeer = letzter;
+    } else if (teil.empty()) {
+      letzterLeer = letzter;
+    } else {
+      std::string name = DekodiereZuBytes(teil);
+      if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
+        ziel.kaputt = true;
+      }
+      ziel.teile.push_back(std::move(name));
+    }
+    anfang = ende + 1;
+  }
+  ziel.verzeichnis = letzterLeer;
+  for (const auto& teil : ziel.teile) {
+    ziel.adresse.push_back('/');
+    HaengeAdresseAn(ziel.adresse, teil);
+  }
+  if (ziel.verzeichnis || ziel.teile.empty()) ziel.adresse.push_back('/');
+  return ziel;
+}
+
+enum class Befund { Gut, Fehlt, Ungeprueft };
+
+struct Auflistungsbild {
+  std::vector<std::pair<std::string, Eintrag>> eintraege;  ///< folded name, entry
+};
+
+class IdSammler : public Seitenempfaenger {
+ public:
+  explicit IdSammler(std::unordered_set<std::string>& ids, bool& vollstaendig)
+      : ids_(ids), vollstaendig_(vollstaendig) {}
+  void Text(const char*, std::size_t) override {}
+  void Css(std::string&) override {}
+  void Skript(std::string&) override {}
+  void Tag(std::string& tag) override {
+    ZerlegeTag(tag, zerlegung_);
+    for (const auto& attr : zerlegung_.attribute) {
+      if (!attr.hatWert) continue;
+      if (!NameIst(tag, attr.name, "id") && !NameIst(tag, attr.name, "name")) continue;
+      const std::string_view roh = std::string_view(tag).substr(attr.wert.anfang, attr.wert.laenge);
+      std::string wert = DekodiereZeichenreferenzen(roh, IstGueltigesUtf8(roh));
+      if (bytes_ + wert.size() > kHoechstensIdBytes) {
+        vollstaendig_ = false;
+        continue;
+      }
+      bytes_ += wert.size();
+      ids_.insert(std::move(wert));
+    }
+  }
+
+ private:
+  std::unordered_set<std::string>& ids_;
+  bool& vollstaendig_;
+  std::size_t bytes_ = 0;
+  Tagzerlegung zerlegung_;
+};
+
+bool AnkerPasst(const std::unordered_set<std::string>& ids, const std::string& anker,
+                bool ohneFall) {
+  if (ids.count(anker)) return true;
+  if (!ohneFall) return false;
+  const std::string gesucht = Gefaltet(anker);
+  for (const auto& id : ids) {
+    if (Gefaltet(id) == gesucht) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+struct Verweispruefung::Innen : public Seitenempfaenger {
+  Dateisystem& fs;
+  std::string wurzel;
+  bool windowsPruefen;
+  std::function<void(const KaputterVerweis&)> meldeKaputt;
+  std::function<void(const Problem&)> meldeProblem;
+  Pruefzahlen zahlen;
+
+  // The file being read.
+  std::string datei;
+  std::vector<std::string> ordner;  ///< its directory, names from the root
+  std::string seitenadresse;
+  Dateiart art = Dateiart::Keine;
+  std::size_t zeile = 1;
+  Tagzerlegung zerlegung;
+  std::vector<Verweis> verweise;
+  std::unordered_set<std::string> eigeneIds;
+  bool eigeneIdsVollstaendig = true;
+  std::size_t eigeneIdBytes = 0;
+  struct OffenerAnker {
+    KaputterVerweis meldung;
+    std::string anker;
+  };
+  std::vector<OffenerAnker> offeneAnker;
+
+  // Target pages' ids, the most recently used first.
+  struct Zielseite {
+    std::string pfad;
+    std::unordered_set<std::string> ids;
+    bool vollstaendig = true;
+  };
+  std::list<Zielseite> zielseiten;
+  std::list<std::pair<std::string, Auflistungsbild>> auflistungen;
+
+  Innen(Dateisystem& f, std::string w, bool win, std::function<void(const KaputterVerweis&)> k,
+        std::function<void(const Problem&)> p)
+      : fs(f),
+        wurzel(std::move(w)),
+        windowsPruefen(win),
+        meldeKaputt(std::move(k)),
+        meldeProblem(std::move(p)) {}
+
+  std::string Pfad(const std::vector<std::string>& teile, std::size_t anzahl) const {
+    std::string pfad = wurzel;
+    for (std::size_t i = 0; i < anzahl; ++i) pfad += "/" + teile[i];
+    return pfad;
+  }
+
+  // Resolves `teile` one name at a time, so that no symbolic link on the
+  // way is followed. `istDatei` tells a file at the end.
+  Befund Probiere(const std::vector<std::string>& teile, bool alsVerzeichnis, bool& istDatei) {
+    istDatei = false;
+    for (std::size_t i = 0; i < teile.size(); ++i) {
+      std::unique_ptr<Datei> d;
+      const int f = fs.OeffneZumLesen(Pfad(teile, i + 1), d);
+      const bool letzter = i + 1 == teile.size();
+      if (f == EISDIR) continue;
+      if (f == ELOOP) return Befund::Ungeprueft;
+      if (f == 0 || f == EINVAL || f == EACCES) {
+        // Apache answers a path below a file with 404.
+        if (!letzter || alsVerzeichnis) return Befund::Fehlt;
+        istDatei = f == 0;
+        return Befund::Gut;
+      }
+      return Befund::Fehlt;
+    }
+    return Befund::Gut;
+  }
+
+  const Auflistungsbild* Auflistung(const std::string& pfad) {
+    for (auto it = auflistungen.begin(); it != auflistungen.end(); ++it) {
+      if (it->first == pfad) {
+        auflistungen.splice(auflistungen.begin(), auflistungen, it);
+        return &auflistungen.front().second;
+      }
+    }
+    std::unique_ptr<linkfeger::Auflistung> a;
+    if (fs.ListeAuf(pfad, a) != 0 || !a) return nullptr;
+    Auflistungsbild bild;
+    Eintrag e;
+    while (bild.eintraege.size() < kHoechstensEintraegeJeAuflistung && a->Naechster(e)) {
+      bild.eintraege.emplace_back(Gefaltet(e.name), e);
+    }
+    if (auflistungen.size() >= kHoechstensAuflistungen) auflistungen.pop_back();
+    auflistungen.emplace_front(pfad, std::move(bild));
+    return &auflistungen.front().second;
+  }
+
+  // The same without regard to letter case, as Windows looks names up. The
+  // listing of a directory that was a symbolic link is never asked for.
+  bool ProbiereOhneFall(const std::vector<std::string>& teile, bool alsVerzeichnis,
+                        std::string& gefunden) {
+    std::string pfad = wurzel;
+    gefunden.clear();
+    for (std::size_t i = 0; i < teile.size(); ++i) {
+      const Auflistungsbild* bild = Auflistung(pfad);
+      if (!bild) return false;
+      const std::string gesucht = Gefaltet(teile[i]);
+      const bool letzter = i + 1 == teile.size();
+      const Eintrag* treffer = nullptr;
+      for (const auto& [name, eintrag] : bild->eintraege) {
+        if (name != gesucht) continue;
+        if (eintrag.symbolischerLink) return true;
+        if ((!letzter || alsVerzeichnis) && !eintrag.verzeichnis) continue;
+        treffer = &eintrag;
+        if (eintrag.verzeichnis || letzter) break;
+      }
+      if (!treffer) return false;
+      pfad += "/" + treffer->name;
+      gefunden += "/" + treffer->name;
+    }
+    return true;
+  }
+
+  Zielseite* IdsVon(const std::string& pfad) {
+    for (auto it = zielseiten.begin(); it != zielseiten.end(); ++it) {
+      if (it->pfad == pfad) {
+        zielseiten.splice(zielseiten.begin(), zielseiten, it);
+        return &zielseiten.front();
+      }
+    }
+    Zielseite seite;
+    seite.pfad = pfad;
+    std::unique_ptr<Datei> d;
+    if (fs.OeffneZumLesen(pfad, d) != 0) return nullptr;
+    IdSammler sammler(seite.ids, seite.vollstaendig);
+    Seitenzerleger zerleger(Eingabeart::SeiteAlle);
+    char puffer[64 * 1024];
+    for (;;) {
+      std::size_t n = 0;
+      if (d->Lies(puffer, sizeof puffer, n) != 0) return nullptr;
+      if (n == 0) break;
+      zerleger.Lies(puffer, n, sammler);
+    }
+    zerleger.Ende(sammler);
+    if (zielseiten.size() >= kHoechstensZielseiten) zielseiten.pop_back();
+    zielseiten.push_front(std::move(seite));
+    return &zielseiten.front();
+  }
+
+  static std::string Artname(const Verweis& v) {
+    if (v.art == Verweisart::Attribut && !v.attribut.empty()) return v.attribut;
+    return Verweisartname(v.art);
+  }
+
+  void Melde(KaputterVerweis& k) {
+    ++zahlen.kaputt;
+    meldeKaputt(k);
+  }
+
+  // One reference of the file being read, at `zeileDes`.
+  void PruefeVerweis(const Verweis& v, std::string_view text, std::size_t zeileDes) {
+    const Ziel ziel = LoeseAuf(v.wert, ordner);
+    if (!ziel.lokal) return;
+    const bool skript = v.art == Verweisart::Skriptzeichenkette;
+    if (skript && (ziel.nurAnker || v.wert.size() > kLaengsteSkriptzeichenkette)) return;
+    KaputterVerweis k;
+    k.datei = datei;
+    k.zeile = zeileDes;
+    k.art = Artname(v);
+    k.verweis = std::string(text.substr(v.bereich.anfang, v.bereich.laenge));
+    k.adresse = ziel.adresse;
+
+    if (ziel.nurAnker) {
+      // "#" alone and "#top" need no id; in a stylesheet a bare fragment
+      // names an SVG element, not a part of a page.
+      if (art != Dateiart::Seite || ziel.anker.empty() || ziel.anker == "top") return;
+      ++zahlen.verweise;
+      k.ankerFehlt = true;
+      if (offeneAnker.size() < kHoechstensOffeneAnker) {
+        offeneAnker.push_back({std::move(k), ziel.anker});
+      }
+      return;
+    }
+
+    bool istDatei = false;
+    const Befund befund =
+        ziel.kaputt ? Befund::Fehlt : Probiere(ziel.teile, ziel.verzeichnis, istDatei);
+    if (befund == Befund::Ungeprueft) {
+      if (!skript) ++zahlen.verweise;
+      return;
+    }
+    if (befund == Befund::Gut) {
+      if (!skript) ++zahlen.verweise;
+      if (!istDatei || ziel.anker.empty() || ziel.anker == "top" ||
+          ArtVon(ziel.teile.back()) != Dateiart::Seite) {
+        return;
+      }
+      const std::string pfad = Pfad(ziel.teile, ziel.teile.size());
+      Zielseite* seite = IdsVon(pfad);
+      if (!seite || AnkerPasst(seite->ids, ziel.anker, false) || !seite->vollstaendig) return;
+      k.ankerFehlt = true;
+      if (windowsPruefen) k.windows = AnkerPasst(seite->ids, ziel.anker, true);
+      k.adresse += "#" + ziel.anker;
+      Melde(k);
+      return;
+    }
+    std::string gefunden;
+    const bool ohneFall = !ziel.kaputt && ProbiereOhneFall(ziel.teile, ziel.verzeichnis, gefunden);
+    if (skript) {
+      // A string in a script is only maybe a path: it counts as one when it
+      // names an entry without regard to letter case or once normalized.
+      bool normalisiertGut = false;
+      if (!ohneFall && !ziel.kaputt) {
+        std::vector<std::string> normal;
+        for (const auto& teil : ziel.teile) {
+          std::string n;
+          BereinigeName(HostnameAlsText(teil), n);
+          if (n.empty()) break;
+          normal.push_back(std::move(n));
+        }
+        bool datei = false;
+        normalisiertGut = normal.size() == ziel.teile.size() &&
+                          Probiere(normal, ziel.verzeichnis, datei) == Befund::Gut;
+      }
+      if (!ohneFall && !normalisiertGut) return;
+      ++zahlen.verweise;
+    } else {
+      ++zahlen.verweise;
+    }
+    k.windows = windowsPruefen && ohneFall;
+    Melde(k);
+  }
+
+  void Zeilen(const char* daten, std::size_t anzahl) {
+    for (std::size_t i = 0; i < anzahl; ++i) {
+      if (daten[i] == '\n') ++zeile;
+    }
+  }
+
+  std::size_t ZeileBei(std::string_view text, std::size_t stelle) const {
+    std::size_t z = zeile;
+    for (std::size_t i = 0; i < stelle && i < text.size(); ++i) {
+      if (text[i] == '\n') ++z;
+    }
+    return z;
+  }
+
+  void PruefeAlle(std::string_view text) {
+    for (const Verweis& v : verweise) PruefeVerweis(v, text, ZeileBei(text, v.bereich.anfang));
+    verweise.clear();
+  }
+
+  void Text(const char* daten, std::size_t anzahl) override { Zeilen(daten, anzahl); }
+
+  void Tag(std::string& tag) override {
+    ZerlegeTag(tag, zerlegung);
+    for (const auto& attr : zerlegung.attribute) {
+      if (!attr.hatWert) continue;
+      if (!NameIst(tag, attr.name, "id") && !NameIst(tag, attr.name, "name")) continue;
+      const std::string_view roh = std::string_view(tag).substr(attr.wert.anfang, attr.wert.laenge);
+      std::string wert = DekodiereZeichenreferenzen(roh, IstGueltigesUtf8(roh));
+      if (eigeneIdBytes + wert.size() > kHoechstensIdBytes) {
+        eigeneIdsVollstaendig = false;
+        continue;
+      }
+      eigeneIdBytes += wert.size();
+      eigeneIds.insert(std::move(wert));
+    }
+    FindeVerweiseImTag(tag, zerlegung, verweise);
+    PruefeAlle(tag);
+    Zeilen(tag.data(), tag.size());
+  }
+
+  void Css(std::string& token) override {
+    FindeVerweiseInCss(token, 0, "", false, verweise);
+    PruefeAlle(token);
+    Zeilen(token.data(), token.size());
+  }
+
+  void Skript(std::string& token) override {
+    FindeSkriptzeichenketten(token, 0, "", false, verweise);
+    PruefeAlle(token);
+    Zeilen(token.data(), token.size());
+  }
+
+  void PruefeDatei(const std::string& pfad, const std::vector<std::string>& ordnerteile,
+                   Dateiart dateiart) {
+    std::unique_ptr<Datei> d;
+    if (const int f = fs.OeffneZumLesen(pfad, d)) {
+      if (f != ELOOP) {
+        meldeProblem(
+            {"nicht_lesbar", pfad,
+             Anzeigepfad(pfad) + ": lässt sich nicht lesen (" + Systemfehlertext(f) + ")"});
+      }
+      return;
+    }
+    datei = pfad;
+    ordner = ordnerteile;
+    seitenadresse.clear();
+    for (const auto& teil : ordner) {
+      seitenadresse.push_back('/');
+      HaengeAdresseAn(seitenadresse, teil);
+    }
+    seitenadresse.push_back('/');
+    HaengeAdresseAn(seitenadresse, pfad.substr(pfad.rfind('/') + 1));
+    art = dateiart;
+    zeile = 1;
+    eigeneIds.clear();
+    eigeneIdsVollstaendig = true;
+    eigeneIdBytes = 0;
+    offeneAnker.clear();
+    ++(dateiart == Dateiart::Seite ? zahlen.seiten : zahlen.stilvorlagen);
+    Seitenzerleger zerleger(dateiart == Dateiart::Seite ? Eingabeart::SeiteAlle
+                                                        : Eingabeart::Stilvorlage);
+    char puffer[64 * 1024];
+    for (;;) {
+      std::size_t n = 0;
+      if (const int f = d->Lies(puffer, sizeof puffer, n)) {
+        meldeProblem(
+            {"nicht_lesbar", pfad,
+             Anzeigepfad(pfad) + ": lässt sich nicht zu Ende lesen (" + Systemfehlertext(f) + ")"});
+        break;
+      }
+      if (n == 0) break;
+      zerleger.Lies(puffer, n, *this);
+    }
+    zerleger.Ende(*this);
+    for (auto& offen : offeneAnker) {
+      if (!eigeneIdsVollstaendig || AnkerPasst(eigeneIds, offen.anker, false)) continue;
+      if (windowsPruefen) offen.meldung.windows = AnkerPasst(eigeneIds, offen.anker, true);
+      offen.meldung.adresse = seitenadresse + "#" + offen.anker;
+      Melde(offen.meldung);
+    }
+    offeneAnker.clear();
+  }
+
+  int Durchlaufe(const std::string& pfad, std::vector<std::string>& teile) {
+    std::unique_ptr<linkfeger::Auflistung> a;
+    if (const int f = fs.ListeAuf(pfad, a)) return f;
+    Eintrag e;
+    while (a->Naechster(e)) {
+      if (e.symbolischerLink) continue;
+      const std::string kind = pfad + "/" + e.name;
+      if (e.verzeichnis) {
+        teile.push_back(e.name);
+        if (const int f = Durchlaufe(kind, teile)) {
+          meldeProblem(
+              {"auflistung", kind,
+               Anzeigepfad(kind) + ": lässt sich nicht auflisten (" + Systemfehlertext(f) + ")"});
+        }
+        teile.pop_back();
+      } else if (const Dateiart da = ArtVon(e.name); da != Dateiart::Keine) {
+        PruefeDatei(kind, teile, da);
+      }
+    }
+    if (const int f = a->Fehler()) {
+      meldeProblem({"auflistung", pfad,
+                    Anzeigepfad(pfad) + ": Auflistung abgebrochen (" + Systemfehlertext(f) + ")"});
+    }
+    return 0;
+  }
+};
+
+Verweispruefung::Verweispruefung(Dateisystem& fs, std::string wurzel, bool windowsPruefen,
+                                 std::function<void(const KaputterVerweis&)> kaputt,
+                                 std::function<void(const Problem&)> problem)
+    : innen_(std::make_unique<Innen>(fs, std::move(wurzel), windowsPruefen, std::move(kaputt),
+                                     std::move(problem))) {
+  while (innen_->wurzel.size() > 1 && innen_->wurzel.back() == '/') innen_->wurzel.pop_back();
+}
+
+Verweispruefung::~Verweispruefung() = default;
+
+int Verweispruefung::Pruefe() {
+  std::vector<std::string> teile;
+  return innen_->Durchlaufe(innen_->wurzel, teile);
+}
+
+const Pruefzahlen& Verweispruefung::Zahlen() const { return innen_->zahlen; }
+
+}  // namespace linkfeger

@@ -1,0 +1,64 @@
+// Which local references of a site name nothing: every page (.htm, .html)
+// and stylesheet (.css) below a directory is read, and each reference the
+// reference finder knows of is resolved the way a browser asks and Apache
+// answers. Nothing is changed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "dateisystem/Dateisystem.h"
+#include "lauf/Problemliste.h"
+
+namespace linkfeger {
+
+/// One reference that names no file or directory, or whose fragment names no
+/// id or name in its target page.
+struct KaputterVerweis {
+  std::string datei;        ///< the page or stylesheet, a host path below the root
+  std::size_t zeile = 0;    ///< from 1
+  std::string art;          ///< the attribute ("src", "href", …) or "css-url", "css-import",
+                            ///< "srcset", "meta-refresh", "skript"
+  std::string verweis;      ///< the bytes as written in the file
+  std::string adresse;      ///< the path a browser requests, %-escaped, from "/" (the root)
+  bool ankerFehlt = false;  ///< the target exists; its fragment does not
+  bool windows = false;     ///< resolves when letter case is disregarded (it worked on
+                            ///< Windows); only computed when asked for
+};
+
+struct Pruefzahlen {
+  std::int64_t seiten = 0;
+  std::int64_t stilvorlagen = 0;
+  std::int64_t verweise = 0;  ///< local references resolved
+  std::int64_t kaputt = 0;
+};
+
+/// The check of one tree. The root is the site's root: a reference that
+/// starts with "/" starts there, and ".." never leaves it (as a browser
+/// resolves it). Paths are resolved case-sensitively, one name at a time,
+/// through OeffneZumLesen, which follows no symbolic link: a reference that
+/// meets a link is taken as good and not followed. Pages are streamed; held
+/// at a time are one tag or token, the ids of the page and of up to 64
+/// target pages (at most 1 MiB of them each), and up to 16 directory
+/// listings when letter case is disregarded.
+class Verweispruefung {
+ public:
+  Verweispruefung(Dateisystem& fs, std::string wurzel, bool windowsPruefen,
+                  std::function<void(const KaputterVerweis&)> kaputt,
+                  std::function<void(const Problem&)> problem);
+  ~Verweispruefung();
+
+  /// Walks the root and checks every page and stylesheet below it. Returns
+  /// 0, or the errno when the root itself cannot be listed.
+  int Pruefe();
+
+  const Pruefzahlen& Zahlen() const;
+
+ private:
+  struct Innen;
+  std::unique_ptr<Innen> innen_;
+};
+
+}  // namespace linkfeger

@@ -1,0 +1,205 @@
+// Ctrl-C, SIGTERM and SIGHUP stop a run of linkfeger-cli after the step
+// under way: no entry stays under its temporary name, no page goes missing,
+// the exit code names the signal and the journal records the stop.
+#include "lauf/Haltesignale.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "cli/Aufruf.h"
+#include "cli/Kommandozeile.h"
+#include "support/Testbaum.h"
+#include "dateisystem/PosixDateisystem.h"
+#include "support/FehlerDateisystem.h"
+
+namespace linkfeger::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct Signalfall {
+  int signal;
+  const char* name;
+  int exitcode;
+};
+const Signalfall kSignalfaelle[] = {
+    {SIGINT, "SIGINT", 130}, {SIGTERM, "SIGTERM", 143}, {SIGHUP, "SIGHUP", 129}};
+
+std::vector<std::string> Zeilen(const std::string& text) {
+  std::vector<std::string> zeilen;
+  std::istringstream ein(text);
+  for (std::string zeile; std::getline(ein, zeile);) zeilen.push_back(zeile);
+  return zeilen;
+}
+
+bool IstStandardaktion(int signal) {
+  struct sigaction jetzt {};
+  sigaction(signal, nullptr, &jetzt);
+  return jetzt.sa_handler == SIG_DFL;
+}
+
+// Five files and a page in `web`, listed through `fs` in this order.
+void BaueWeb(const std::string& web, FehlerDateisystem& fs) {
+  LegeVerzeichnisAn(web);
+  for (const char* name : {"A1.TXT", "A2.TXT", "A3.TXT", "Seite.HTM", "A4.TXT"}) {
+    SchreibeDatei(web + "/" + name, std::string("<A HREF=\"A1.TXT\">") + name);
+  }
+  const auto Rang = [](const Eintrag& e) {
+    return e.name == "Seite.HTM" ? std::string("A35") : e.name;
+  };
+  fs.OrdneAuflistungen([Rang](const Eintrag& a, const Eintrag& b) { return Rang(a) < Rang(b); });
+}
+
+class HaltesignaleTest : public ::testing::Test {
+ protected:
+  TemporaeresVerzeichnis tmp;
+  std::string web = tmp / "web";
+  PosixDateisystem platte;
+  FehlerDateisystem fs{platte};
+  void SetUp() override { BaueWeb(web, fs); }
+};
+
+// The signal comes in the middle of the second entry's two renames (twice,
+// for a second Ctrl-C): that entry is finished, the next one is not begun.
+TEST(Haltesignale, HaeltNachDemLaufendenSchritt) {
+  for (const Signalfall& f : kSignalfaelle) {
+    SCOPED_TRACE(f.name);
+    TemporaeresVerzeichnis tmp;
+    const std::string web = tmp / "web";
+    PosixDateisystem platte;
+    FehlerDateisystem fs{platte};
+    BaueWeb(web, fs);
+    const std::string journal = tmp / "j.jsonl";
+    fs.VorAufruf(Aufruf::kBenenneUm, web + "/A2.TXT", [&] { raise(f.signal); });
+    fs.VorAufruf(Aufruf::kBenenneUm, web + "/a2.txt", [&] { raise(SIGINT); });
+    const Ergebnis e = Rufe({"--journal", journal, web}, &fs);
+
+    EXPECT_EQ(e.code, f.exitcode) << e.fehler;
+    EXPECT_EQ(e.aus, "");
+    EXPECT_EQ(e.fehler, "linkfeger-cli: Lauf angehalten (" + std::string(f.name) +
+                            "); der Schritt, der lief, ist fertig\n"
+                            "linkfeger-cli: abgebrochen bei " +
+                            web +
+                            "; bis dahin wurden 2 Dateien umbenannt und 0 Links angepasst.\n");
+    EXPECT_EQ(Namen(web),
+              (std::vector<std::string>{"A3.TXT", "A4.TXT", "Seite.HTM", "a1.txt", "a2.txt"}));
+    const std::vector<std::string> zeilen = Zeilen(LiesDatei(journal));
+    ASSERT_FALSE(zeilen.empty());
+    const nlohmann::json ende = nlohmann::json::parse(zeilen.back());
+    EXPECT_EQ(ende["art"], "ende");
+    EXPECT_EQ(ende["angehalten"], f.name);
+    EXPECT_EQ(ende["umbenannt"], 2);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) EXPECT_TRUE(IstStandardaktion(s)) << s;
+
+    // What was done is taken back in full.
+    const Ergebnis undo = Rufe({"--undo", journal});
+    EXPECT_EQ(undo.code, kFertig) << undo.fehler;
+    EXPECT_EQ(Namen(web),
+              (std::vector<std::string>{"A1.TXT", "A2.TXT", "A3.TXT", "A4.TXT", "Seite.HTM"}));
+  }
+}
+
+// A signal while a page is rewritten: the page is replaced whole, with its
+// backup beside it, and then the run stops.
+TEST_F(HaltesignaleTest, SeiteWirdGanzErsetztDannGehalten) {
+  fs.VorAufruf(Aufruf::kErzeugeZumSchreiben, web + "/seite.htm.lfg.tmp", [] { raise(SIGTERM); });
+  const Ergebnis e = Rufe({"--json", web}, &fs);
+  EXPECT_EQ(e.code, 143) << e.fehler;
+  EXPECT_EQ(Namen(web), (std::vector<std::string>{"A4.TXT", "a1.txt", "a2.txt", "a3.txt",
+                                                  "seite.htm", "seite.htm.lfg.bak"}));
+  EXPECT_EQ(LiesDatei(web + "/seite.htm"), "<a href=\"a1.txt\">Seite.HTM");
+  EXPECT_EQ(LiesDatei(web + "/seite.htm.lfg.bak"), "<A HREF=\"A1.TXT\">Seite.HTM");
+  const nlohmann::json bericht = nlohmann::json::parse(e.aus);
+  EXPECT_EQ(bericht["angehalten"], "SIGTERM");
+  EXPECT_EQ(bericht["exitcode"], 143);
+  EXPECT_EQ(bericht["umbenannt"], 4);
+  EXPECT_EQ(bericht["links"], 1);
+  EXPECT_EQ(bericht["fehler"]["bei"], web);
+}
+
+// A run that no signal stops says nothing of one.
+TEST_F(HaltesignaleTest, OhneSignalKeinHalt) {
+  const std::string journal = tmp / "j.jsonl";
+  const Ergebnis e = Rufe({"--journal", journal, "--json", web}, &fs);
+  EXPECT_EQ(e.code, kFertig) << e.fehler;
+  EXPECT_TRUE(nlohmann::json::parse(e.aus)["angehalten"].is_null());
+  EXPECT_TRUE(nlohmann::json::parse(Zeilen(LiesDatei(journal)).back())["angehalten"].is_null());
+}
+
+// The built program on a tree big enough to be stopped in the middle, by a
+// real signal from outside; a second run then finishes the tree.
+TEST(HaltesignaleProzess, EchtesSignalVonAussen) {
+  for (const Signalfall& f : kSignalfaelle) {
+    SCOPED_TRACE(f.name);
+    TemporaeresVerzeichnis tmp;
+    const std::string web = tmp / "web";
+    const std::string ordner = web + "/Ordner";
+    LegeVerzeichnisAn(web);
+    LegeVerzeichnisAn(ordner);
+    for (int i = 0; i < 3000; ++i) {
+      const std::string name = ordner + "/Datei " + std::to_string(i);
+      if (i % 10 == 0) {
+        SchreibeDatei(name + ".HTM", "<A HREF=\"Datei " + std::to_string(i + 1) + ".TXT\">" +
+                                         std::string(20000, 'x'));
+      } else {
+        SchreibeDatei(name + ".TXT", std::to_string(i));
+      }
+    }
+    const std::string fehlerdatei = tmp / "fehler.txt";
+    const pid_t kind = fork();
+    ASSERT_GE(kind, 0);
+    if (kind == 0) {
+      const int aus = open(fehlerdatei.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(aus, STDERR_FILENO);
+      dup2(aus, STDOUT_FILENO);
+      execl(CliProgramm(), CliProgramm(), "-q", web.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Only "Ordner" stands in the start directory: once it is renamed, the
+    // run is under way with 3000 entries before it.
+    int status = 0;
+    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Art(web + "/ordner") == '-' && std::chrono::steady_clock::now() < frist) {
+      ASSERT_EQ(waitpid(kind, &status, WNOHANG), 0) << "der Lauf endete zu früh";
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(kill(kind, f.signal), 0);
+    ASSERT_EQ(kill(kind, f.signal), 0) << "ein zweites Mal, während er hält";
+    ASSERT_EQ(waitpid(kind, &status, 0), kind);
+    ASSERT_TRUE(WIFEXITED(status)) << "vom Signal beendet statt angehalten";
+    EXPECT_EQ(WEXITSTATUS(status), f.exitcode);
+    const std::string fehler = LiesDatei(fehlerdatei);
+    EXPECT_THAT(fehler, HasSubstr("linkfeger-cli: Lauf angehalten (" + std::string(f.name) + ")"));
+    EXPECT_THAT(fehler, HasSubstr("linkfeger-cli: abgebrochen bei " + web +
+                                  "/ordner; bis dahin "
+                                  "wurden "));
+
+    // Stopped between two entries: every entry has its old or its new name,
+    // and every page is there.
+    int seiten = 0;
+    for (const std::string& name : Namen(web + "/ordner")) {
+      EXPECT_EQ(name.find(".argh!"), std::string::npos) << name;
+      EXPECT_EQ(name.find(".lfg.tmp"), std::string::npos) << name;
+      seiten += name.ends_with(".HTM") || name.ends_with(".htm");
+    }
+    EXPECT_EQ(seiten, 300);
+
+    std::string aus, zweiter;
+    EXPECT_EQ(RufeCliAuf({"-q", web}, &aus, &zweiter), kFertig) << zweiter;
+    for (const std::string& name : Namen(web + "/ordner")) {
+      EXPECT_EQ(name.find_first_of(" ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos) << name;
+    }
+    EXPECT_THAT(LiesDatei(web + "/ordner/datei10.htm"), HasSubstr("\"datei11.txt\">xxx"));
+  }
+}
+
+}  // namespace
+}  // namespace linkfeger::test

@@ -1,0 +1,508 @@
+#!/usr/bin/env python3
+"""Von Ende zu Ende mit dem echten Apache, wget und Chromium: eine unter
+Windows gebaute Site (windows_site.py) wird umgewandelt und ausgeliefert.
+
+  verweise_test.py LINKFEGER_CLI klassisch   ohne -a: kein Text geht verloren,
+      --pruefe listet genau die Verweise, an denen Crawl und Browser scheitern,
+      und --umleitungen leitet jede alte Adresse mit 301 auf die neue
+  verweise_test.py LINKFEGER_CLI alle        mit -a: jeder Verweis, der unter
+      Windows ging, antwortet 200, für wget wie für Chromium
+
+Apache läuft nur auf 127.0.0.1, auf einem freien hohen Port, und wird vom
+Test gestartet und beendet. Rückgabe 77 (übersprungen), wenn apache2, wget
+oder chromium fehlen oder linkfeger-cli -a nicht kennt.
+"""
+
+import html.parser
+import json
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+import urllib.request
+
+HIER = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HIER)
+import windows_site  # noqa: E402
+
+APACHE = "/usr/sbin/apache2"
+MODULE = "/usr/lib/apache2/modules"
+FEHLER = []
+
+
+def fehler(text):
+    FEHLER.append(text)
+    print("FEHLER: " + text, file=sys.stderr)
+
+
+def als_root():
+    return os.geteuid() == 0
+
+
+class Apache:
+    """Apache with its own configuration on a free port of 127.0.0.1."""
+
+    def __init__(self, arbeit, wurzel, umleitungen=False):
+        self.arbeit = os.path.join(arbeit, "apache")
+        os.makedirs(self.arbeit, exist_ok=True)
+        self.wurzel = wurzel
+        self.umleitungen = umleitungen
+        self.prozess = None
+        self.port = None
+
+    def konfiguration(self):
+        benutzer = "User nobody\nGroup nogroup\n" if als_root() else ""
+        rewrite = f"LoadModule rewrite_module {MODULE}/mod_rewrite.so\n" if self.umleitungen else ""
+        override = ("  AllowOverride FileInfo\n  Options SymLinksIfOwnerMatch\n"
+                    if self.umleitungen else "  AllowOverride None\n  Options None\n")
+        return f"""ServerRoot "{self.arbeit}"
+ServerName 127.0.0.1
+Listen 127.0.0.1:{self.port}
+PidFile "{self.arbeit}/httpd.pid"
+ErrorLog "{self.arbeit}/error.log"
+LogFormat "%>s %r" kurz
+CustomLog "{self.arbeit}/access.log" kurz
+DefaultRuntimeDir "{self.arbeit}"
+Mutex file:{self.arbeit} default
+{benutzer}LoadModule mpm_event_module {MODULE}/mod_mpm_event.so
+LoadModule authz_core_module {MODULE}/mod_authz_core.so
+LoadModule mime_module {MODULE}/mod_mime.so
+LoadModule dir_module {MODULE}/mod_dir.so
+{rewrite}TypesConfig /etc/mime.types
+DirectoryIndex index.html index.htm
+StartServers 1
+ServerLimit 1
+ThreadsPerChild 16
+MaxRequestWorkers 16
+DocumentRoot "{self.wurzel}"
+<Directory />
+  Require all denied
+  AllowOverride None
+</Directory>
+<Directory "{self.wurzel}">
+  Require all granted
+{override}</Directory>
+"""
+
+    def starte(self):
+        for _ in range(3):
+            s = socket.socket()
+            s.bind(("127.0.0.1", 0))
+            self.port = s.getsockname()[1]
+            s.close()
+            with open(os.path.join(self.arbeit, "httpd.conf"), "w") as f:
+                f.write(self.konfiguration())
+            self.leere_log()
+            self.prozess = subprocess.Popen([APACHE, "-f", os.path.join(self.arbeit, "httpd.conf"),
+                                             "-DFOREGROUND"])
+            for _ in range(100):
+                if self.prozess.poll() is not None:
+                    break
+                try:
+                    urllib.request.urlopen(self.url("/favicon.ico"), timeout=2).read()
+                    if os.path.getsize(self.log_pfad()) > 0:
+                        self.leere_log()
+                        return
+                except OSError:
+                    pass
+                time.sleep(0.1)
+            self.halte()
+        with open(os.path.join(self.arbeit, "error.log")) as f:
+            sys.stderr.write(f.read())
+        raise RuntimeError("apache2 ist nicht angelaufen")
+
+    def halte(self):
+        if self.prozess and self.prozess.poll() is None:
+            self.prozess.terminate()
+            try:
+                self.prozess.wait(10)
+            except subprocess.TimeoutExpired:
+                self.prozess.kill()
+                self.prozess.wait()
+        self.prozess = None
+
+    def url(self, pfad):
+        return f"http://127.0.0.1:{self.port}{pfad}"
+
+    def log_pfad(self):
+        return os.path.join(self.arbeit, "access.log")
+
+    def leere_log(self):
+        # Apache keeps its log open and appends; emptying it in place keeps
+        # that working.
+        with open(self.log_pfad(), "a") as f:
+            f.truncate(0)
+
+    def anfragen(self):
+        """[(status, path as decoded bytes)] of the access log so far."""
+        time.sleep(0.3)
+        ergebnis = []
+        with open(self.log_pfad(), "rb") as f:
+            for zeile in f:
+                teile = zeile.decode("latin-1").split(" ")
+                if len(teile) < 3:
+                    continue
+                pfad = teile[2].split("?")[0]
+                ergebnis.append((int(teile[0]), urllib.parse.unquote_to_bytes(pfad)))
+        return ergebnis
+
+
+def seiten(wurzel):
+    """Relative paths (bytes) of every page below `wurzel`."""
+    w = os.fsencode(wurzel)
+    for ordner, unter, dateien in os.walk(w):
+        unter.sort()
+        for d in sorted(dateien):
+            if d.lower().endswith((b".htm", b".html")):
+                yield os.fsdecode(os.path.relpath(os.path.join(ordner, d), w))
+
+
+def adresse(relativ):
+    return "/" + urllib.parse.quote(os.fsencode(relativ), safe="/")
+
+
+def crawle(apache, wurzel):
+    """wget follows every link, image, frame and stylesheet from every page."""
+    liste = os.path.join(apache.arbeit, "urls.txt")
+    with open(liste, "w") as f:
+        for s in seiten(wurzel):
+            f.write(apache.url(adresse(s)) + "\n")
+    subprocess.run(["wget", "--spider", "-r", "-l", "inf", "-nv", "-e", "robots=off",
+                    "--no-host-directories", "-P", os.path.join(apache.arbeit, "wget"),
+                    "-i", liste], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=300, check=False)
+
+
+def browse(apache, wurzel):
+    """Headless Chromium loads every page with its scripts, frames and styles."""
+    for s in seiten(wurzel):
+        profil = tempfile.mkdtemp(prefix="chromium-")
+        befehl = ["chromium", "--headless", "--disable-gpu", "--no-first-run",
+                  "--disable-background-networking", "--disable-component-update",
+                  "--disable-sync", f"--user-data-dir={profil}", "--dump-dom",
+                  "--virtual-time-budget=3000"]
+        if als_root():
+            befehl.append("--no-sandbox")
+        umgebung = dict(os.environ, HOME=profil)
+        try:
+            subprocess.run(befehl + [apache.url(adresse(s))], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=90, check=False, env=umgebung)
+        except subprocess.TimeoutExpired:
+            fehler("chromium hängt bei " + adresse(s))
+        shutil.rmtree(profil, ignore_errors=True)
+
+
+class Tagsammler(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=False)
+        self.tags = []
+        self.text = []
+
+    def handle_starttag(self, tag, attrs):
+        self.tags.append((tag, attrs))
+
+    handle_startendtag = handle_starttag
+
+    def handle_data(self, data):
+        self.text.append(data)
+
+    def handle_entityref(self, name):
+        self.text.append("&" + name + ";")
+
+    def handle_charref(self, name):
+        self.text.append("&#" + name + ";")
+
+
+def zerlege(pfad):
+    with open(pfad, "rb") as f:
+        daten = f.read()
+    s = Tagsammler()
+    s.feed(daten.decode("cp1252", errors="replace"))
+    s.close()
+    return s
+
+
+def ohne_verweise(wert):
+    """A style or handler value without what may be rewritten in it: the
+    contents of url(…) and of quoted strings."""
+    wert = re.sub(r"url\([^)]*\)", "url()", wert, flags=re.I)
+    return re.sub(r"'[^']*'|\"[^\"]*\"", "''", wert)
+
+
+def vergleiche_seiten(vorher, nachher, paare, links_umgeschrieben):
+    """Text outside tags and every attribute value outside links must stay."""
+    for alt, neu in paare:
+        a, n = zerlege(os.path.join(vorher, alt)), zerlege(os.path.join(nachher, neu))
+        text_a, text_n = "".join(a.text), "".join(n.text)
+        if links_umgeschrieben:
+            # <style> and <script> content holds references of its own.
+            text_a, text_n = ohne_verweise(text_a), ohne_verweise(text_n)
+        if text_a != text_n:
+            fehler(f"Text außerhalb der Tags verändert: {alt!r}")
+        if len(a.tags) != len(n.tags):
+            fehler(f"Zahl der Tags verändert: {alt!r}")
+            continue
+        for (tag_a, attr_a), (tag_n, attr_n) in zip(a.tags, n.tags):
+            for (name, wa), (_, wn) in zip(attr_a, attr_n):
+                if name in ("alt", "title", "class", "id"):
+                    gleich = wa == wn
+                elif name == "style" or name.startswith("on"):
+                    gleich = (ohne_verweise(wa or "") == ohne_verweise(wn or "")
+                              if links_umgeschrieben else wa == wn)
+                else:
+                    continue
+                if not gleich:
+                    fehler(f"{alt!r}: <{tag_a} {name}> {wa!r} wurde {wn!r}")
+
+
+def lauf(cli, *argumente, erwartet=None):
+    p = subprocess.run([cli, *argumente], capture_output=True, timeout=300)
+    if erwartet is not None and p.returncode not in erwartet:
+        fehler(f"linkfeger-cli {' '.join(map(str, argumente))}: Rückgabe {p.returncode}\n"
+               + p.stderr.decode(errors="replace"))
+    return p
+
+
+def alte_namen(journal):
+    """old relative path -> new relative path of every entry renamed, from the
+    journal (format 2: directories by number, a fehler line after a failed
+    step)."""
+    def name(wert):
+        if isinstance(wert, str):
+            return wert
+        return os.fsdecode(bytes.fromhex(wert["hex"]))
+    zeilen = [json.loads(z) for z in open(journal, encoding="utf-8")]
+    ordner = {0: ""}
+    neu_zu_alt = {"": ""}
+    paare = {}
+    offen = None
+
+    def fertig():
+        if offen and not offen.get("gescheitert"):
+            rel = ordner[offen["in"]]
+            alt_ordner = neu_zu_alt.get(rel, rel)
+            alt = os.path.join(alt_ordner, name(offen["alt"]))
+            neu = os.path.join(rel, name(offen["neu"]))
+            neu_zu_alt[neu] = alt
+            paare[alt] = neu
+
+    for z in zeilen[1:]:
+        if z["art"] == "fehler":
+            if offen:
+                offen["gescheitert"] = True
+            continue
+        fertig()
+        offen = None
+        if z["art"] == "verzeichnis":
+            ordner[z["nr"]] = os.path.join(ordner[z["in"]], name(z["pfad"]))
+        elif z["art"] == "umbenennung":
+            offen = dict(z)
+    fertig()
+    return paare
+
+
+def anfrage(apache, pfad_bytes_escaped):
+    """(status, Location) of one GET, without following redirects."""
+    verbindung = __import__("http.client").client.HTTPConnection("127.0.0.1", apache.port, timeout=10)
+    verbindung.request("GET", pfad_bytes_escaped)
+    antwort = verbindung.getresponse()
+    antwort.read()
+    verbindung.close()
+    return antwort.status, antwort.getheader("Location")
+
+
+def pruefe_umleitungen(apache, vorher, nachher, paare):
+    """Every old address, in UTF-8 and (where it has a Latin-1 form) in
+    Latin-1 escapes, answers 301 with the new address; that answers 200."""
+    geprueft = 0
+    alte = set()
+    w = os.fsencode(vorher)
+    for ordner, unter, dateien in os.walk(w):
+        for name in unter + dateien:
+            rel = os.path.relpath(os.path.join(ordner, name), w)
+            alte.add(rel)
+    for rel in sorted(alte):
+        rel_text = os.fsdecode(rel)
+        neu = paare.get(rel_text)
+        ist_ordner = os.path.isdir(os.path.join(w, rel))
+        formen = [urllib.parse.quote(rel, safe="/")]
+        try:
+            formen.append(urllib.parse.quote(rel.decode("utf-8").encode("cp1252"), safe="/"))
+        except (UnicodeDecodeError, UnicodeEncodeError):
+            pass
+        for form in dict.fromkeys(formen):
+            status, ort = anfrage(apache, "/" + form)
+            geprueft += 1
+            if neu is None:
+                erwartet = (301,) if ist_ordner else (200,)
+                if status not in erwartet:
+                    fehler(f"unveränderte Adresse /{form}: {status}")
+                continue
+            ziel = "/" + urllib.parse.quote(os.fsencode(neu), safe="/") + ("/" if ist_ordner else "")
+            if status != 301 or not ort or urllib.parse.urlsplit(ort).path.lower() != ziel.lower():
+                fehler(f"/{form}: {status} {ort}, erwartet 301 nach {ziel}")
+                continue
+            status2, _ = anfrage(apache, urllib.parse.urlsplit(ort).path)
+            # A directory without an index page is not listed (no
+            # mod_autoindex): it exists when its files answer, as checked
+            # with them.
+            if status2 != 200 and not (ist_ordner and status2 in (403, 404)
+                                       and os.path.isdir(os.path.join(nachher, neu))):
+                fehler(f"{ort}: {status2} statt 200")
+    # Work files and backups are refused.
+    for s in seiten(nachher):
+        if os.path.exists(os.path.join(nachher, s + ".lfg.bak")):
+            status, _ = anfrage(apache, adresse(s + ".lfg.bak"))
+            if status != 403:
+                fehler(f"Sicherung {s!r}.lfg.bak: {status} statt 403")
+            break
+    else:
+        fehler("keine Sicherung gefunden, die verweigert werden könnte")
+    print(f"Umleitungen: {geprueft} alte Adressen angefragt")
+
+
+def fehlschlaege(apache):
+    return {pfad for status, pfad in apache.anfragen() if status >= 400}
+
+
+def klassisch(cli, arbeit):
+    vorher = os.path.join(arbeit, "vorher")
+    site = os.path.join(arbeit, "site")
+    windows_site.baue(vorher)
+    shutil.copytree(vorher, site, symlinks=True)
+
+    # The original site: what is broken even on Windows, and what only here.
+    p = lauf(cli, "--pruefe", vorher, "-v", "--json", erwartet=(3,))
+    original = json.loads(p.stdout)
+    nicht_windows = [k for k in original["kaputt"] if not k["windows"]]
+    print(f"vorher: {original['anzahl_kaputt']} kaputte Verweise, "
+          f"davon {len(nicht_windows)} auch unter Windows")
+
+    journal = os.path.join(arbeit, "lauf.jsonl")
+    umleitungen = os.path.join(arbeit, "umleitungen.conf")
+    lauf(cli, "--journal", journal, "--umleitungen", umleitungen, site, erwartet=(0,))
+    paare = alte_namen(journal)
+    seitenpaare_ = [(alt, paare.get(alt, alt)) for alt in seiten(vorher)]
+    vergleiche_seiten(vorher, site, seitenpaare_, links_umgeschrieben=False)
+
+    for pfad in (arbeit, site):
+        os.chmod(pfad, 0o755)
+    subprocess.run(["chmod", "-R", "a+rX", site], check=True)
+    apache = Apache(arbeit, site)
+    apache.starte()
+    try:
+        crawle(apache, site)
+        browse(apache, site)
+        gescheitert = fehlschlaege(apache)
+    finally:
+        apache.halte()
+
+    p = lauf(cli, "--pruefe", site, "--json", erwartet=(3,))
+    bericht = json.loads(p.stdout)
+    gelistet = {urllib.parse.unquote_to_bytes(k["adresse"]) for k in bericht["kaputt"]
+                if not k["anker_fehlt"]}
+    # What neither a crawler nor loading a page asks for: strings in scripts
+    # that run on a user's action, and where a form is sent.
+    skript = {urllib.parse.unquote_to_bytes(k["adresse"]) for k in bericht["kaputt"]
+              if k["art"] in ("skript", "action", "formaction", "longdesc")}
+    gescheitert.discard(b"/favicon.ico")
+    print(f"nachher: Crawl und Browser scheitern an {len(gescheitert)} Adressen, "
+          f"--pruefe listet {len(gelistet)}")
+    if not gescheitert:
+        fehler("ohne -a scheitert nichts; die Site prüft nichts")
+    for pfad in sorted(gescheitert - gelistet):
+        fehler(f"Crawl oder Browser scheitern an {pfad!r}, --pruefe listet es nicht")
+    for pfad in sorted(gelistet - gescheitert - skript):
+        fehler(f"--pruefe listet {pfad!r}, Crawl und Browser fanden es")
+
+    # The same redirects again from the journal.
+    zweite = os.path.join(arbeit, "umleitungen2.conf")
+    lauf(cli, "--umleitungen", zweite, "--aus-journal", journal, erwartet=(0,))
+    if open(zweite, "rb").read() != open(umleitungen, "rb").read():
+        fehler("--aus-journal schreibt andere Umleitungen als der Lauf")
+    p = lauf(cli, "--umleitungen", zweite, "--aus-journal", journal, erwartet=(2,))
+    if open(zweite, "rb").read() != open(umleitungen, "rb").read():
+        fehler("eine vorhandene Umleitungsdatei wurde verändert")
+
+    shutil.copy(umleitungen, os.path.join(site, ".htaccess"))
+    os.chmod(os.path.join(site, ".htaccess"), 0o644)
+    apache = Apache(arbeit, site, umleitungen=True)
+    apache.starte()
+    try:
+        pruefe_umleitungen(apache, vorher, site, paare)
+        # The site itself still answers as before.
+        for s in seiten(site):
+            status, _ = anfrage(apache, adresse(s))
+            if status != 200:
+                fehler(f"mit den Umleitungen antwortet {adresse(s)} mit {status}")
+    finally:
+        apache.halte()
+
+
+def alle(cli, arbeit):
+    vorher = os.path.join(arbeit, "vorher")
+    site = os.path.join(arbeit, "site")
+    windows_site.baue(vorher)
+    shutil.copytree(vorher, site, symlinks=True)
+    journal = os.path.join(arbeit, "lauf.jsonl")
+    lauf(cli, "-a", "--journal", journal, site, erwartet=(0,))
+    paare = alte_namen(journal)
+    seitenpaare_ = [(alt, paare.get(alt, alt)) for alt in seiten(vorher)]
+    vergleiche_seiten(vorher, site, seitenpaare_, links_umgeschrieben=True)
+
+    for pfad in (arbeit, site):
+        os.chmod(pfad, 0o755)
+    subprocess.run(["chmod", "-R", "a+rX", site], check=True)
+    apache = Apache(arbeit, site)
+    apache.starte()
+    try:
+        crawle(apache, site)
+        anfragen_crawl = len(apache.anfragen())
+        browse(apache, site)
+        anfragen = apache.anfragen()
+        gescheitert = {pfad for status, pfad in anfragen if status >= 400}
+    finally:
+        apache.halte()
+    erwartet = {p.encode() for p in windows_site.KAPUTT_NACHHER}
+    print(f"mit -a: {anfragen_crawl} Anfragen von wget, {len(anfragen) - anfragen_crawl} von "
+          f"Chromium, gescheitert: {sorted(gescheitert)}")
+    for pfad in sorted(gescheitert - erwartet):
+        fehler(f"nach -a scheitert {pfad!r}")
+    p = lauf(cli, "--pruefe", site, "--json", erwartet=(3,))
+    gelistet = {urllib.parse.unquote_to_bytes(k["adresse"]) for k in json.loads(p.stdout)["kaputt"]}
+    if gelistet != erwartet:
+        fehler(f"--pruefe nach -a listet {sorted(gelistet)}, erwartet {sorted(erwartet)}")
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in ("klassisch", "alle"):
+        sys.exit(__doc__)
+    cli, art = sys.argv[1], sys.argv[2]
+    for programm in (APACHE, shutil.which("wget"), shutil.which("chromium")):
+        if not programm or not os.access(programm, os.X_OK):
+            print("verweise_test: apache2, wget oder chromium fehlt "
+                  "(scripts/installiere-pakete.sh installiert sie)", file=sys.stderr)
+            sys.exit(77)
+    if art == "alle":
+        hilfe = subprocess.run([cli, "--help"], capture_output=True).stdout.decode()
+        if "--alle-verweise" not in hilfe:
+            print("verweise_test: linkfeger-cli kennt -a noch nicht", file=sys.stderr)
+            sys.exit(77)
+    arbeit = tempfile.mkdtemp(prefix="linkfeger-e2e-")
+    try:
+        (klassisch if art == "klassisch" else alle)(cli, arbeit)
+    finally:
+        shutil.rmtree(arbeit, ignore_errors=True)
+    if FEHLER:
+        print(f"verweise_test: {len(FEHLER)} Fehler", file=sys.stderr)
+        sys.exit(1)
+    print("verweise_test: alles gut")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,76 @@
+// Looking up script strings in the tree as it will be after the run, while
+// the walk is under way: by future names, within the start directory, never
+// through a symbolic link.
+#include "engine/Eintragsabfrage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/SpeicherDateisystem.h"
+
+namespace linkfeger {
+namespace {
+
+TEST(Eintragsabfrage, NenntEintraegeNachIhremKuenftigenNamen) {
+  SpeicherDateisystem fs;
+  fs.LegeVerzeichnisAn("/web");
+  fs.LegeVerzeichnisAn("/web/seiten");    // renamed already
+  fs.LegeVerzeichnisAn("/web/Z Bilder");  // not yet reached by the walk
+  fs.LegeDateiAn("/web/Z Bilder/Knopf An.GIF", "g");
+  fs.LegeDateiAn("/web/seiten/a.htm", "");
+  fs.LegeDateiAn("/web/Logo.GIF", "g");
+  fs.LegeVerzeichnisAn("/web/\xE2\x82\xAC");  // normalizes to nothing: keeps its name
+  fs.LegeLinkAn("/web/Verweis", "/web/Z Bilder");
+  fs.LegeVerzeichnisAn("/draussen");
+  fs.LegeDateiAn("/draussen/x.gif", "g");
+
+  Eintragsabfrage abfrage(fs, "/web/seiten/a.htm", "/web");
+  struct Fall {
+    const char* pfad;
+    bool nennt;
+  };
+  const Fall kFaelle[] = {
+      {"../zbilder/knopfan.gif", true},
+      {"../Z Bilder/Knopf An.GIF", false},  // the old name is gone after the run
+      {"/zbilder/knopfan.gif", true},
+      {"/zbilder", true},
+      {"../logo.gif", true},
+      {"./../seiten/./a.htm", true},
+      {"a.htm", true},
+      {"zbilder/../../logo.gif", true},  // dot segments by the text, as a browser does
+      {"../logo.gif/x", false},          // a file on the way
+      {"../../draussen/x.gif", false},   // above the start directory
+      {"/../draussen/x.gif", false},
+      {"../verweis/knopfan.gif", false},  // not through a symbolic link
+      {"../verweis", true},
+      {"../\xE2\x82\xAC", true},
+      {"", false},
+      {"..", false},
+      {"fehlt.gif", false},
+  };
+  for (const Fall& f : kFaelle) {
+    SCOPED_TRACE(f.pfad);
+    EXPECT_EQ(abfrage.NenntEintrag(f.pfad), f.nennt);
+  }
+}
+
+// The walk joins paths without looking at separators: a start directory
+// given as "web/" yields pages "web//a.htm", and ".." from there still
+// leaves the tree.
+TEST(Eintragsabfrage, DoppelteTrennzeichenVerschiebenDieGrenzeNicht) {
+  SpeicherDateisystem fs;
+  fs.LegeVerzeichnisAn("/web");
+  fs.LegeVerzeichnisAn("/web/sub");
+  fs.LegeDateiAn("/web/x.gif", "g");
+  fs.LegeDateiAn("/y.gif", "g");
+  Eintragsabfrage oben(fs, "/web//a.htm", "/web/");
+  EXPECT_TRUE(oben.NenntEintrag("x.gif"));
+  EXPECT_FALSE(oben.NenntEintrag("../y.gif"));
+  Eintragsabfrage unten(fs, "/web//sub/b.htm", "/web/");
+  EXPECT_TRUE(unten.NenntEintrag("../x.gif"));
+  EXPECT_FALSE(unten.NenntEintrag("../../y.gif"));
+}
+
+}  // namespace
+}  // namespace linkfeger

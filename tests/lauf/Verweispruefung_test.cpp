@@ -1,0 +1,159 @@
+// --pruefe on a small tree on the disk: each reference as written is resolved
+// as a browser asks and Apache answers, and only those that name nothing are
+// listed.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <set>
+
+#include "cli/Aufruf.h"
+#include "support/TemporaeresVerzeichnis.h"
+
+namespace linkfeger::test {
+namespace {
+
+struct Fall {
+  const char* verweis;  // as it stands in <a href="…"> of web/ordner/seite.htm
+  bool kaputt;
+  bool windows;  // resolves without regard to letter case
+};
+
+class Pruefe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LegeVerzeichnisAn(tmp / "web");
+    LegeVerzeichnisAn(tmp / "web/ordner");
+    LegeVerzeichnisAn(tmp / "web/Bilder");
+    SchreibeDatei(tmp / "web/Bilder/Foto 1.JPG", "x");
+    SchreibeDatei(tmp /
+                      "web/\xc3\x9c"
+                      "ber uns.htm",
+                  "<h1 id=\"Team\">x</h1><a name='Oben'>");
+    SchreibeDatei(tmp / "web/Lat\xfc.htm", "x");
+    SchreibeDatei(tmp / "web/ordner/nachbar.htm", "x");
+    SchreibeDatei(tmp / "aussen.htm", "geheim");
+    ASSERT_EQ(symlink("../../aussen.htm", (tmp / "web/ordner/link.htm").c_str()), 0);
+    ASSERT_EQ(symlink("../..", (tmp / "web/ordner/hoch").c_str()), 0);
+  }
+  TemporaeresVerzeichnis tmp;
+};
+
+TEST_F(Pruefe, JederVerweisWieBrowserUndApache) {
+  const Fall faelle[] = {
+      {"nachbar.htm", false, true},
+      {"Nachbar.HTM", true, true},
+      {"../Bilder/Foto 1.JPG", false, true},
+      {"../bilder/foto 1.jpg", true, true},
+      {"..\\Bilder\\Foto%201.JPG", false, true},
+      {"/Bilder/Foto%201.JPG?gross=1", false, true},
+      {"../../../Bilder/Foto 1.JPG", false, true},  // a browser stops at the root
+      {"../%C3%9Cber%20uns.htm", false, true},
+      {"../&Uuml;ber uns.htm", false, true},
+      {"../&#220;ber uns.htm#Team", false, true},
+      {"../%DCber uns.htm", true, true},  // Latin-1 bytes ask for another name
+      {"../Lat%FC.htm", false, true},
+      {"../Lat%C3%BC.htm", true, true},
+      {"../&Uuml;ber uns.htm#Oben", false, true},
+      {"../&Uuml;ber uns.htm#team", true, true},
+      {"../&Uuml;ber uns.htm#Nirgends", true, false},
+      {"nachbar.htm/weiter", true, false},
+      {"..%2FBilder/Foto 1.JPG", true, false},
+      {"fehlt.htm", true, false},
+      {"../Bilder/", false, true},
+      {"nachbar.htm/", true, false},
+      {"link.htm", false, false},  // a link is an entry; it is not followed
+      {"hoch/web/ordner/nachbar.htm", false, false},
+      {"http://example.org/Fehlt.htm", false, false},
+      {"mailto:x@example.org", false, false},
+      {"//example.org/x", false, false},
+      {"#", false, false},
+  };
+  std::string seite = "<html>\n";
+  for (const auto& f : faelle) seite += std::string("<a href=\"") + f.verweis + "\">x</a>\n";
+  SchreibeDatei(tmp / "web/ordner/seite.htm", seite);
+
+  const Ergebnis e = Rufe({"--pruefe", tmp / "web", "--json", "-v"});
+  ASSERT_EQ(e.code, 3) << e.fehler;
+  const auto bericht = nlohmann::json::parse(e.aus);
+  std::map<std::size_t, nlohmann::json> gelistet;
+  for (const auto& k : bericht["kaputt"]) gelistet[k["zeile"].get<std::size_t>()] = k;
+  for (std::size_t i = 0; i < std::size(faelle); ++i) {
+    const Fall& f = faelle[i];
+    SCOPED_TRACE(f.verweis);
+    const auto it = gelistet.find(i + 2);
+    ASSERT_EQ(it != gelistet.end(), f.kaputt);
+    if (!f.kaputt) continue;
+    EXPECT_EQ(it->second["verweis"], f.verweis);
+    EXPECT_EQ(it->second["art"], "href");
+    EXPECT_EQ(it->second["windows"], f.windows);
+  }
+  EXPECT_EQ(LiesDatei(tmp / "aussen.htm"), "geheim");
+}
+
+TEST_F(Pruefe, JedeArtInSeiteUndStilvorlage) {
+  SchreibeDatei(tmp / "web/ordner/a.css",
+                "@import \"B.css\";\nbody { background: url( '../Bilder/Fehlt.gif' ) }\n"
+                "p { background: url(../Bilder/Foto%201.JPG) }\n");
+  SchreibeDatei(tmp / "web/ordner/b.css", "");
+  SchreibeDatei(
+      tmp / "web/seite.HTML",
+      "<body background=Hinter.GIF onLoad=\"MM_preloadImages('bilder/foto 1.jpg','Bild1')\">\n"
+      "<img src='Bilder/Foto 1.JPG' srcset=\"Bilder/Foto%201.JPG 1x, Bilder/Gross.gif 2x\">\n"
+      "<meta http-equiv=\"refresh\" content=\"0; URL=Weiter.htm\">\n"
+      "<div style=\"background: url(Bilder/Kachel.gif)\">\n"
+      "<style>\n.k { background: url(Bilder/Rand.gif) }\n</style>\n<a href=\"#Kopf\">\n");
+  const Ergebnis e = Rufe({"--pruefe", tmp / "web"});
+  EXPECT_EQ(e.code, 3);
+  const std::set<std::string> soll = {
+      "/ordner/a.css:1: css-import: B.css",        "/ordner/a.css:2: css-url: ../Bilder/Fehlt.gif",
+      "/seite.HTML:1: background: Hinter.GIF",     "/seite.HTML:1: skript: bilder/foto 1.jpg",
+      "/seite.HTML:2: srcset: Bilder/Gross.gif",   "/seite.HTML:3: meta-refresh: Weiter.htm",
+      "/seite.HTML:4: css-url: Bilder/Kachel.gif", "/seite.HTML:6: css-url: Bilder/Rand.gif",
+      "/seite.HTML:8: href: #Kopf (Anker fehlt)",
+  };
+  std::set<std::string> ist;
+  std::istringstream ein(e.aus);
+  for (std::string z; std::getline(ein, z);) {
+    if (z.rfind(tmp / "web", 0) == 0) ist.insert(z.substr((tmp / "web").size()));
+  }
+  EXPECT_EQ(ist, soll) << e.aus;
+}
+
+TEST_F(Pruefe, RueckgabeUndAufruf) {
+  SchreibeDatei(tmp / "web/ordner/seite.htm", "<a href=\"nachbar.htm\">x</a>");
+  EXPECT_EQ(Rufe({"--pruefe", tmp / "web"}).code, 0);
+  EXPECT_EQ(Rufe({"--pruefe", tmp / "fehlt"}).code, 2);
+  EXPECT_EQ(Rufe({"--pruefe", tmp / "aussen.htm"}).code, 2);
+  EXPECT_EQ(Rufe({"--pruefe", tmp / "web", tmp / "web"}).code, 2);
+  EXPECT_EQ(Rufe({"--pruefe", tmp / "web", "-n"}).code, 2);
+  EXPECT_EQ(Rufe({"--pruefe"}).code, 2);
+}
+
+// The redirect file is never written over an existing entry or through a link.
+TEST_F(Pruefe, UmleitungsdateiNurNeu) {
+  SchreibeDatei(tmp / "da.conf", "alt");
+  ASSERT_EQ(symlink("ziel.conf", (tmp / "link.conf").c_str()), 0);
+  for (const std::string datei : {"da.conf", "link.conf"}) {
+    const Ergebnis e = Rufe({"--umleitungen", tmp / datei, tmp / "web"});
+    EXPECT_EQ(e.code, 2) << datei;
+    EXPECT_NE(e.fehler.find(datei), std::string::npos) << e.fehler;
+  }
+  EXPECT_EQ(LiesDatei(tmp / "da.conf"), "alt");
+  EXPECT_EQ(LiesDatei(tmp / "ziel.conf"), "<fehlt>");
+  EXPECT_EQ(LiesDatei(tmp / "web/Bilder/Foto 1.JPG"), "x") << "nothing renamed";
+  for (const auto& falsch : std::vector<std::vector<std::string>>{
+           {"--umleitungen", tmp / "u.conf", "--basis", "ohne-strich", tmp / "web"},
+           {"--basis", "/x/", tmp / "web"},
+           {"--aus-journal", tmp / "j", tmp / "web"},
+           {"--umleitungen", tmp / "u.conf", "--aus-journal", tmp / "j", tmp / "web"},
+           {"--umleitungen", tmp / "u.conf", "-n", tmp / "web"},
+       }) {
+    EXPECT_EQ(Rufe(falsch).code, 2) << falsch[0];
+  }
+  EXPECT_EQ(LiesDatei(tmp / "u.conf"), "<fehlt>");
+}
+
+}  // namespace
+}  // namespace linkfeger::test
