@@ -23,10 +23,10 @@ pakete=(
   clang libclang-rt-dev
   # scripts and end-to-end tests
   python3 time util-linux
-  # the walk on a file system that ignores letter case (a vfat image)
-  dosfstools
   # ACLs on test pages (setfacl) for the tests of what a rewritten page keeps
   acl
+  # the walk on a file system that ignores letter case (a vfat image)
+  dosfstools
   # end-to-end test against a real web server
   apache2 wget curl
   # the end-to-end test loads every converted page in a real browser (headless)

@@ -359,18 +359,6 @@ int PosixDateisystem::Loesche(const std::string& pfad) {
   return 0;
 }
 
-int PosixDateisystem::ErmittleArt(const std::string& pfad, Eintragsart& art) {
-  Ort ort;
-  if (int f = FindeOrt(pfad, ort)) return f;
-  struct stat st;
-  if (fstatat(ort.fd, ort.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  art = S_ISREG(st.st_mode)   ? Eintragsart::kDatei
-        : S_ISDIR(st.st_mode) ? Eintragsart::kVerzeichnis
-        : S_ISLNK(st.st_mode) ? Eintragsart::kLink
-                              : Eintragsart::kAnderes;
-  return 0;
-}
-
 int PosixDateisystem::Stat(const std::string& pfad, bool folgen, struct stat& st) {
   Ort ort;
   if (FindeOrt(pfad, ort) == 0) {
@@ -500,6 +488,18 @@ int PosixDateisystem::ErzeugeZwischenablage(std::unique_ptr<Zwischenablage>& abl
   }
   if (fd < 0) return errno;
   ablage = std::make_unique<Plattenablage>(fd);
+  return 0;
+}
+
+int PosixDateisystem::ErmittleArt(const std::string& pfad, Eintragsart& art) {
+  Ort ort;
+  if (int f = FindeOrt(pfad, ort)) return f;
+  struct stat st;
+  if (fstatat(ort.fd, ort.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  art = S_ISREG(st.st_mode)   ? Eintragsart::kDatei
+        : S_ISDIR(st.st_mode) ? Eintragsart::kVerzeichnis
+        : S_ISLNK(st.st_mode) ? Eintragsart::kLink
+                              : Eintragsart::kAnderes;
   return 0;
 }
 

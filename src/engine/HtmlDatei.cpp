@@ -217,7 +217,7 @@ void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const char*& sc
   if (!eingabe) throw EInOutError(kDateiNichtOffen, pfad, "Öffnen");
   // Before any byte is written, so that no one else can read a byte of it.
   if (mitVorlage) {
-    schritt = "Übernehmen der Rechte";
+    schritt = "Übertragen von Eigentümer und Rechten";
     const int f = ausgabe->UebernimmZugriff(vorlage, rechteverlust);
     if (f != 0 && f != ENOTSUP) Scheitere(f);
   }

@@ -64,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Two names that normalize alike: one stays under its temporary name.
         Ende{"fertig", false, false, Laufschluss::Fertig, true, std::nullopt, "", 1},
-        // EACCES is "Dateizugriff verweigert", 5; the clash came first. The
-        // error names the page, not its work file.
+        // EACCES is "Dateizugriff verweigert", 5; the clash came first. The page is
+        // named, not its work file.
         Ende{"eafehler", false, true, Laufschluss::EAFehler, false, 5, "/site/index.htm", 1},
         Ende{"angehalten", true, false, Laufschluss::Angehalten, false, std::nullopt, "", 1}),
     [](const testing::TestParamInfo<Ende>& info) { return std::string(info.param.name); });

@@ -30,8 +30,8 @@ enum class Aufruf {
   kRechte,
   kSchliesse,
   kLoesche,
-  kErmittleArt,
   kUebernimmZugriff,
+  kErmittleArt,
 };
 
 /// One call as it was made. Naechster is counted but not recorded.

@@ -360,28 +360,6 @@ int SpeicherDateisystem::Loesche(const std::string& pfad) {
   return 0;
 }
 
-int SpeicherDateisystem::ErmittleArt(const std::string& pfad, Eintragsart& art) {
-  Fund fund;
-  if (int f = Finde(pfad, fund)) return f;
-  if (!fund.knoten) return ENOENT;
-  switch (fund.knoten->art) {
-    case Art::kDatei:
-      art = Eintragsart::kDatei;
-      break;
-    case Art::kVerzeichnis:
-      art = Eintragsart::kVerzeichnis;
-      break;
-    case Art::kLink:
-      art = Eintragsart::kLink;
-      break;
-    case Art::kFifo:
-    case Art::kFehlt:
-      art = Eintragsart::kAnderes;
-      break;
-  }
-  return 0;
-}
-
 int SpeicherDateisystem::Stat(const std::string& pfad, bool folgen, struct stat& st) {
   Fund fund;
   if (int f = Finde(pfad, fund)) return f;
@@ -432,6 +410,28 @@ class Speicherablage : public Zwischenablage {
 
 int SpeicherDateisystem::ErzeugeZwischenablage(std::unique_ptr<Zwischenablage>& ablage) {
   ablage = std::make_unique<Speicherablage>();
+  return 0;
+}
+
+int SpeicherDateisystem::ErmittleArt(const std::string& pfad, Eintragsart& art) {
+  Fund fund;
+  if (int f = Finde(pfad, fund)) return f;
+  if (!fund.knoten) return ENOENT;
+  switch (fund.knoten->art) {
+    case Art::kDatei:
+      art = Eintragsart::kDatei;
+      break;
+    case Art::kVerzeichnis:
+      art = Eintragsart::kVerzeichnis;
+      break;
+    case Art::kLink:
+      art = Eintragsart::kLink;
+      break;
+    case Art::kFifo:
+    case Art::kFehlt:
+      art = Eintragsart::kAnderes;
+      break;
+  }
   return 0;
 }
 
