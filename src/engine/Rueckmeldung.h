@@ -80,10 +80,9 @@ class Rueckmeldung {
   /// One more entry has been looked at; `zaehler` holds the counts so far.
   virtual void EintragBetrachtet(const Laufzaehler& /*zaehler*/) {}
 
-  /// Right before the two renames of an entry through its temporary name
-  /// (fehler1 and fehler2 are 0). A rename straight to the new name that
-  /// works is not announced: it is one rename of the file system's, and
-  /// only NachUmbenennung follows.
+  /// Right before the renames of an entry (fehler1 and fehler2 are 0): the
+  /// rename straight to `neu`, or the two through `temporaer`, or the
+  /// straight one and, when it is refused, the two.
   virtual void VorUmbenennung(const Umbenennung& /*umbenennung*/) {}
 
   /// After the renames, with the error code of each.

@@ -157,10 +157,9 @@ class Lauf {
   }
 
   // Renames the entry to neu_: straight where that ends as the way through
-  // the temporary name would, otherwise through it. A direct rename that
-  // works is one rename of its own: it has no VorUmbenennung, so a journal
-  // records it as such; only the renames through the temporary name are
-  // announced, also after a refused direct one.
+  // the temporary name would, otherwise through it. One VorUmbenennung
+  // announces either; after a refused direct rename the two renames through
+  // the temporary name follow under the same announcement.
   void BenenneUm() {
     Umbenennung umbenennung{pfad_, eintrag_.name, neu_ + kTemporaerendung, neu_};
     umbenennung.istVerzeichnis = eintrag_.verzeichnis;
@@ -169,8 +168,8 @@ class Lauf {
     // only they give it.
     const bool direkt = kontext_.umbenennungsweg == Umbenennungsweg::kDirekt &&
                         !NurSchreibweise(umbenennung.alt, umbenennung.neu) && temporaerFrei_;
+    rueckmeldung_.VorUmbenennung(umbenennung);
     if (!direkt || fs_.BenenneUm(Pfad(umbenennung.alt), Pfad(b_, umbenennung.neu)) != 0) {
-      rueckmeldung_.VorUmbenennung(umbenennung);
       umbenennung.fehler1 = fs_.BenenneUm(Pfad(umbenennung.alt), Pfad(b_, umbenennung.temporaer));
       umbenennung.fehler2 = fs_.BenenneUm(Pfad(umbenennung.temporaer), Pfad(b_, umbenennung.neu));
     }

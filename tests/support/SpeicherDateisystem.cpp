@@ -373,6 +373,7 @@ int SpeicherDateisystem::Stat(const std::string& pfad, bool folgen, struct stat&
   st.st_nlink = fund.knoten->art == Art::kVerzeichnis ? 2 : 1;
   const unsigned art = fund.knoten->art == Art::kVerzeichnis ? S_IFDIR
                        : fund.knoten->art == Art::kLink      ? S_IFLNK
+                       : fund.knoten->art == Art::kFifo      ? S_IFIFO
                                                              : S_IFREG;
   st.st_mode = art | fund.knoten->modus;
   return 0;
