@@ -181,6 +181,12 @@ printf 3 >"$site/FOTO.jpg"
 printf '<a href="Foto.JPG">a</a><a href="FOTO.jpg">b</a>' >"$site/Seite.htm"
 starte "$site"
 xdotool windowfocus --sync "$fenster"
+for _ in $(seq 50); do
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$fenster" ] && break
+  sleep 0.1
+done
+# Qt makes the window active only once it has seen the focus come in.
+sleep 0.5
 # Tab order: list, drive box, button.
 xdotool key Tab Tab Return
 warte_auf_box 1
