@@ -2,7 +2,7 @@
 # Misst, was das Journal und --undo kosten: die Dauer eines Laufs mit und ohne
 # --journal, die Größe des Journals, den größten Speicherbedarf (RSS, über
 # /usr/bin/time -v) und die Dauer von --undo und --undo -n, auf einem Baum von
-# N Einträgen ohne HTML (bench/erzeuge_baum.py) und auf einer Kette von T
+# N Einträgen ohne HTML (tests/support/baum.py) und auf einer Kette von T
 # verschachtelten Verzeichnissen mit je einer Datei. Nichts hier ist ein Test:
 # die Ziele stehen daneben, nichts bricht an ihnen ab.
 #
@@ -115,7 +115,7 @@ messe_baum() {
 if [ "$eintraege" -gt 0 ]; then
   if [ -z "$baum" ]; then
     baum=$arbeit/breit
-    python3 "$wurzel/bench/erzeuge_baum.py" --seed 1 --eintraege "$eintraege" --ohne-html \
+    python3 "$wurzel/tests/support/baum.py" --seed 1 --eintraege "$eintraege" --ohne-html \
       "$baum" >/dev/null
   fi
   messe_baum "$(find "$baum" -mindepth 1 | wc -l) Einträge" "$baum"

@@ -38,7 +38,7 @@ mkdir -p "$arbeit"
 # Eine Seite aus einem Stück mit gewöhnlichen Tags, wiederholt bis M MB.
 web=$arbeit/web
 mkdir -p "$web"
-python3 "$wurzel/bench/erzeuge_baum.py" --seed 1 --eintraege 1 --tiefe 0 --html-anteil 1 \
+python3 "$wurzel/tests/support/baum.py" --seed 1 --eintraege 1 --tiefe 0 --html-anteil 1 \
   --html-mb 1 "$arbeit/stueck" >/dev/null
 stueck=$(find "$arbeit/stueck" -type f | head -1)
 groesse=$(stat -c %s "$stueck")

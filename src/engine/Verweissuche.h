@@ -15,7 +15,10 @@
 //   - A whole page or .css file as it streams by: Seitenzerleger (see
 //     Seitenzerlegung.h) cuts it into text, tags, CSS tokens and script
 //     strings, keeping track of <style> and <script> elements; feed each tag
-//     or token to the functions above.
+//     or token to the functions above. Every reference of a site comes from
+//     Eingabeart::SeiteAlle for pages and Eingabeart::Stilvorlage for .css
+//     files; the pieces join to the input, so counting their line breaks
+//     gives the line of each reference.
 //
 // Whether a reference is local (no scheme, no "//"), and where its path ends
 // (before "?" or "#"), is for the caller to decide with TeileVerweis.

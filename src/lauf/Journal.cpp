@@ -168,6 +168,10 @@ class ProtokollierteDatei : public Datei {
     return datei_->Schreibe(daten, anzahl);
   }
   int Rechte(unsigned& modus) override { return datei_->Rechte(modus); }
+  int LiesZugriff(Zugriff& zugriff) override { return datei_->LiesZugriff(zugriff); }
+  int UebernimmZugriff(const Zugriff& vorlage, std::string& verlust) override {
+    return datei_->UebernimmZugriff(vorlage, verlust);
+  }
   int Schliesse() override { return datei_->Schliesse(); }
 
  private:
@@ -237,11 +241,11 @@ int ProtokollierendesDateisystem::Loesche(const std::string& pfad) {
 
 void ProtokollierendeRueckmeldung::VorUmbenennung(const Umbenennung& u) {
   // The line of every renamed entry: formed by hand, as it is the one
-  // written most.
-  std::string zeile = "{\"art\":\"umbenennung\",\"in\":";
-  zeile += std::to_string(journal_.Verzeichnisnummer(u.verzeichnis));
-  zeile += ",\"alt\":";
+  // written most, with the keys in the order nlohmann::json gives them.
+  std::string zeile = "{\"alt\":";
   zeile += PfadAlsJson(u.alt).dump();
+  zeile += ",\"art\":\"umbenennung\",\"in\":";
+  zeile += std::to_string(journal_.Verzeichnisnummer(u.verzeichnis));
   zeile += ",\"neu\":";
   zeile += PfadAlsJson(u.neu).dump();
   if (u.temporaer.size() != u.neu.size() + std::strlen(kTemporaerendung) ||

@@ -17,8 +17,9 @@ namespace {
 
 constexpr std::size_t kHoechstensZielseiten = 64;
 constexpr std::size_t kHoechstensIdBytes = 1024 * 1024;
-constexpr std::size_t kHoechstensAuflistungen = 16;
-constexpr std::size_t kHoechstensEintraegeJeAuflistung = 100000;
+// The listings kept for looking names up without regard to case, counted
+// by their entries (about 100 bytes each).
+constexpr std::size_t kHoechstensGehalteneEintraege = 100000;
 constexpr std::size_t kHoechstensOffeneAnker = 10000;
 constexpr std::size_t kLaengsteSkriptzeichenkette = 1024;
 
@@ -170,7 +171,7 @@ Ziel LoeseAuf(std::string wert, const std::vector<std::string>& ordner) {
 enum class Befund { Gut, Fehlt, Ungeprueft };
 
 struct Auflistungsbild {
-  std::vector<std::pair<std::string, Eintrag>> eintraege;  ///< folded name, entry
+  std::unordered_multimap<std::string, Eintrag> eintraege;  ///< by folded name
 };
 
 class IdSammler : public Seitenempfaenger {
@@ -249,6 +250,7 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
   };
   std::list<Zielseite> zielseiten;
   std::list<std::pair<std::string, Auflistungsbild>> auflistungen;
+  std::size_t gehalteneEintraege = 0;
 
   Innen(Dateisystem& f, std::string w, bool win, std::function<void(const KaputterVerweis&)> k,
         std::function<void(const Problem&)> p)
@@ -296,10 +298,15 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
     if (fs.ListeAuf(pfad, a) != 0 || !a) return nullptr;
     Auflistungsbild bild;
     Eintrag e;
-    while (bild.eintraege.size() < kHoechstensEintraegeJeAuflistung && a->Naechster(e)) {
-      bild.eintraege.emplace_back(Gefaltet(e.name), e);
+    while (bild.eintraege.size() < kHoechstensGehalteneEintraege && a->Naechster(e)) {
+      bild.eintraege.emplace(Gefaltet(e.name), e);
     }
-    if (auflistungen.size() >= kHoechstensAuflistungen) auflistungen.pop_back();
+    while (!auflistungen.empty() &&
+           gehalteneEintraege + bild.eintraege.size() > kHoechstensGehalteneEintraege) {
+      gehalteneEintraege -= auflistungen.back().second.eintraege.size();
+      auflistungen.pop_back();
+    }
+    gehalteneEintraege += bild.eintraege.size();
     auflistungen.emplace_front(pfad, std::move(bild));
     return &auflistungen.front().second;
   }
@@ -316,8 +323,9 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
       const std::string gesucht = Gefaltet(teile[i]);
       const bool letzter = i + 1 == teile.size();
       const Eintrag* treffer = nullptr;
-      for (const auto& [name, eintrag] : bild->eintraege) {
-        if (name != gesucht) continue;
+      const auto [von, bis] = bild->eintraege.equal_range(gesucht);
+      for (auto it = von; it != bis; ++it) {
+        const Eintrag& eintrag = it->second;
         if (eintrag.symbolischerLink) return true;
         if ((!letzter || alsVerzeichnis) && !eintrag.verzeichnis) continue;
         treffer = &eintrag;
@@ -414,7 +422,10 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
       return;
     }
     std::string gefunden;
-    const bool ohneFall = !ziel.kaputt && ProbiereOhneFall(ziel.teile, ziel.verzeichnis, gefunden);
+    // Looking up without regard to case lists directories: only when asked
+    // for, or to tell whether a script string is a path at all.
+    const bool ohneFall = (skript || windowsPruefen) && !ziel.kaputt &&
+                          ProbiereOhneFall(ziel.teile, ziel.verzeichnis, gefunden);
     if (skript) {
       // A string in a script is only maybe a path: it counts as one when it
       // names an entry without regard to letter case or once normalized.

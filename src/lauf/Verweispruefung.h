@@ -41,8 +41,8 @@ struct Pruefzahlen {
 /// through OeffneZumLesen, which follows no symbolic link: a reference that
 /// meets a link is taken as good and not followed. Pages are streamed; held
 /// at a time are one tag or token, the ids of the page and of up to 64
-/// target pages (at most 1 MiB of them each), and up to 16 directory
-/// listings when letter case is disregarded.
+/// target pages (at most 1 MiB of them each), and directory listings of at
+/// most 100,000 entries in all when letter case is disregarded.
 class Verweispruefung {
  public:
   Verweispruefung(Dateisystem& fs, std::string wurzel, bool windowsPruefen,

@@ -47,8 +47,8 @@ TEST(KommandozeileOhneBaum, VersionUndHilfe) {
   EXPECT_EQ(Rufe({"-h"}).aus, h.aus);
   for (const char* option :
        {"-n, --dry-run", "-v, --verbose", "-q, --quiet", "--journal DATEI", "--undo DATEI",
-        "--json", "--version", "STARTVERZEICHNIS", "--pruefe VERZEICHNIS", "--umleitungen DATEI",
-        "--basis /PFAD/", "--aus-journal JOURNAL"}) {
+        "--json", "--auch-hier", "--version", "130, 143, 129", "STARTVERZEICHNIS",
+        "--pruefe VERZEICHNIS", "--umleitungen DATEI", "--basis /PFAD/", "--aus-journal JOURNAL"}) {
     EXPECT_THAT(h.aus, HasSubstr(option)) << option;
   }
 }
@@ -64,14 +64,16 @@ TEST(KommandozeileOhneBaum, HandbuchNenntJedeOptionDerHilfe) {
     if (handbuch[i] == '\\' && i + 1 < handbuch.size() && handbuch[i + 1] == '-') continue;
     klar.push_back(handbuch[i]);
   }
-  for (const char* text :
-       {"--dry-run", "--verbose", "--quiet", "--journal", "--undo", "--json", "--help", "--version",
-        ".SH DESCRIPTION", ".SH OPTIONS", ".SH EXIT STATUS", ".SH EXAMPLES"}) {
+  for (const char* text : {"--dry-run", "--verbose", "--quiet", "--journal", "--undo", "--json",
+                           "--auch-hier", "--help", "--version", ".SH DESCRIPTION", ".SH OPTIONS",
+                           ".SH EXIT STATUS", ".SH EXAMPLES"}) {
     EXPECT_THAT(klar, HasSubstr(text)) << text;
   }
   for (const char* code : {"0", "1", "2", "3"}) {
     EXPECT_THAT(klar, HasSubstr(std::string(".B ") + code)) << "Rückgabewert " << code;
   }
+  EXPECT_THAT(klar, HasSubstr(".BR 130 \", \" 143 \", \" 129"))
+      << "die Rückgabewerte nach Signalen";
 }
 
 struct Aufruffehler {

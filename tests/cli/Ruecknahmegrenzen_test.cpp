@@ -14,9 +14,9 @@
 #include "cli/Aufruf.h"
 #include "cli/Kommandozeile.h"
 #include "dateisystem/PosixDateisystem.h"
-#include "support/Testbaum.h"
 #include "dateisystem/VerankertesDateisystem.h"
 #include "lauf/Journal.h"
+#include "support/Testbaum.h"
 
 namespace linkfeger::test {
 namespace {

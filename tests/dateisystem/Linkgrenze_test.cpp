@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -18,12 +20,12 @@
 #include <thread>
 #include <vector>
 
-#include "support/TemporaeresVerzeichnis.h"
 #include "dateisystem/PosixDateisystem.h"
 #include "engine/EAFehler.h"
 #include "engine/Konvertierung.h"
 #include "support/AufzeichnendeRueckmeldung.h"
 #include "support/FehlerDateisystem.h"
+#include "support/TemporaeresVerzeichnis.h"
 
 namespace linkfeger {
 namespace {
@@ -144,6 +146,30 @@ TEST_F(LinkgrenzeTest, KollisionenInDerReihenfolgeDerPlatte) {
     const std::string name = baum_ + "/ordner" + std::to_string(i);
     const std::string arten = {Art(name), Art(name + ".argh!")};
     EXPECT_TRUE(arten == "ld" || arten == "dl") << arten;
+  }
+}
+
+// The same through linkfeger-cli, dry run first: both name the directory
+// that could not be listed as a problem (exit 3), and nothing outside moves.
+TEST_F(LinkgrenzeTest, KollisionenMitDerKommandozeile) {
+  const char* bau = std::getenv("LINKFEGER_BUILD");
+  const std::string programm = std::string(bau ? bau : "") + "/src/cli/linkfeger-cli";
+  if (access(programm.c_str(), X_OK) != 0) GTEST_SKIP() << programm << " fehlt";
+  for (int i = 0; i < 8; ++i) {
+    const std::string n = std::to_string(i);
+    LegeLinkAn(draussen_.Pfad(), baum_ + "/Ordner" + n);
+    LegeVerzeichnisAn(baum_ + "/ORDNER" + n);
+    SchreibeDatei(baum_ + "/ORDNER" + n + "/Seite.HTM", kSeite);
+  }
+  const std::string fehler = tmp_ / "fehler.txt";
+  for (const char* option : {"-n", ""}) {
+    SCOPED_TRACE(option);
+    const std::string befehl =
+        "'" + programm + "' -q " + option + " '" + baum_ + "' 2>'" + fehler + "' >/dev/null";
+    const int status = std::system(befehl.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3) << LiesDatei(fehler);
+    EXPECT_EQ(Bestand(draussen_.Pfad()), vorher_);
   }
 }
 

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "support/TemporaeresVerzeichnis.h"
 #include "dateisystem/PosixDateisystem.h"
 #include "dateisystem/Zugriffsrechte.h"
 #include "engine/Konvertierung.h"
 #include "support/AufzeichnendeRueckmeldung.h"
 #include "support/Laufumgebung.h"
+#include "support/TemporaeresVerzeichnis.h"
 
 namespace linkfeger {
 namespace {
@@ -273,7 +273,15 @@ TEST_F(ZugriffAlsNobody, AclSperrtDieGruppeWeiterhinAus) {
   const uid_t gruppenmitglied = 4243;
   ASSERT_NE(Fuehre("cat " + InAnfuehrung(seite), gruppenmitglied, gid_), 0) << "Vorbedingung";
 
-  EXPECT_EQ(Fuehre(programm_ + " -q " + InAnfuehrung(web_), uid_, gid_), 0) << fehler_;
+  // With a journal, whose layer wraps the work file.
+  const std::string journale = tmp_ / "journale";
+  LegeVerzeichnisAn(journale);
+  ASSERT_EQ(chown(journale.c_str(), uid_, gid_), 0);
+  EXPECT_EQ(Fuehre(programm_ + " -q --journal " + InAnfuehrung(journale + "/lauf.jsonl") + " " +
+                       InAnfuehrung(web_),
+                   uid_, gid_),
+            0)
+      << fehler_;
 
   EXPECT_EQ(LiesDatei(seite), kSeiteDanach);
   EXPECT_NE(Fuehre("cat " + InAnfuehrung(seite), gruppenmitglied, gid_), 0)

@@ -47,19 +47,31 @@ def als_root():
 class Apache:
     """Apache with its own configuration on a free port of 127.0.0.1."""
 
-    def __init__(self, arbeit, wurzel, umleitungen=False):
+    def __init__(self, arbeit, wurzel, umleitungen=False, block=None, basis="/"):
+        """umleitungen: a .htaccess with AllowOverride; block: a file of
+        rules included in the <Directory> block instead; basis: the address
+        the site is served under (an Alias)."""
         self.arbeit = os.path.join(arbeit, "apache")
         os.makedirs(self.arbeit, exist_ok=True)
         self.wurzel = wurzel
-        self.umleitungen = umleitungen
+        self.umleitungen = umleitungen or block is not None
+        self.block = block
+        self.basis = basis
         self.prozess = None
         self.port = None
 
     def konfiguration(self):
         benutzer = "User nobody\nGroup nogroup\n" if als_root() else ""
         rewrite = f"LoadModule rewrite_module {MODULE}/mod_rewrite.so\n" if self.umleitungen else ""
-        override = ("  AllowOverride FileInfo\n  Options SymLinksIfOwnerMatch\n"
-                    if self.umleitungen else "  AllowOverride None\n  Options None\n")
+        if self.block:
+            override = f'  AllowOverride None\n  Options SymLinksIfOwnerMatch\n  Include "{self.block}"\n'
+        elif self.umleitungen:
+            override = "  AllowOverride FileInfo\n  Options SymLinksIfOwnerMatch\n"
+        else:
+            override = "  AllowOverride None\n  Options None\n"
+        if self.basis != "/":
+            rewrite += (f"LoadModule alias_module {MODULE}/mod_alias.so\n"
+                        f'Alias "{self.basis}" "{self.wurzel}/"\n')
         return f"""ServerRoot "{self.arbeit}"
 ServerName 127.0.0.1
 Listen 127.0.0.1:{self.port}
@@ -319,6 +331,7 @@ def anfrage(apache, pfad_bytes_escaped):
 def pruefe_umleitungen(apache, vorher, nachher, paare):
     """Every old address, in UTF-8 and (where it has a Latin-1 form) in
     Latin-1 escapes, answers 301 with the new address; that answers 200."""
+    vorne = apache.basis.rstrip("/")
     geprueft = 0
     alte = set()
     w = os.fsencode(vorher)
@@ -336,14 +349,15 @@ def pruefe_umleitungen(apache, vorher, nachher, paare):
         except (UnicodeDecodeError, UnicodeEncodeError):
             pass
         for form in dict.fromkeys(formen):
-            status, ort = anfrage(apache, "/" + form)
+            status, ort = anfrage(apache, vorne + "/" + form)
             geprueft += 1
             if neu is None:
                 erwartet = (301,) if ist_ordner else (200,)
                 if status not in erwartet:
                     fehler(f"unveränderte Adresse /{form}: {status}")
                 continue
-            ziel = "/" + urllib.parse.quote(os.fsencode(neu), safe="/") + ("/" if ist_ordner else "")
+            ziel = (vorne + "/" + urllib.parse.quote(os.fsencode(neu), safe="/")
+                    + ("/" if ist_ordner else ""))
             if status != 301 or not ort or urllib.parse.urlsplit(ort).path.lower() != ziel.lower():
                 fehler(f"/{form}: {status} {ort}, erwartet 301 nach {ziel}")
                 continue
@@ -357,13 +371,17 @@ def pruefe_umleitungen(apache, vorher, nachher, paare):
     # Work files and backups are refused.
     for s in seiten(nachher):
         if os.path.exists(os.path.join(nachher, s + ".lfg.bak")):
-            status, _ = anfrage(apache, adresse(s + ".lfg.bak"))
+            status, _ = anfrage(apache, vorne + adresse(s + ".lfg.bak"))
             if status != 403:
                 fehler(f"Sicherung {s!r}.lfg.bak: {status} statt 403")
             break
     else:
         fehler("keine Sicherung gefunden, die verweigert werden könnte")
-    print(f"Umleitungen: {geprueft} alte Adressen angefragt")
+    for s in seiten(nachher):
+        status, _ = anfrage(apache, vorne + adresse(s))
+        if status != 200:
+            fehler(f"mit den Umleitungen antwortet {vorne + adresse(s)} mit {status}")
+    print(f"Umleitungen unter {apache.basis}: {geprueft} alte Adressen angefragt")
 
 
 def fehlschlaege(apache):
@@ -435,11 +453,20 @@ def klassisch(cli, arbeit):
     apache.starte()
     try:
         pruefe_umleitungen(apache, vorher, site, paare)
-        # The site itself still answers as before.
-        for s in seiten(site):
-            status, _ = anfrage(apache, adresse(s))
-            if status != 200:
-                fehler(f"mit den Umleitungen antwortet {adresse(s)} mit {status}")
+    finally:
+        apache.halte()
+    os.remove(os.path.join(site, ".htaccess"))
+
+    # The same rules in a <Directory> block, for a site served under
+    # /verein/ (--basis), made from the journal.
+    verein = os.path.join(arbeit, "verein.conf")
+    lauf(cli, "--umleitungen", verein, "--basis", "/verein/", "--aus-journal", journal,
+         erwartet=(0,))
+    os.chmod(verein, 0o644)
+    apache = Apache(arbeit, site, block=verein, basis="/verein/")
+    apache.starte()
+    try:
+        pruefe_umleitungen(apache, vorher, site, paare)
     finally:
         apache.halte()
 

@@ -42,7 +42,7 @@ TEST(Umleitungsjournal, LaufUndJournalGebenDieselbenRegeln) {
 
   // A journal cut off right after the announcement of the last rename.
   std::string journal = LiesDatei(tmp / "j.jsonl");
-  const std::size_t letzte = journal.rfind("{\"alt\":\"Seite.HTM\"");
+  const std::size_t letzte = journal.rfind("\"alt\":\"Seite.HTM\"");
   ASSERT_NE(letzte, std::string::npos) << journal;
   const std::size_t zeilenende = journal.find('\n', letzte);
   SchreibeDatei(tmp / "kurz.jsonl", journal.substr(0, zeilenende + 1));
