@@ -9,7 +9,8 @@
 #   - a page that cannot be read (run as nobody through setpriv, when root):
 #     the engine's message, then the error box that names the page.
 # Screenshots go to the artifact directory: fenster.png, bericht.png,
-# bericht-mit-problemen.png, ablehnung.png, fehlerbox.png.
+# bericht-mit-problemen.png, ablehnung.png, fehlerbox.png; on a failure also
+# fehler.png, fehler.txt and the record of the boxes (protokoll.jsonl).
 #
 # Aufruf: teste-unter-xvfb.sh LINKFEGER ARTEFAKTVERZEICHNIS
 set -euo pipefail
@@ -18,7 +19,7 @@ if [ "${1-}" != --unter-x ]; then
   programm=$(realpath "$1")
   artefakte=$2
   mkdir -p "$artefakte"
-  rm -f "$artefakte"/*.png
+  rm -f "$artefakte"/*.png "$artefakte"/fehler.txt
   artefakte=$(realpath "$artefakte")
   arbeit=$(mktemp -d)
   trap 'rm -rf "$arbeit"' EXIT
@@ -34,7 +35,8 @@ fi
 
 pid=
 fehler() {
-  echo "FEHLER: $*" >&2
+  echo "FEHLER: $*" | tee "$artefakte/fehler.txt" >&2
+  [ -n "${protokoll-}" ] && [ -f "$protokoll" ] && cp "$protokoll" "$artefakte/protokoll.jsonl"
   import -window root "$artefakte/fehler.png" 2>/dev/null || true
   exit 1
 }
@@ -179,6 +181,12 @@ printf 3 >"$site/FOTO.jpg"
 printf '<a href="Foto.JPG">a</a><a href="FOTO.jpg">b</a>' >"$site/Seite.htm"
 starte "$site"
 xdotool windowfocus --sync "$fenster"
+for _ in $(seq 50); do
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$fenster" ] && break
+  sleep 0.1
+done
+# Qt makes the window active only once it has seen the focus come in.
+sleep 0.5
 # Tab order: list, drive box, button.
 xdotool key Tab Tab Return
 warte_auf_box 1
