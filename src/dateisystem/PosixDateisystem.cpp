@@ -23,6 +23,7 @@
 
 #include "dateisystem/Deskriptordatei.h"
 #include "dateisystem/OeffneOhneLinks.h"
+#include "dateisystem/Verzeichnisaufrufe.h"
 
 namespace linkfeger {
 
@@ -174,29 +175,6 @@ struct PosixDateisystem::Ort {
   }
 };
 
-namespace {
-
-// For file systems that refuse RENAME_NOREPLACE.
-int BenenneUmOhneFlag(int vonFd, const char* von, int nachFd, const char* nach) {
-  struct stat st;
-  if (fstatat(vonFd, von, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  if (!S_ISDIR(st.st_mode)) {
-    if (linkat(vonFd, von, nachFd, nach, 0) == 0) {
-      if (unlinkat(vonFd, von, 0) == 0) return 0;
-      const int fehler = errno;
-      unlinkat(nachFd, nach, 0);
-      return fehler;
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return errno;
-    // No hard links here (vfat, for one): fall through to the check.
-  }
-  if (fstatat(nachFd, nach, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return EEXIST;
-  if (renameat(vonFd, von, nachFd, nach) != 0) return errno;
-  return 0;
-}
-
-}  // namespace
-
 PosixDateisystem::PosixDateisystem(Lesen lesen) : lesen_(lesen) {}
 PosixDateisystem::~PosixDateisystem() = default;
 
@@ -311,13 +289,7 @@ int PosixDateisystem::BenenneUm(const std::string& alt, const std::string& neu) 
   Ort nach;
   if (int f = FindeOrt(alt, von)) return f;
   if (int f = FindeOrt(neu, nach)) return f;
-  if (renameat2(von.fd, von.name.c_str(), nach.fd, nach.name.c_str(), RENAME_NOREPLACE) == 0) {
-    return 0;
-  }
-  if (errno == EINVAL || errno == ENOSYS) {
-    return BenenneUmOhneFlag(von.fd, von.name.c_str(), nach.fd, nach.name.c_str());
-  }
-  return errno;
+  return BenenneUmOhneErsetzen(von.fd, von.name, nach.fd, nach.name);
 }
 
 int PosixDateisystem::OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) {
@@ -333,30 +305,16 @@ int PosixDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned modu
   datei.reset();
   Ort ort;
   if (int f = FindeOrt(pfad, ort)) return f;
-  // Whatever holds the name, a file or a symbolic link, goes first: the new
-  // file is created exclusively, so nothing is written through a link.
-  if (unlinkat(ort.fd, ort.name.c_str(), 0) != 0 && errno != ENOENT && errno != EISDIR) {
-    return errno;
-  }
-  const mode_t rechte = static_cast<mode_t>(modus & 0777);
-  const int fd = Oeffne(pfad, O_WRONLY | O_CREAT | O_EXCL, rechte);
-  if (fd < 0) return -fd;
-  // The umask must not change the bits the caller asked for.
-  if (fchmod(fd, rechte) != 0) {
-    const int fehler = errno;
-    close(fd);
-    unlinkat(ort.fd, ort.name.c_str(), 0);
-    return fehler;
-  }
-  datei = std::make_unique<Deskriptordatei>(fd);
-  return 0;
+  return ErzeugeNeu(
+      ort.fd, ort.name, modus,
+      [this, &pfad](unsigned rechte) { return Oeffne(pfad, O_WRONLY | O_CREAT | O_EXCL, rechte); },
+      datei);
 }
 
 int PosixDateisystem::Loesche(const std::string& pfad) {
   Ort ort;
   if (int f = FindeOrt(pfad, ort)) return f;
-  if (unlinkat(ort.fd, ort.name.c_str(), 0) != 0) return errno;
-  return 0;
+  return LoescheEintrag(ort.fd, ort.name);
 }
 
 int PosixDateisystem::Stat(const std::string& pfad, bool folgen, struct stat& st) {
@@ -494,13 +452,7 @@ int PosixDateisystem::ErzeugeZwischenablage(std::unique_ptr<Zwischenablage>& abl
 int PosixDateisystem::ErmittleArt(const std::string& pfad, Eintragsart& art) {
   Ort ort;
   if (int f = FindeOrt(pfad, ort)) return f;
-  struct stat st;
-  if (fstatat(ort.fd, ort.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  art = S_ISREG(st.st_mode)   ? Eintragsart::kDatei
-        : S_ISDIR(st.st_mode) ? Eintragsart::kVerzeichnis
-        : S_ISLNK(st.st_mode) ? Eintragsart::kLink
-                              : Eintragsart::kAnderes;
-  return 0;
+  return ErmittleEintragsart(ort.fd, ort.name, art);
 }
 
 }  // namespace linkfeger

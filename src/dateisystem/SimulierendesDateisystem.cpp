@@ -48,6 +48,19 @@ std::string FalteAscii(std::string text) {
 
 bool IstPunktname(const std::string& name) { return name == "." || name == ".."; }
 
+// Moves `anfang` past the next name of `pfad` and sets `teil` to it; empty
+// names and "." count as none. False when no name is left.
+bool NaechsterTeil(const std::string& pfad, std::size_t& anfang, std::string& teil) {
+  while (anfang <= pfad.size()) {
+    std::size_t ende = pfad.find('/', anfang);
+    if (ende == std::string::npos) ende = pfad.size();
+    teil = pfad.substr(anfang, ende - anfang);
+    anfang = ende + 1;
+    if (!teil.empty() && teil != ".") return true;
+  }
+  return false;
+}
+
 class Auflistungsstand : public Auflistung {
  public:
   Auflistungsstand(std::unique_ptr<Auflistung> platte, std::unordered_set<std::string> verdeckt,
@@ -207,17 +220,11 @@ int SimulierendesDateisystem::FindeOhneLinks(const Ort& von, const std::string& 
   Ort aktuell = von;
   aktuell.mitLinks = false;
   std::size_t anfang = 0;
-  while (anfang <= rest.size()) {
-    std::size_t ende = rest.find('/', anfang);
-    if (ende == std::string::npos) ende = rest.size();
-    const std::string teil = rest.substr(anfang, ende - anfang);
-    anfang = ende + 1;
-    if (teil.empty() || teil == ".") continue;
+  std::string teil;
+  while (NaechsterTeil(rest, anfang, teil)) {
     if (teil == "..") return EXDEV;
     Belegung treffer;
-    if (int f = SchlageNach(aktuell, teil, treffer)) return f;
-    if (treffer.art == Belegung::Art::kWeg) return ENOENT;
-    if (treffer.art == Belegung::Art::kSpeicher) return ENOTDIR;
+    if (int f = SchlageAufDemWegNach(aktuell, teil, treffer)) return f;
     if (S_ISLNK(treffer.st.st_mode)) return ELOOP;
     if (!S_ISDIR(treffer.st.st_mode)) return ENOTDIR;
     aktuell.basis = treffer.basisPfad;
@@ -236,12 +243,8 @@ int SimulierendesDateisystem::FindeMitLinks(const std::string& pfad, Ort& ort, i
   std::string gesehen = aktuell.basis;
 
   std::size_t anfang = 0;
-  while (anfang <= pfad.size()) {
-    std::size_t ende = pfad.find('/', anfang);
-    if (ende == std::string::npos) ende = pfad.size();
-    const std::string teil = pfad.substr(anfang, ende - anfang);
-    anfang = ende + 1;
-    if (teil.empty() || teil == ".") continue;
+  std::string teil;
+  while (NaechsterTeil(pfad, anfang, teil)) {
     if (teil == "..") {
       aktuell.basis = Verbinde(aktuell.basis, teil);
       if (int f = auskunft_.Stat(aktuell.basis, true, aktuell.st)) return f;
@@ -249,9 +252,7 @@ int SimulierendesDateisystem::FindeMitLinks(const std::string& pfad, Ort& ort, i
       continue;
     }
     Belegung treffer;
-    if (int f = SchlageNach(aktuell, teil, treffer)) return f;
-    if (treffer.art == Belegung::Art::kWeg) return ENOENT;
-    if (treffer.art == Belegung::Art::kSpeicher) return ENOTDIR;
+    if (int f = SchlageAufDemWegNach(aktuell, teil, treffer)) return f;
     if (S_ISLNK(treffer.st.st_mode)) {
       // A link on the way is followed as the host does, but through the
       // view: its target may name entries the overlay has renamed.
@@ -269,6 +270,15 @@ int SimulierendesDateisystem::FindeMitLinks(const std::string& pfad, Ort& ort, i
     gesehen = Verbinde(gesehen, teil);
   }
   ort = aktuell;
+  return 0;
+}
+
+int SimulierendesDateisystem::SchlageAufDemWegNach(const Ort& ort, const std::string& name,
+                                                   Belegung& treffer) {
+  if (int f = SchlageNach(ort, name, treffer)) return f;
+  if (treffer.art == Belegung::Art::kWeg) return ENOENT;
+  // A file held in memory is never a directory to pass through.
+  if (treffer.art == Belegung::Art::kSpeicher) return ENOTDIR;
   return 0;
 }
 

@@ -122,6 +122,9 @@ class SimulierendesDateisystem : public Dateisystem {
   int FindeMitLinks(const std::string& pfad, Ort& ort, int& links);
   int FindeOhneLinks(const Ort& von, const std::string& rest, Ort& ort);
   int SchlageNach(const Ort& ort, const std::string& name, Belegung& treffer);
+  /// SchlageNach for a name on the way to a directory: a name that is gone
+  /// is ENOENT, a file held in memory ENOTDIR.
+  int SchlageAufDemWegNach(const Ort& ort, const std::string& name, Belegung& treffer);
   int FindeEltern(const std::string& pfad, Ort& ort, std::string& name);
   void Setze(const Ort& ort, const std::string& name, Belegung belegung);
   static Belegung WegVon(const Belegung& vorher);

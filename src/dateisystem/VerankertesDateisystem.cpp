@@ -11,6 +11,7 @@
 
 #include "dateisystem/Deskriptordatei.h"
 #include "dateisystem/OeffneOhneLinks.h"
+#include "dateisystem/Verzeichnisaufrufe.h"
 
 namespace linkfeger {
 namespace {
@@ -162,16 +163,7 @@ int VerankertesDateisystem::BenenneUm(const std::string& alt, const std::string&
   Ort von, nach;
   if (int f = FindeOrt(wurzel_, alt, von)) return f;
   if (int f = FindeOrt(wurzel_, neu, nach)) return f;
-  if (renameat2(von.fd, von.name.c_str(), nach.fd, nach.name.c_str(), RENAME_NOREPLACE) == 0) {
-    return 0;
-  }
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without the flag: the check stands right before the rename.
-  struct stat st;
-  if (fstatat(nach.fd, nach.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-  if (errno != ENOENT) return errno;
-  if (renameat(von.fd, von.name.c_str(), nach.fd, nach.name.c_str()) != 0) return errno;
-  return 0;
+  return BenenneUmOhneErsetzen(von.fd, von.name, nach.fd, nach.name);
 }
 
 int VerankertesDateisystem::OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) {
@@ -188,40 +180,24 @@ int VerankertesDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigne
   datei.reset();
   Ort ort;
   if (int f = FindeOrt(wurzel_, pfad, ort)) return f;
-  // Whatever holds the name goes first: the new file is created exclusively.
-  if (unlinkat(ort.fd, ort.name.c_str(), 0) != 0 && errno != ENOENT && errno != EISDIR) {
-    return errno;
-  }
-  const mode_t rechte = static_cast<mode_t>(modus & 0777);
-  const int fd = OeffneOhneLinks(ort.fd, ort.name, O_WRONLY | O_CREAT | O_EXCL, rechte);
-  if (fd < 0) return -fd;
-  if (fchmod(fd, rechte) != 0) {
-    const int fehler = errno;
-    close(fd);
-    unlinkat(ort.fd, ort.name.c_str(), 0);
-    return fehler;
-  }
-  datei = std::make_unique<Deskriptordatei>(fd);
-  return 0;
+  return ErzeugeNeu(
+      ort.fd, ort.name, modus,
+      [&ort](unsigned rechte) {
+        return OeffneOhneLinks(ort.fd, ort.name, O_WRONLY | O_CREAT | O_EXCL, rechte);
+      },
+      datei);
 }
 
 int VerankertesDateisystem::Loesche(const std::string& pfad) {
   Ort ort;
   if (int f = FindeOrt(wurzel_, pfad, ort)) return f;
-  if (unlinkat(ort.fd, ort.name.c_str(), 0) != 0) return errno;
-  return 0;
+  return LoescheEintrag(ort.fd, ort.name);
 }
 
 int VerankertesDateisystem::ErmittleArt(const std::string& pfad, Eintragsart& art) {
   Ort ort;
   if (int f = FindeOrt(wurzel_, pfad, ort)) return f;
-  struct stat st;
-  if (fstatat(ort.fd, ort.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  art = S_ISREG(st.st_mode)   ? Eintragsart::kDatei
-        : S_ISDIR(st.st_mode) ? Eintragsart::kVerzeichnis
-        : S_ISLNK(st.st_mode) ? Eintragsart::kLink
-                              : Eintragsart::kAnderes;
-  return 0;
+  return ErmittleEintragsart(ort.fd, ort.name, art);
 }
 
 }  // namespace linkfeger
