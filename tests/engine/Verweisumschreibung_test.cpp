@@ -1,0 +1,74 @@
+// Rewriting every reference of a stylesheet is done once: a page already
+// rewritten comes out of a second run as it went in.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/Seitenzerlegung.h"
+#include "engine/Verweisumschreibung.h"
+
+namespace linkfeger {
+namespace {
+
+// Rewrites every CSS token the cutter finds in `text` and hands back the
+// joined result.
+class Umschreiber : public Seitenempfaenger {
+ public:
+  std::string aus;
+  std::int32_t links = 0;
+  bool geaendert = false;
+  void Text(const char* daten, std::size_t anzahl) override { aus.append(daten, anzahl); }
+  void Tag(std::string& tag) override {
+    PasseVerweiseAn(tag, geaendert, links, nullptr);
+    aus += tag;
+  }
+  void Css(std::string& token) override {
+    PasseTokenAn(token, true, geaendert, links, nullptr);
+    aus += token;
+  }
+  void Skript(std::string& token) override { aus += token; }
+};
+
+std::string Schreibe(std::string_view text, std::int32_t& links) {
+  Seitenzerleger zerleger(Eingabeart::Stilvorlage);
+  Umschreiber umschreiber;
+  zerleger.Lies(text.data(), text.size(), umschreiber);
+  zerleger.Ende(umschreiber);
+  links = umschreiber.links;
+  return umschreiber.aus;
+}
+
+struct Fall {
+  const char* eingabe;
+  const char* einmal;
+};
+
+// A bad unquoted url( (a quote, "(" or a blank inside) is no reference and
+// ends at its ")": were it run on to a later ")", a quote that the rewriting
+// drops would end it early the second time and bring out a reference that
+// the first run had hidden.
+TEST(Verweisumschreibung, SchlechteUrlZweimalUmgeschriebenBleibt) {
+  const Fall faelle[] = {
+      {"url(B'c)'\n url(A.CSS)", "url(B'c)'\n url(a.css)"},
+      {"p{b:url(B\"c)\"\n url(A.CSS)}", "p{b:url(B\"c)\"\n url(a.css)}"},
+      {"p{b:url(B(c)'\n url(A.CSS)}", "p{b:url(B(c)'\n url(a.css)}"},
+      {"p{b:url(B c)'\n url(A.CSS)}", "p{b:url(B c)'\n url(a.css)}"},
+      {"p{a:url(A.CSS\nb);b:url(B\\(}M_x('C/A.%IGF) 'c'\n url(A.CSS)}",
+       "p{a:url(A.CSS\nb);b:url(B\\(}M_x('C/A.%IGF) 'c'\n url(a.css)}"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.eingabe);
+    std::int32_t links = 0;
+    const std::string einmal = Schreibe(f.eingabe, links);
+    EXPECT_EQ(einmal, f.einmal);
+    EXPECT_EQ(links, 1);
+    std::int32_t nochmal = 0;
+    EXPECT_EQ(Schreibe(einmal, nochmal), einmal);
+    EXPECT_EQ(nochmal, 0);
+  }
+}
+
+}  // namespace
+}  // namespace linkfeger
