@@ -80,9 +80,10 @@ class Rueckmeldung {
   /// One more entry has been looked at; `zaehler` holds the counts so far.
   virtual void EintragBetrachtet(const Laufzaehler& /*zaehler*/) {}
 
-  /// Right before the renames of an entry (fehler1 and fehler2 are 0): the
-  /// rename straight to `neu`, or the two through `temporaer`, or the
-  /// straight one and, when it is refused, the two.
+  /// Right before the two renames of an entry through its temporary name
+  /// (fehler1 and fehler2 are 0), also after a refused rename straight to
+  /// `neu`. A straight rename is not announced: only NachUmbenennung follows
+  /// it.
   virtual void VorUmbenennung(const Umbenennung& /*umbenennung*/) {}
 
   /// After the renames, with the error code of each.

@@ -157,9 +157,10 @@ class Lauf {
   }
 
   // Renames the entry to neu_: straight where that ends as the way through
-  // the temporary name would, otherwise through it. One VorUmbenennung
-  // announces either; after a refused direct rename the two renames through
-  // the temporary name follow under the same announcement.
+  // the temporary name would, otherwise through it. A straight rename is not
+  // announced (the journal records it as the entry's rename by itself); the
+  // two renames through the temporary name are, also after a refused
+  // straight one.
   void BenenneUm() {
     Umbenennung umbenennung{pfad_, eintrag_.name, neu_ + kTemporaerendung, neu_};
     umbenennung.istVerzeichnis = eintrag_.verzeichnis;
@@ -168,8 +169,8 @@ class Lauf {
     // only they give it.
     const bool direkt = kontext_.umbenennungsweg == Umbenennungsweg::kDirekt &&
                         !NurSchreibweise(umbenennung.alt, umbenennung.neu) && temporaerFrei_;
-    rueckmeldung_.VorUmbenennung(umbenennung);
     if (!direkt || fs_.BenenneUm(Pfad(umbenennung.alt), Pfad(b_, umbenennung.neu)) != 0) {
+      rueckmeldung_.VorUmbenennung(umbenennung);
       umbenennung.fehler1 = fs_.BenenneUm(Pfad(umbenennung.alt), Pfad(b_, umbenennung.temporaer));
       umbenennung.fehler2 = fs_.BenenneUm(Pfad(umbenennung.temporaer), Pfad(b_, umbenennung.neu));
     }

@@ -185,6 +185,12 @@ class ProtokollierteDatei : public Datei {
 
 int ProtokollierendesDateisystem::BenenneUm(const std::string& alt, const std::string& neu) {
   const Journal::Umbenennungsstand& u = journal_.umbenennung;
+  if (u.offen && alt == u.alt && neu == u.neu) {
+    // The announced entry straight to its new name: its umbenennung line
+    // stands for that too. A refused one changed nothing, and the two
+    // renames through the temporary name follow with their own outcomes.
+    return Ziel().BenenneUm(alt, neu);
+  }
   if (u.offen && ((alt == u.alt && neu == u.temporaer) || (alt == u.temporaer && neu == u.neu))) {
     // The umbenennung line stands for both renames of the entry.
     const int schritt = alt == u.alt ? 1 : 2;

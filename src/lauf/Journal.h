@@ -13,8 +13,10 @@
 //                is about to be renamed to neu: straight, or to temporaer
 //                (neu + ".argh!" when the field is missing) and then to neu.
 //                Either way ends alike, so an undo need not know which. A
-//                failed straight rename (fehler schritt 0) changed nothing;
-//                the renames through temporaer then have a line of their own.
+//                failed straight rename changed nothing: announced, it has no
+//                line of its own, and the two renames follow; unannounced
+//                (written by the journal itself), it has fehler schritt 0,
+//                and the renames through temporaer get their own line.
 //   erzeugen     {in, name, vorhanden}: a new file is about to be created;
 //                vorhanden tells whether an entry of that name stood there
 //                (it is unlinked first).

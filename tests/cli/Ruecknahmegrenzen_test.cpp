@@ -333,14 +333,19 @@ class StilleRueckmeldung : public Rueckmeldung {
 TEST_F(Ruecknahmegrenzen, EineGeradeUmbenennungGehtZurueck) {
   struct Fall {
     const char* name;
-    bool neuBelegt;  ///< "foto.jpg" stands there already: the straight rename fails
-    bool mitEnde;    ///< false: the process ended right after the renames
+    bool neuBelegt;     ///< "foto.jpg" stands there already: the straight rename fails
+    bool mitEnde;       ///< false: the process ended right after the renames
+    bool angekuendigt;  ///< VorUmbenennung comes before the straight rename
   };
   const Fall faelle[] = {
-      {"gerade", false, true},
-      {"gerade, abgeschnitten", false, false},
-      {"über den vorläufigen Namen", true, true},
-      {"über den vorläufigen Namen, abgeschnitten", true, false},
+      {"gerade", false, true, true},
+      {"gerade, abgeschnitten", false, false, true},
+      {"über den vorläufigen Namen", true, true, true},
+      {"über den vorläufigen Namen, abgeschnitten", true, false, true},
+      {"gerade, unangekündigt", false, true, false},
+      {"gerade, unangekündigt, abgeschnitten", false, false, false},
+      {"unangekündigt über den vorläufigen Namen", true, true, false},
+      {"unangekündigt über den vorläufigen Namen, abgeschnitten", true, false, false},
   };
   for (const Fall& fall : faelle) {
     SCOPED_TRACE(fall.name);
@@ -360,11 +365,12 @@ TEST_F(Ruecknahmegrenzen, EineGeradeUmbenennungGehtZurueck) {
       ProtokollierendesDateisystem fs(platte, *journal);
       ProtokollierendeRueckmeldung meldung(still, *journal, platte);
       journal->BeginneLauf("Linkfeger", start, ort.Pfad(), "jetzt");
-      // As the walk does it: the straight rename unannounced, and only where
-      // it fails the two renames through the temporary name.
+      // The straight rename, announced or not, and only where it fails the
+      // two renames through the temporary name.
       Umbenennung u{start, "Foto.JPG", "foto.jpg.argh!", "foto.jpg"};
+      if (fall.angekuendigt) meldung.VorUmbenennung(u);
       if (fs.BenenneUm(start + "/Foto.JPG", start + "/foto.jpg") != 0) {
-        meldung.VorUmbenennung(u);
+        if (!fall.angekuendigt) meldung.VorUmbenennung(u);
         u.fehler1 = fs.BenenneUm(start + "/Foto.JPG", start + "/foto.jpg.argh!");
         u.fehler2 = fs.BenenneUm(start + "/foto.jpg.argh!", start + "/foto.jpg");
       }
