@@ -73,6 +73,8 @@ int SchrittFuerSchritt(int basis, const std::vector<std::string>& teile, int fla
     }
     gib(fd);
   }
+  // `flags` carries O_NOFOLLOW (OeffneOhneLinks adds it), so the last name
+  // is never followed either; "." is the directory reached already.
   int fd;
   if (teile.empty()) {
     fd = openat(aktuell, ".", flags, static_cast<mode_t>(modus));

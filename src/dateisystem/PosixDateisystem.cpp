@@ -254,6 +254,8 @@ int PosixDateisystem::Oeffne(const std::string& pfad, int flags, unsigned modus,
   }
   const Bezug bezug = BezugVon(pfad);
   if (bezug.unterhalb) return OeffneOhneLinks(bezug.fd, bezug.rest, flags, modus);
+  // Not below any listing: the start directory or a path from outside the
+  // walk, as the user gave it (links in it are the user's choice).
   if (!folgeAmEnde) flags |= O_NOFOLLOW;
   const int fd = openat(AT_FDCWD, pfad.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(modus));
   return fd >= 0 ? fd : -errno;
@@ -437,6 +439,8 @@ int PosixDateisystem::ErzeugeZwischenablage(std::unique_ptr<Zwischenablage>& abl
   ablage.reset();
   const char* tmp = std::getenv("TMPDIR");
   const std::string verzeichnis = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
+  // An unnamed file in the temporary directory, never in the tree: nothing
+  // can be written through a link planted there.
   int fd = open(verzeichnis.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     // No O_TMPFILE on this file system: a file of our own, unlinked at once.

@@ -25,6 +25,7 @@ constexpr std::size_t kStueck = 2048;
 int OeffneUnterhalb(int wurzel, std::string_view pfad, int flags, unsigned modus = 0) {
   if (!VerankertesDateisystem::IstUnterhalb(pfad)) return -EXDEV;
   if (pfad.empty()) {
+    // The root itself, held open since the start: no name is resolved.
     const int fd = openat(wurzel, ".", flags | O_CLOEXEC);
     return fd < 0 ? -errno : fd;
   }
