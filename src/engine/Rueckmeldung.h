@@ -125,4 +125,44 @@ class Rueckmeldung {
   virtual void RechteNichtUebertragen(const Rechteverlust& /*verlust*/) {}
 };
 
+/// Forwards every event to another Rueckmeldung, so that a decorator
+/// overrides only the events it adds to; a new event reaches the front end
+/// through every decorator without touching them.
+class RueckmeldungWeiterleitung : public Rueckmeldung {
+ public:
+  explicit RueckmeldungWeiterleitung(Rueckmeldung& weiter) : weiter_(weiter) {}
+
+  void ZeigeMeldung(const std::string& text) override { weiter_.ZeigeMeldung(text); }
+  void VerzeichnisBegonnen(const std::string& pfad) override { weiter_.VerzeichnisBegonnen(pfad); }
+  void EintragBetrachtet(const Laufzaehler& zaehler) override {
+    weiter_.EintragBetrachtet(zaehler);
+  }
+  void VorUmbenennung(const Umbenennung& umbenennung) override {
+    weiter_.VorUmbenennung(umbenennung);
+  }
+  void NachUmbenennung(const Umbenennung& umbenennung) override {
+    weiter_.NachUmbenennung(umbenennung);
+  }
+  void Fortgesetzt(const Fortsetzung& fortsetzung) override { weiter_.Fortgesetzt(fortsetzung); }
+  void NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) override {
+    weiter_.NameOhneErgebnis(verzeichnis, name);
+  }
+  void AuflistungGescheitert(const Auflistungsfehler& fehler) override {
+    weiter_.AuflistungGescheitert(fehler);
+  }
+  bool WillGeaenderteTags() const override { return weiter_.WillGeaenderteTags(); }
+  void TagGeaendert(const std::string& datei, const std::string& vorher,
+                    const std::string& nachher) override {
+    weiter_.TagGeaendert(datei, vorher, nachher);
+  }
+  void VorErsetzen(const Ersetzung& ersetzung) override { weiter_.VorErsetzen(ersetzung); }
+  void NachErsetzen(const Ersetzung& ersetzung) override { weiter_.NachErsetzen(ersetzung); }
+  void RechteNichtUebertragen(const Rechteverlust& verlust) override {
+    weiter_.RechteNichtUebertragen(verlust);
+  }
+
+ protected:
+  Rueckmeldung& weiter_;
+};
+
 }  // namespace linkfeger

@@ -159,39 +159,17 @@ class ProtokollierendesDateisystem : public DateisystemWeiterleitung {
 /// Writes the umbenennung and ersetzen lines, then forwards every event to
 /// `weiter`. Where the work file is not the one whose writes the journal saw,
 /// its check value is read through `lesen`.
-class ProtokollierendeRueckmeldung : public Rueckmeldung {
+class ProtokollierendeRueckmeldung : public RueckmeldungWeiterleitung {
  public:
   ProtokollierendeRueckmeldung(Rueckmeldung& weiter, Journal& journal, Dateisystem& lesen)
-      : weiter_(weiter), journal_(journal), lesen_(lesen) {}
+      : RueckmeldungWeiterleitung(weiter), journal_(journal), lesen_(lesen) {}
 
-  void ZeigeMeldung(const std::string& text) override { weiter_.ZeigeMeldung(text); }
-  void VerzeichnisBegonnen(const std::string& pfad) override { weiter_.VerzeichnisBegonnen(pfad); }
-  void EintragBetrachtet(const Laufzaehler& zaehler) override {
-    weiter_.EintragBetrachtet(zaehler);
-  }
   void VorUmbenennung(const Umbenennung& umbenennung) override;
   void NachUmbenennung(const Umbenennung& umbenennung) override;
-  void NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) override {
-    weiter_.NameOhneErgebnis(verzeichnis, name);
-  }
-  // Its rename is a schritt of its own already.
-  void Fortgesetzt(const Fortsetzung& fortsetzung) override { weiter_.Fortgesetzt(fortsetzung); }
-  void AuflistungGescheitert(const Auflistungsfehler& fehler) override {
-    weiter_.AuflistungGescheitert(fehler);
-  }
-  bool WillGeaenderteTags() const override { return weiter_.WillGeaenderteTags(); }
-  void TagGeaendert(const std::string& datei, const std::string& vorher,
-                    const std::string& nachher) override {
-    weiter_.TagGeaendert(datei, vorher, nachher);
-  }
   void VorErsetzen(const Ersetzung& ersetzung) override;
   void NachErsetzen(const Ersetzung& ersetzung) override;
-  void RechteNichtUebertragen(const Rechteverlust& verlust) override {
-    weiter_.RechteNichtUebertragen(verlust);
-  }
 
  private:
-  Rueckmeldung& weiter_;
   Journal& journal_;
   Dateisystem& lesen_;
 };

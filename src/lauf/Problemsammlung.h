@@ -43,30 +43,16 @@ Problem NameOhneErgebnisProblem(const std::string& verzeichnis, const std::strin
 
 /// Collects the problems of a run from its events and forwards every event
 /// to `weiter` unchanged.
-class Problemsammlung : public Rueckmeldung {
+class Problemsammlung : public RueckmeldungWeiterleitung {
  public:
-  explicit Problemsammlung(Rueckmeldung& weiter) : weiter_(weiter) {}
+  explicit Problemsammlung(Rueckmeldung& weiter) : RueckmeldungWeiterleitung(weiter) {}
 
   const std::vector<Problem>& Probleme() const { return probleme_; }
 
-  void ZeigeMeldung(const std::string& text) override { weiter_.ZeigeMeldung(text); }
-  void VerzeichnisBegonnen(const std::string& pfad) override { weiter_.VerzeichnisBegonnen(pfad); }
-  void EintragBetrachtet(const Laufzaehler& zaehler) override {
-    weiter_.EintragBetrachtet(zaehler);
-  }
-  void VorUmbenennung(const Umbenennung& umbenennung) override {
-    weiter_.VorUmbenennung(umbenennung);
-  }
   void NachUmbenennung(const Umbenennung& umbenennung) override;
   void NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) override;
   void Fortgesetzt(const Fortsetzung& fortsetzung) override;
   void AuflistungGescheitert(const Auflistungsfehler& fehler) override;
-  bool WillGeaenderteTags() const override { return weiter_.WillGeaenderteTags(); }
-  void TagGeaendert(const std::string& datei, const std::string& vorher,
-                    const std::string& nachher) override {
-    weiter_.TagGeaendert(datei, vorher, nachher);
-  }
-  void VorErsetzen(const Ersetzung& ersetzung) override { weiter_.VorErsetzen(ersetzung); }
   void NachErsetzen(const Ersetzung& ersetzung) override;
   void RechteNichtUebertragen(const Rechteverlust& verlust) override;
 
@@ -75,7 +61,6 @@ class Problemsammlung : public Rueckmeldung {
     if (problem) probleme_.push_back(std::move(*problem));
   }
 
-  Rueckmeldung& weiter_;
   std::vector<Problem> probleme_;
 };
 

@@ -101,36 +101,14 @@ class Umleitungsdatei {
 /// Tells the rules of every entry renamed in full (both renames succeeded),
 /// then forwards each event to `weiter`. Whether an entry is a directory is
 /// asked of `fs` under its new name.
-class UmleitendeRueckmeldung : public Rueckmeldung {
+class UmleitendeRueckmeldung : public RueckmeldungWeiterleitung {
  public:
   UmleitendeRueckmeldung(Rueckmeldung& weiter, Umleitungsregeln& regeln, Dateisystem& fs)
-      : weiter_(weiter), regeln_(regeln), fs_(fs) {}
+      : RueckmeldungWeiterleitung(weiter), regeln_(regeln), fs_(fs) {}
 
-  void ZeigeMeldung(const std::string& text) override { weiter_.ZeigeMeldung(text); }
-  void VerzeichnisBegonnen(const std::string& pfad) override { weiter_.VerzeichnisBegonnen(pfad); }
-  void EintragBetrachtet(const Laufzaehler& zaehler) override {
-    weiter_.EintragBetrachtet(zaehler);
-  }
-  void VorUmbenennung(const Umbenennung& umbenennung) override {
-    weiter_.VorUmbenennung(umbenennung);
-  }
   void NachUmbenennung(const Umbenennung& umbenennung) override;
-  void NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) override {
-    weiter_.NameOhneErgebnis(verzeichnis, name);
-  }
-  void AuflistungGescheitert(const Auflistungsfehler& fehler) override {
-    weiter_.AuflistungGescheitert(fehler);
-  }
-  bool WillGeaenderteTags() const override { return weiter_.WillGeaenderteTags(); }
-  void TagGeaendert(const std::string& datei, const std::string& vorher,
-                    const std::string& nachher) override {
-    weiter_.TagGeaendert(datei, vorher, nachher);
-  }
-  void VorErsetzen(const Ersetzung& ersetzung) override { weiter_.VorErsetzen(ersetzung); }
-  void NachErsetzen(const Ersetzung& ersetzung) override { weiter_.NachErsetzen(ersetzung); }
 
  private:
-  Rueckmeldung& weiter_;
   Umleitungsregeln& regeln_;
   Dateisystem& fs_;
 };
