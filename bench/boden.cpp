@@ -8,11 +8,12 @@
 //   linkfeger-boden [--weg direkt|zweimal|einmal] VERZEICHNIS
 //
 // The ways of renaming:
-//   direkt   (the default) what the walk does: one fstatat of the temporary
-//            name, then one rename straight to the new name where the names
-//            differ by more than letter case and the temporary name is free,
-//            otherwise (and after a refused direct rename) two renames
-//            through the temporary name;
+//   direkt   (the default) what the walk does: one rename straight to the
+//            new name, two through the temporary name after a refused one.
+//            A directory is read whole first where one buffer holds it;
+//            where it bears a temporary name, or is too large to tell, one
+//            fstatat of the temporary name comes first, and a taken one
+//            leads to the two renames at once;
 //   zweimal  two renames through the temporary name for every entry, as the
 //            walk did before;
 //   einmal   one rename per entry and no stat, as detox does.
@@ -22,6 +23,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -56,32 +58,53 @@ struct Zaehler {
 
 enum class Weg { kDirekt, kZweimal, kEinmal };
 
-char KleinAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool NurSchreibweise(const char* a, const std::string& b) {
-  const std::size_t n = std::strlen(a);
-  if (n != b.size()) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (KleinAscii(a[i]) != KleinAscii(b[i])) return false;
-  }
-  return true;
-}
-
-void BenenneUm(Weg weg, int fd, const char* name, const std::string& neu, std::string& temporaer) {
+// `ohneTemporaernamen`: the directory was read whole and bears none.
+void BenenneUm(Weg weg, int fd, const char* name, const std::string& neu, std::string& temporaer,
+               bool ohneTemporaernamen) {
   if (weg == Weg::kEinmal) {
     renameat2(fd, name, fd, neu.c_str(), RENAME_NOREPLACE);
     return;
   }
   temporaer.assign(neu).append(linkfeger::kTemporaerendung);
-  if (weg == Weg::kDirekt && !NurSchreibweise(name, neu)) {
+  if (weg == Weg::kDirekt) {
     struct stat st;
-    if (fstatat(fd, temporaer.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
-        renameat2(fd, name, fd, neu.c_str(), RENAME_NOREPLACE) == 0) {
-      return;
-    }
+    const bool frei =
+        ohneTemporaernamen ||
+        (fstatat(fd, temporaer.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT);
+    if (frei && renameat2(fd, name, fd, neu.c_str(), RENAME_NOREPLACE) == 0) return;
   }
   renameat2(fd, name, fd, temporaer.c_str(), RENAME_NOREPLACE);
   renameat2(fd, temporaer.c_str(), fd, neu.c_str(), RENAME_NOREPLACE);
+}
+
+// Fills `daten` from the start with as much of the listing as it holds, and
+// tells in `ganz` whether that is all of it.
+long LiesVoraus(int fd, char* daten, bool& ganz) {
+  long belegt = 0;
+  ganz = false;
+  while (kListenpuffer - static_cast<std::size_t>(belegt) >= sizeof(LinuxDirent64) + 256) {
+    const long n = syscall(SYS_getdents64, fd, daten + belegt, kListenpuffer - belegt);
+    if (n < 0) break;
+    if (n == 0) {
+      ganz = true;
+      break;
+    }
+    belegt += n;
+  }
+  return belegt;
+}
+
+bool MitTemporaernamen(const char* daten, long n) {
+  const std::size_t laenge = std::strlen(linkfeger::kTemporaerendung);
+  for (long pos = 0; pos < n;) {
+    const auto* e = reinterpret_cast<const LinuxDirent64*>(daten + pos);
+    pos += e->d_reclen;
+    const std::size_t l = std::strlen(e->d_name);
+    if (l >= laenge && strcasecmp(e->d_name + l - laenge, linkfeger::kTemporaerendung) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Walks the open directory `fd` (and closes it). `puffer` holds one listing
@@ -92,9 +115,15 @@ void Durchlaufe(Weg weg, int fd, std::size_t tiefe, std::vector<std::vector<char
   std::string gefunden;
   std::string neu;
   std::string temporaer;
-  for (;;) {
+  bool ganz = false;
+  long n = LiesVoraus(fd, puffer[tiefe].data(), ganz);
+  const bool ohneTemporaernamen = ganz && !MitTemporaernamen(puffer[tiefe].data(), n);
+  for (bool erste = true;; erste = false) {
     char* daten = puffer[tiefe].data();
-    const long n = syscall(SYS_getdents64, fd, daten, kListenpuffer);
+    if (!erste) {
+      if (ganz) break;
+      n = syscall(SYS_getdents64, fd, daten, kListenpuffer);
+    }
     if (n <= 0) break;
     for (long pos = 0; pos < n;) {
       const auto* e = reinterpret_cast<const LinuxDirent64*>(daten + pos);
@@ -107,7 +136,7 @@ void Durchlaufe(Weg weg, int fd, std::size_t tiefe, std::vector<std::vector<char
       const char* ziel = name;
       if (!(neu.empty() || neu == "." || neu == "..") && neu != name) {
         ++zaehler.umbenannt;
-        BenenneUm(weg, fd, name, neu, temporaer);
+        BenenneUm(weg, fd, name, neu, temporaer, ohneTemporaernamen);
         ziel = neu.c_str();
       }
       unsigned char typ = e->d_type;

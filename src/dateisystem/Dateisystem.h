@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,7 +47,30 @@ class Auflistung {
   /// 0 while the listing is good or after its normal end; the error code
   /// after a fetch has failed.
   virtual int Fehler() const = 0;
+
+  /// True only when the listing, asked before its first entry is fetched,
+  /// has read the whole directory and no name in it ends with `endung`,
+  /// compared without regard to ASCII letter case (the file system may
+  /// ignore it). False when it cannot tell: a directory too large to read at
+  /// once, a listing asked too late, or one that does not know (the
+  /// default). Changes nothing that Naechster() yields.
+  virtual bool KeinNameEndetAuf(std::string_view /*endung*/) { return false; }
+
+  /// The longest name, in bytes, that the file system of the listed
+  /// directory takes; 0 when the listing cannot tell (the default).
+  virtual std::size_t Namensgrenze() { return 0; }
 };
+
+/// Whether `name` ends with `endung`, without regard to ASCII letter case.
+inline bool EndetAufOhneSchreibweise(std::string_view name, std::string_view endung) {
+  if (name.size() < endung.size()) return false;
+  const std::string_view ende = name.substr(name.size() - endung.size());
+  for (std::size_t i = 0; i < ende.size(); ++i) {
+    const auto klein = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (klein(ende[i]) != klein(endung[i])) return false;
+  }
+  return true;
+}
 
 /// Who owns a file and who may reach it: what a rewrite carries over from a
 /// page to the file that replaces it.

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -91,6 +92,26 @@ class PosixDateisystem::PosixAuflistung : public Auflistung {
 
   int Fehler() const override { return fehler_; }
 
+  bool KeinNameEndetAuf(std::string_view endung) override {
+    if (!LiesGanz()) return false;
+    for (std::size_t pos = 0; pos < belegt_;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(puffer_.get() + pos);
+      pos += e->d_reclen;
+      if (EndetAufOhneSchreibweise(e->d_name, endung)) return false;
+    }
+    return true;
+  }
+
+  std::size_t Namensgrenze() override {
+    if (namensgrenze_ == 0) {
+      struct statfs st;
+      if (fstatfs(fd_, &st) == 0 && st.f_namelen > 0) {
+        namensgrenze_ = static_cast<std::size_t>(st.f_namelen);
+      }
+    }
+    return namensgrenze_;
+  }
+
   /// Keeps only the entries not yet yielded; called when a listing further
   /// in begins.
   void Verdichte() {
@@ -116,6 +137,32 @@ class PosixDateisystem::PosixAuflistung : public Auflistung {
 
  private:
   static constexpr std::size_t kPuffergroesse = 32 * 1024;
+  /// Room for one more entry of the longest name.
+  static constexpr std::size_t kEinEintrag = sizeof(struct dirent64) + NAME_MAX + 1;
+
+  // Before the first entry is fetched: reads the directory into the buffer
+  // until its end, for as long as the buffer holds it. True when the whole
+  // directory is in the buffer. A directory too large for it, or a failed
+  // read, leaves the rest to Fuelle() as before, so that Naechster() yields
+  // the same either way.
+  bool LiesGanz() {
+    if (kapazitaet_ != 0 || ende_ || fehler_ != 0) return false;
+    puffer_.reset(new char[kPuffergroesse]);
+    kapazitaet_ = kPuffergroesse;
+    while (kapazitaet_ - belegt_ >= kEinEintrag) {
+      ssize_t n;
+      do {
+        n = getdents64(fd_, puffer_.get() + belegt_, kapazitaet_ - belegt_);
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) return false;
+      if (n == 0) {
+        ende_ = true;
+        return true;
+      }
+      belegt_ += static_cast<std::size_t>(n);
+    }
+    return false;
+  }
 
   bool Fuelle() {
     if (ende_) return false;
@@ -152,6 +199,7 @@ class PosixDateisystem::PosixAuflistung : public Auflistung {
   std::size_t pos_ = 0;
   bool ende_ = false;
   int fehler_ = 0;
+  std::size_t namensgrenze_ = 0;
 };
 
 /// `fd` and `rest` to resolve: beneath an open listing (`unterhalb`) or, with

@@ -15,17 +15,6 @@ namespace {
 
 bool OhneErgebnis(std::string_view neu) { return neu.empty() || neu == "." || neu == ".."; }
 
-char KleinAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// True when the two names differ in ASCII letter case alone. A file system
-// that ignores case takes both for the same entry, so only the way through
-// the temporary name changes the name it keeps.
-bool NurSchreibweise(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return KleinAscii(x) == KleinAscii(y);
-         });
-}
-
 std::string_view OhneEndung(std::string_view name, std::string_view endung) {
   if (name.size() <= endung.size() || !name.ends_with(endung)) return {};
   return name.substr(0, name.size() - endung.size());
@@ -76,6 +65,9 @@ class Lauf {
     std::size_t laenge = 0;  ///< of the directory's path in pfad_
     /// An entry put back to be handled before the next one is fetched.
     std::optional<Eintrag> zurueckgestellt;
+    /// No entry of the directory bears a temporary name: none did when its
+    /// listing began, and the walk has left none there since.
+    bool ohneTemporaernamen = false;
   };
 
   // Starts the listing of pfad_ and puts it on the stack; a listing that
@@ -87,7 +79,8 @@ class Lauf {
       return false;
     }
     rueckmeldung_.VerzeichnisBegonnen(pfad_);
-    stapel_.push_back({std::move(auflistung), pfad_.size(), std::nullopt});
+    const bool ohneTemporaernamen = auflistung->KeinNameEndetAuf(kTemporaerendung);
+    stapel_.push_back({std::move(auflistung), pfad_.size(), std::nullopt, ohneTemporaernamen});
     return true;
   }
 
@@ -161,18 +154,25 @@ class Lauf {
   // announced (the journal records it as the entry's rename by itself); the
   // two renames through the temporary name are, also after a refused
   // straight one.
+  //
+  // A change of letter case alone is tried straight as well: where the file
+  // system ignores case, the new name names the entry itself, and a rename
+  // that never replaces refuses it (EEXIST), so the two renames follow and
+  // end as they always did.
   void BenenneUm() {
     Umbenennung umbenennung{pfad_, eintrag_.name, neu_ + kTemporaerendung, neu_};
     umbenennung.istVerzeichnis = eintrag_.verzeichnis;
     // A temporary name that is taken, or that cannot be looked up (too long
     // for the file system, for one), decides the outcome of the two renames;
     // only they give it.
-    const bool direkt = kontext_.umbenennungsweg == Umbenennungsweg::kDirekt &&
-                        !NurSchreibweise(umbenennung.alt, umbenennung.neu) && temporaerFrei_;
+    const bool direkt = kontext_.umbenennungsweg == Umbenennungsweg::kDirekt && temporaerFrei_;
     if (!direkt || fs_.BenenneUm(Pfad(umbenennung.alt), Pfad(b_, umbenennung.neu)) != 0) {
       rueckmeldung_.VorUmbenennung(umbenennung);
       umbenennung.fehler1 = fs_.BenenneUm(Pfad(umbenennung.alt), Pfad(b_, umbenennung.temporaer));
       umbenennung.fehler2 = fs_.BenenneUm(Pfad(umbenennung.temporaer), Pfad(b_, umbenennung.neu));
+      if (umbenennung.fehler1 == 0 && umbenennung.fehler2 != 0) {
+        stapel_.back().ohneTemporaernamen = false;
+      }
     }
     rueckmeldung_.NachUmbenennung(umbenennung);
   }
@@ -185,8 +185,9 @@ class Lauf {
   bool FortsetzungVorgezogen() {
     temporaerFrei_ = false;
     temp_.assign(neu_).append(kTemporaerendung);
-    int fehler = 0;
-    const std::optional<Eintragsart> temporaer = ArtVon(temp_, &fehler);
+    int fehler = ENOENT;
+    const std::optional<Eintragsart> temporaer =
+        TemporaernameGewissFrei() ? std::nullopt : ArtVon(temp_, &fehler);
     if (!temporaer) {
       temporaerFrei_ = fehler == ENOENT;
       if (temporaerFrei_ && IstSeite(neu_)) SetzeSeiteFort(neu_);
@@ -206,6 +207,18 @@ class Lauf {
     rueckmeldung_.EintragBetrachtet(kontext_.zaehler);
     Bearbeite();
     return true;
+  }
+
+  // Whether temp_ is free for certain without a look: the directory bears
+  // no temporary name, and the file system takes a name that long (one it
+  // does not take is not free, and the two renames give the outcome then).
+  bool TemporaernameGewissFrei() {
+    if (kontext_.umbenennungsweg != Umbenennungsweg::kDirekt) return false;
+    Ebene& ebene = stapel_.back();
+    if (!ebene.ohneTemporaernamen) return false;
+    // The shortest limit POSIX allows.
+    constexpr std::size_t kMindestgrenze = 14;
+    return temp_.size() <= kMindestgrenze || temp_.size() <= ebene.auflistung->Namensgrenze();
   }
 
   // For an entry whose name is normal already: when it is what a run cut

@@ -419,7 +419,8 @@ TEST(KommandozeileOhneBaum, VerzeichnisOhneNeuenNamenNurEinmalGemeldet) {
     speicher.LegeDateiAn("/web/Bilder/A.JPG", "x");
     if (fall.dateiImWeg) speicher.LegeDateiAn("/web/bilder", "x");
     FehlerDateisystem fs(speicher);
-    if (!fall.dateiImWeg) fs.LasseScheitern(Aufruf::kBenenneUm, 1, EACCES, 1, "/web/Bilder");
+    // The straight rename and the first of the two through the temporary name.
+    if (!fall.dateiImWeg) fs.LasseScheitern(Aufruf::kBenenneUm, 1, EACCES, 2, "/web/Bilder");
     const Ergebnis e = Rufe({"--json", "/web"}, &fs);
     EXPECT_EQ(e.code, kProblemeGeblieben);
     const auto j = nlohmann::json::parse(e.aus);

@@ -11,8 +11,10 @@
 #include <climits>
 
 #include <cerrno>
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "support/TemporaeresVerzeichnis.h"
@@ -96,6 +98,60 @@ TEST_F(PosixDateisystemTest, AuflistungEinesLeerenVerzeichnisses) {
   Eintrag e;
   EXPECT_FALSE(auflistung->Naechster(e));
   EXPECT_EQ(auflistung->Fehler(), 0);
+}
+
+// Whether a name ends in a given way is told only for a directory read
+// whole before its first entry, and asking changes nothing the listing
+// yields, small directory or large.
+TEST_F(PosixDateisystemTest, AuflistungKenntEndungenNurGanzGelesen) {
+  struct {
+    const char* name;
+    int anzahl;        // entries "Datei NNNNN.txt"
+    const char* rest;  // one more entry, or none
+    bool ohneRest;     // what KeinNameEndetAuf(".argh!") answers
+  } const kFaelle[] = {
+      {"leer", 0, nullptr, true},
+      {"klein", 10, nullptr, true},
+      {"klein mit Rest", 10, "datei00003.txt.argh!", false},
+      {"Rest in anderer Schreibweise", 10, "datei00003.txt.ARGH!", false},
+      {"nur die Endung", 10, ".argh!", false},
+      {"Endung mitten im Namen", 10, "x.argh!.txt", true},
+      {"zu groß für einmal", 5000, nullptr, false},
+      {"zu groß, mit Rest", 5000, "datei04999.txt.argh!", false},
+  };
+  for (const auto& f : kFaelle) {
+    SCOPED_TRACE(f.name);
+    const std::string verzeichnis = Pfad(std::string("v") + std::to_string(&f - kFaelle));
+    LegeVerzeichnisAn(verzeichnis);
+    std::set<std::string> erwartet;
+    for (int i = 0; i < f.anzahl; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "Datei %05d.txt", i);
+      erwartet.insert(name);
+    }
+    if (f.rest != nullptr) erwartet.insert(f.rest);
+    for (const std::string& name : erwartet) SchreibeDatei(verzeichnis + "/" + name, "");
+    for (const bool fragen : {true, false}) {
+      std::unique_ptr<Auflistung> auflistung;
+      ASSERT_EQ(fs_.ListeAuf(verzeichnis, auflistung), 0);
+      if (fragen) {
+        EXPECT_EQ(auflistung->KeinNameEndetAuf(".argh!"), f.ohneRest);
+      }
+      std::set<std::string> gefunden;
+      Eintrag e;
+      int anzahl = 0;
+      while (auflistung->Naechster(e)) {
+        gefunden.insert(e.name);
+        ++anzahl;
+        // Too late to tell.
+        EXPECT_FALSE(auflistung->KeinNameEndetAuf(".argh!"));
+      }
+      EXPECT_EQ(auflistung->Fehler(), 0);
+      EXPECT_EQ(gefunden, erwartet);
+      EXPECT_EQ(anzahl, static_cast<int>(erwartet.size()));
+      EXPECT_EQ(auflistung->Namensgrenze(), 255u);
+    }
+  }
 }
 
 TEST_F(PosixDateisystemTest, AuflistungScheitert) {

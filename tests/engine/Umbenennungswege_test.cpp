@@ -7,20 +7,22 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "support/TemporaeresVerzeichnis.h"
 #include "dateisystem/PosixDateisystem.h"
 #include "engine/Konvertierung.h"
 #include "lauf/Journal.h"
 #include "lauf/Problemsammlung.h"
 #include "lauf/Rueckgaengig.h"
 #include "support/Laufumgebung.h"
+#include "support/TemporaeresVerzeichnis.h"
 
 namespace linkfeger {
 namespace {
@@ -145,10 +147,18 @@ void Konvertiere(Dateisystem& fs, const std::string& start, Umbenennungsweg weg,
   }
 }
 
-Ausgang LaufeImSpeicher(unsigned saat, Schreibweise schreibweise, Umbenennungsort ort,
-                        Umbenennungsweg weg) {
+// Lays out a tree at "/site".
+using Bau = std::function<void(SpeicherDateisystem&)>;
+
+Bau Zufallsbaum(unsigned saat) {
+  return [saat](SpeicherDateisystem& fs) { Baumbauer(saat).Baue(fs, "/site", 0); };
+}
+
+Ausgang LaufeImSpeicher(const Bau& bau, Schreibweise schreibweise, Umbenennungsort ort,
+                        Umbenennungsweg weg, bool kenntEndungen = true) {
   SpeicherDateisystem speicher(schreibweise, ort);
-  Baumbauer(saat).Baue(speicher, "/site", 0);
+  bau(speicher);
+  speicher.KenntEndungen(kenntEndungen);
   Ausgang ausgang;
   Konvertiere(speicher, "/site", weg, nullptr, ausgang);
   ausgang.baum = Abbild(speicher);
@@ -199,10 +209,10 @@ void Kopiere(const SpeicherDateisystem& quelle, const std::string& ziel) {
   }
 }
 
-Ausgang LaufeAufDerPlatte(unsigned saat, Umbenennungsweg weg,
+Ausgang LaufeAufDerPlatte(const Bau& bau, Umbenennungsweg weg,
                           const test::TemporaeresVerzeichnis& tmp, const std::string& name) {
   SpeicherDateisystem speicher;
-  Baumbauer(saat).Baue(speicher, "/site", 0);
+  bau(speicher);
   const std::string start = tmp / name;
   Kopiere(speicher, start);
   const std::string journalpfad = tmp / (name + ".jsonl");
@@ -247,6 +257,9 @@ struct Dateisystemart {
   const char* name;
   Schreibweise schreibweise;
   Umbenennungsort ort;
+  /// Whether its listings tell that no temporary name is in a directory,
+  /// so that the direct way looks none up there.
+  bool kenntEndungen = true;
 };
 
 class Umbenennungswege : public ::testing::TestWithParam<Dateisystemart> {};
@@ -256,12 +269,14 @@ TEST_P(Umbenennungswege, DirektEndetWieUeberDenTemporaernamen) {
   int mitProblemen = 0;
   for (unsigned saat = 1; saat <= 150; ++saat) {
     SCOPED_TRACE("Saat " + std::to_string(saat));
-    const Ausgang zwei =
-        LaufeImSpeicher(saat, art.schreibweise, art.ort, Umbenennungsweg::kUeberTemporaernamen);
-    const Ausgang direkt =
-        LaufeImSpeicher(saat, art.schreibweise, art.ort, Umbenennungsweg::kDirekt);
+    const Ausgang zwei = LaufeImSpeicher(Zufallsbaum(saat), art.schreibweise, art.ort,
+                                         Umbenennungsweg::kUeberTemporaernamen, art.kenntEndungen);
+    const Ausgang direkt = LaufeImSpeicher(Zufallsbaum(saat), art.schreibweise, art.ort,
+                                           Umbenennungsweg::kDirekt, art.kenntEndungen);
     Vergleiche(direkt, zwei);
-    EXPECT_EQ(direkt.ereignisse, zwei.ereignisse);
+    if (art.schreibweise != Schreibweise::kIgnoriertWieVfat) {
+      EXPECT_EQ(direkt.ereignisse, zwei.ereignisse);
+    }
     if (!direkt.probleme.empty()) ++mitProblemen;
   }
   // The trees are awkward enough to leave problems in most runs.
@@ -277,12 +292,62 @@ TEST(UmbenennungswegeAufDerPlatte, DirektEndetWieUeberDenTemporaernamenSamtRueck
     SCOPED_TRACE("Saat " + std::to_string(saat));
     const std::string n = std::to_string(saat);
     const Ausgang zwei =
-        LaufeAufDerPlatte(saat, Umbenennungsweg::kUeberTemporaernamen, tmp, "z" + n);
-    const Ausgang direkt = LaufeAufDerPlatte(saat, Umbenennungsweg::kDirekt, tmp, "d" + n);
+        LaufeAufDerPlatte(Zufallsbaum(saat), Umbenennungsweg::kUeberTemporaernamen, tmp, "z" + n);
+    const Ausgang direkt =
+        LaufeAufDerPlatte(Zufallsbaum(saat), Umbenennungsweg::kDirekt, tmp, "d" + n);
     Vergleiche(direkt, zwei);
     if (!direkt.ruecknahme.empty()) ++zurueckgenommen;
   }
   EXPECT_GT(zurueckgenommen, 30);
+}
+
+// Names at the file system's limit: where the new name fits and the
+// temporary name does not, the two renames cannot reach it, and the direct
+// way must not either.
+TEST(UmbenennungswegeAnDerNamensgrenze, EndenAlleGleich) {
+  test::TemporaeresVerzeichnis tmp;
+  const Bau bau = [](SpeicherDateisystem& fs) {
+    fs.LegeVerzeichnisAn("/site");
+    for (std::size_t laenge = 246; laenge <= 255; ++laenge) {
+      fs.LegeDateiAn("/site/" + std::string(laenge - 4, 'X') + ".JPG", std::to_string(laenge));
+      fs.LegeDateiAn("/site/" + std::string(laenge - 6, 'y') + "\xC2\xA7.gif", "");
+    }
+  };
+  for (const Schreibweise schreibweise :
+       {Schreibweise::kUnterscheidet, Schreibweise::kIgnoriert, Schreibweise::kIgnoriertWieVfat}) {
+    const Ausgang zwei = LaufeImSpeicher(bau, schreibweise, Umbenennungsort::kAnsEnde,
+                                         Umbenennungsweg::kUeberTemporaernamen);
+    const Ausgang direkt =
+        LaufeImSpeicher(bau, schreibweise, Umbenennungsort::kAnsEnde, Umbenennungsweg::kDirekt);
+    Vergleiche(direkt, zwei);
+    EXPECT_FALSE(direkt.probleme.empty());
+  }
+  const Ausgang zwei = LaufeAufDerPlatte(bau, Umbenennungsweg::kUeberTemporaernamen, tmp, "z");
+  const Ausgang direkt = LaufeAufDerPlatte(bau, Umbenennungsweg::kDirekt, tmp, "d");
+  Vergleiche(direkt, zwei);
+  EXPECT_FALSE(direkt.probleme.empty());
+}
+
+// A directory too large for one read of its listing, with what a cut-off run
+// left scattered through it: the leftovers are found wherever they stand.
+TEST(UmbenennungswegeAufDerPlatte, GrossesVerzeichnisMitResten) {
+  test::TemporaeresVerzeichnis tmp;
+  const Bau bau = [](SpeicherDateisystem& fs) {
+    fs.LegeVerzeichnisAn("/site");
+    for (int i = 0; i < 2000; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "Foto %04d.JPG", i);
+      fs.LegeDateiAn(std::string("/site/") + name, std::to_string(i));
+      if (i % 97 == 0) {
+        std::snprintf(name, sizeof name, "foto%04d.jpg.argh!", i);
+        fs.LegeDateiAn(std::string("/site/") + name, "Rest " + std::to_string(i));
+      }
+    }
+  };
+  const Ausgang zwei = LaufeAufDerPlatte(bau, Umbenennungsweg::kUeberTemporaernamen, tmp, "z");
+  const Ausgang direkt = LaufeAufDerPlatte(bau, Umbenennungsweg::kDirekt, tmp, "d");
+  Vergleiche(direkt, zwei);
+  EXPECT_EQ(direkt.zaehler.AnzahlUmbenannt, 2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -293,7 +358,14 @@ INSTANTIATE_TEST_SUITE_P(
                        Umbenennungsort::kBehaeltPlatz},
         Dateisystemart{"Ignoriert", Schreibweise::kIgnoriert, Umbenennungsort::kAnsEnde},
         Dateisystemart{"IgnoriertAmPlatz", Schreibweise::kIgnoriert,
-                       Umbenennungsort::kBehaeltPlatz}),
+                       Umbenennungsort::kBehaeltPlatz},
+        Dateisystemart{"WieVfat", Schreibweise::kIgnoriertWieVfat, Umbenennungsort::kAnsEnde},
+        Dateisystemart{"WieVfatAmPlatz", Schreibweise::kIgnoriertWieVfat,
+                       Umbenennungsort::kBehaeltPlatz},
+        Dateisystemart{"UnterscheidetOhneEndungen", Schreibweise::kUnterscheidet,
+                       Umbenennungsort::kAnsEnde, false},
+        Dateisystemart{"IgnoriertOhneEndungen", Schreibweise::kIgnoriert, Umbenennungsort::kAnsEnde,
+                       false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

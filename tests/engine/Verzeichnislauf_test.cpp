@@ -108,7 +108,8 @@ TEST_F(Verzeichnislauf, EinErneutGelisteterEintragWirdNichtNochmalGezaehlt) {
   EXPECT_EQ(fs.Pfade(Aufruf::kListeAuf),
             (Liste{"/site", "/site/alpha", "/site/alpha/beta", "/site/alpha/beta", "/site/omega",
                    "/site/alpha", "/site/alpha/beta"}));
-  EXPECT_EQ(fs.Anzahl(Aufruf::kBenenneUm), 10);
+  // One straight rename each.
+  EXPECT_EQ(fs.Anzahl(Aufruf::kBenenneUm), 5);
   EXPECT_EQ(rueckmeldung.umbenennungen.size(), 5u);
 }
 
@@ -153,10 +154,24 @@ TEST_P(TemporaernameInJederSchreibweise, JedeAenderungGehtUeberArgh) {
   EXPECT_EQ(u.speicher.Inhalt("/site/bild.jpg"), "b");
 }
 
-// The direct way: one rename where the names differ by more than letter
-// case, two where they differ in case alone.
-TEST_P(TemporaernameInJederSchreibweise, NurDieSchreibweiseGehtUeberArgh) {
-  Umgebung u(GetParam());
+INSTANTIATE_TEST_SUITE_P(Schreibweisen, TemporaernameInJederSchreibweise,
+                         ::testing::Values(Schreibweise::kUnterscheidet, Schreibweise::kIgnoriert,
+                                           Schreibweise::kIgnoriertWieVfat));
+
+struct DirekterWeg {
+  const char* name;
+  Schreibweise schreibweise;
+  Liste umbenennungen;  // every rename call, refused ones too
+};
+
+class DirekteUmbenennung : public ::testing::TestWithParam<DirekterWeg> {};
+
+// The direct way: one rename per entry, a change of letter case alone too.
+// Where the file system takes the new name for the entry itself and refuses
+// it, the two renames through the temporary name follow.
+TEST_P(DirekteUmbenennung, EineUmbenennungJeEintragAusserWoSieVerweigertWird) {
+  const DirekterWeg& fall = GetParam();
+  Umgebung u(fall.schreibweise);
   u.speicher.LegeDateiAn("/site/Bild.JPG", "b");
   u.speicher.LegeDateiAn("/site/Mein Bild.gif", "m");
   u.speicher.LegeVerzeichnisAn("/site/Neuer Ordner");
@@ -164,23 +179,39 @@ TEST_P(TemporaernameInJederSchreibweise, NurDieSchreibweiseGehtUeberArgh) {
 
   EXPECT_EQ(u.Lauf(), Bericht(3, 0));
 
-  EXPECT_EQ(u.fs.Pfade(Aufruf::kBenenneUm), (Liste{
-                                                "/site/Bild.JPG -> /site/bild.jpg.argh!",
-                                                "/site/bild.jpg.argh! -> /site/bild.jpg",
-                                                "/site/Mein Bild.gif -> /site/meinbild.gif",
-                                                "/site/Neuer Ordner -> /site/neuerordner",
-                                            }));
+  EXPECT_EQ(u.fs.Pfade(Aufruf::kBenenneUm), fall.umbenennungen);
   EXPECT_EQ(u.speicher.Baum("/site"),
             (Baum{"bild.jpg", "meinbild.gif", "neuerordner/", "schon.gut"}));
+  EXPECT_EQ(u.speicher.Inhalt("/site/bild.jpg"), "b");
   for (const Umbenennung& umbenennung : u.rueckmeldung.umbenennungen) {
     EXPECT_EQ(umbenennung.temporaer, umbenennung.neu + ".argh!");
     EXPECT_EQ(umbenennung.fehler1, 0);
     EXPECT_EQ(umbenennung.fehler2, 0);
   }
+  EXPECT_TRUE(u.rueckmeldung.meldungen.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Schreibweisen, TemporaernameInJederSchreibweise,
-                         ::testing::Values(Schreibweise::kUnterscheidet, Schreibweise::kIgnoriert));
+const Liste kJeEineUmbenennung{
+    "/site/Bild.JPG -> /site/bild.jpg",
+    "/site/Mein Bild.gif -> /site/meinbild.gif",
+    "/site/Neuer Ordner -> /site/neuerordner",
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Schreibweisen, DirekteUmbenennung,
+    ::testing::Values(DirekterWeg{"Unterscheidet", Schreibweise::kUnterscheidet,
+                                  kJeEineUmbenennung},
+                      DirekterWeg{"Ignoriert", Schreibweise::kIgnoriert, kJeEineUmbenennung},
+                      DirekterWeg{"WieVfat",
+                                  Schreibweise::kIgnoriertWieVfat,
+                                  {
+                                      "/site/Bild.JPG -> /site/bild.jpg",
+                                      "/site/Bild.JPG -> /site/bild.jpg.argh!",
+                                      "/site/bild.jpg.argh! -> /site/bild.jpg",
+                                      "/site/Mein Bild.gif -> /site/meinbild.gif",
+                                      "/site/Neuer Ordner -> /site/neuerordner",
+                                  }}),
+    tabellen::NachName());
 
 // Sees the counter at every rename.
 class ZaehlerBeimUmbenennen : public DateisystemWeiterleitung {
@@ -206,7 +237,8 @@ TEST_F(Verzeichnislauf, ZaehltVorDenUmbenennungenAuchWennSieScheitern) {
 
   EXPECT_EQ(KonvertiereStartverzeichnis(k, "/site"), Bericht(2, 0));
 
-  EXPECT_EQ(zaehlend.stand, (std::vector<int>{1, 1, 2, 2}));
+  // Each entry: the straight rename, then the two through the temporary name.
+  EXPECT_EQ(zaehlend.stand, (std::vector<int>{1, 1, 1, 2, 2, 2}));
   EXPECT_EQ(speicher.Baum("/site"), (Baum{"A.txt", "B.txt"}));
 }
 
@@ -247,13 +279,14 @@ INSTANTIATE_TEST_SUITE_P(
         ScheiternderSchritt{"BeideScheitern", 1, 2, EROFS, {"Foto 1.JPG"}, EROFS, EROFS}),
     tabellen::NachName());
 
-// After a failed first rename the new path of an HTML file names no entry,
-// unless only the case was to change and the file system ignores case. The
-// failed rename is a problem of its own; the missing page is passed over.
+// After a failed rename the new path of an HTML file names no entry, unless
+// only the case was to change and the file system ignores case. The failed
+// rename is a problem of its own; the missing page is passed over. Two calls
+// fail: the straight rename and the first of the two after it.
 TEST(VerzeichnislaufHtml, ErsteUmbenennungScheitertMitUnterscheidenderSchreibweise) {
   Umgebung u(Schreibweise::kUnterscheidet);
   u.speicher.LegeDateiAn("/site/Index.HTM", "<A HREF=\"X.html\">");
-  u.fs.LasseScheitern(Aufruf::kBenenneUm, 1, EACCES);
+  u.fs.LasseScheitern(Aufruf::kBenenneUm, 1, EACCES, 2);
 
   EXPECT_EQ(u.LaufMitFehler(), std::nullopt);
 
@@ -269,7 +302,7 @@ TEST(VerzeichnislaufHtml, ErsteUmbenennungScheitertMitUnterscheidenderSchreibwei
 TEST(VerzeichnislaufHtml, ErsteUmbenennungScheitertMitIgnorierterSchreibweise) {
   Umgebung u(Schreibweise::kIgnoriert);
   u.speicher.LegeDateiAn("/site/Index.HTM", "<A HREF=\"X.html\">");
-  u.fs.LasseScheitern(Aufruf::kBenenneUm, 1, EACCES);
+  u.fs.LasseScheitern(Aufruf::kBenenneUm, 1, EACCES, 2);
 
   EXPECT_EQ(u.Lauf(), Bericht(1, 1));
 
@@ -385,7 +418,7 @@ TEST_P(Startverzeichnis, BehaeltSeinenNamen) {
   EXPECT_EQ(u.speicher.Baum("/"), erwartet);
   ASSERT_FALSE(u.fs.Pfade(Aufruf::kBenenneUm).empty());
   EXPECT_EQ(u.fs.Pfade(Aufruf::kBenenneUm)[0],
-            std::string(fall.praefix) + "Seite.TXT -> " + fall.praefix + "seite.txt.argh!");
+            std::string(fall.praefix) + "Seite.TXT -> " + fall.praefix + "seite.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -501,7 +534,8 @@ TEST_F(Verzeichnislauf, NamenOhneErgebnisBehaltenIhrenNamen) {
   int ohneErgebnis = 0;
   for (const auto& e : rueckmeldung.ereignisse) ohneErgebnis += e.starts_with("Ohne Ergebnis");
   EXPECT_EQ(ohneErgebnis, 5);
-  EXPECT_EQ(fs.Anzahl(Aufruf::kBenenneUm), 6);
+  // The three files inside, one straight rename each.
+  EXPECT_EQ(fs.Anzahl(Aufruf::kBenenneUm), 3);
 }
 
 TEST_F(Verzeichnislauf, SymbolischeLinksWerdenUmbenanntAberNieVerfolgt) {

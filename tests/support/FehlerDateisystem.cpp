@@ -75,6 +75,10 @@ class FehlerDateisystem::Huellenauflistung : public Auflistung {
   }
 
   int Fehler() const override { return fehler_ != 0 ? fehler_ : auflistung_->Fehler(); }
+  bool KeinNameEndetAuf(std::string_view endung) override {
+    return auflistung_->KeinNameEndetAuf(endung);
+  }
+  std::size_t Namensgrenze() override { return auflistung_->Namensgrenze(); }
 
  private:
   FehlerDateisystem& fs_;
@@ -102,6 +106,13 @@ class GeordneteAuflistung : public Auflistung {
     return true;
   }
   int Fehler() const override { return innen_->Fehler(); }
+  // It has read the whole directory.
+  bool KeinNameEndetAuf(std::string_view endung) override {
+    return naechster_ == 0 &&
+           std::none_of(eintraege_.begin(), eintraege_.end(),
+                        [&](const auto& e) { return EndetAufOhneSchreibweise(e.name, endung); });
+  }
+  std::size_t Namensgrenze() override { return innen_->Namensgrenze(); }
 
  private:
   std::unique_ptr<Auflistung> innen_;

@@ -14,6 +14,7 @@ struct SpeicherDateisystem::Zustand {
   std::uint64_t kennung = 0;
   int offeneDateien = 0;
   int offeneAuflistungen = 0;
+  bool kenntEndungen = true;
 };
 
 struct SpeicherDateisystem::Knoten {
@@ -80,8 +81,11 @@ std::vector<std::string> Teile(const std::string& pfad) {
 
 class SpeicherAuflistung : public Auflistung {
  public:
-  SpeicherAuflistung(std::shared_ptr<Knoten> verzeichnis, std::shared_ptr<Zustand> zustand)
-      : verzeichnis_(std::move(verzeichnis)), zustand_(std::move(zustand)) {
+  SpeicherAuflistung(std::shared_ptr<Knoten> verzeichnis, std::shared_ptr<Zustand> zustand,
+                     std::size_t pfadlaenge)
+      : verzeichnis_(std::move(verzeichnis)),
+        zustand_(std::move(zustand)),
+        pfadlaenge_(pfadlaenge) {
     ++zustand_->offeneAuflistungen;
   }
   ~SpeicherAuflistung() override { --zustand_->offeneAuflistungen; }
@@ -98,9 +102,22 @@ class SpeicherAuflistung : public Auflistung {
 
   int Fehler() const override { return 0; }
 
+  bool KeinNameEndetAuf(std::string_view endung) override {
+    if (!zustand_->kenntEndungen || letzter_ != 0) return false;
+    return std::none_of(
+        verzeichnis_->kinder.begin(), verzeichnis_->kinder.end(),
+        [&](const auto& kind) { return EndetAufOhneSchreibweise(kind.second.name, endung); });
+  }
+  // A name that the whole path, this one's with "/" and the name, leaves room for.
+  std::size_t Namensgrenze() override {
+    if (!zustand_->kenntEndungen || pfadlaenge_ + 2 >= kPfadgrenze) return 0;
+    return std::min(kNamensgrenze, kPfadgrenze - 2 - pfadlaenge_);
+  }
+
  private:
   std::shared_ptr<Knoten> verzeichnis_;
   std::shared_ptr<Zustand> zustand_;
+  std::size_t pfadlaenge_;
   std::uint64_t letzter_ = 0;
 };
 
@@ -283,7 +300,7 @@ int SpeicherDateisystem::ListeAuf(const std::string& pfad,
   if (!fund.knoten) return ENOENT;
   if (fund.knoten->art == Art::kLink) return ELOOP;
   if (fund.knoten->art != Art::kVerzeichnis) return ENOTDIR;
-  auflistung = std::make_unique<SpeicherAuflistung>(fund.knoten, zustand_);
+  auflistung = std::make_unique<SpeicherAuflistung>(fund.knoten, zustand_, pfad.size());
   return 0;
 }
 
@@ -297,7 +314,10 @@ int SpeicherDateisystem::BenenneUm(const std::string& alt, const std::string& ne
   if (!nach.hatName) return EEXIST;
   const bool derselbe =
       nach.eltern == von.eltern && nach.platz == von.platz && nach.knoten == von.knoten;
-  if (nach.knoten && (!derselbe || nach.name == von.name)) return EEXIST;
+  if (nach.knoten &&
+      (!derselbe || nach.name == von.name || schreibweise_ == Schreibweise::kIgnoriertWieVfat)) {
+    return EEXIST;
+  }
   if (nach.schraegstrichAmEnde && von.knoten->art != Art::kVerzeichnis) {
     return ENOTDIR;
   }
@@ -597,5 +617,7 @@ std::set<std::string> SpeicherDateisystem::Baum(const std::string& pfad) const {
 int SpeicherDateisystem::OffeneDateien() const { return zustand_->offeneDateien; }
 
 int SpeicherDateisystem::OffeneAuflistungen() const { return zustand_->offeneAuflistungen; }
+
+void SpeicherDateisystem::KenntEndungen(bool ja) { zustand_->kenntEndungen = ja; }
 
 }  // namespace linkfeger

@@ -6,7 +6,8 @@
 // root, with or without its leading "/".
 //
 // What it models of a real file system, so that tests can rely on it:
-// - Listings stream over the live directory and take no snapshot. The
+// - Listings stream over the live directory and take no snapshot; asked
+//   before their first entry, they tell whether a name ends in a given way. The
 //   entries of a directory stand in a fixed order, the order in which they
 //   were made. A new entry, an entry renamed into the directory and, with
 //   Umbenennungsort::kAnsEnde, an entry renamed within it go to the end of that
@@ -19,7 +20,8 @@
 // - Rename never replaces (EEXIST). With Schreibweise::kIgnoriert names are
 //   compared without regard to ASCII letter case, as on vfat or Windows, and
 //   stored as given; a rename to a case variant of the same name works
-//   there, while a rename to exactly the same name is refused (EEXIST).
+//   there (kIgnoriertWieVfat: is refused), while a rename to exactly the
+//   same name is refused (EEXIST).
 // - Named pipes stand for every entry that is neither file, directory nor
 //   link: they can be renamed and deleted, never opened.
 // - Symbolic links are entries of their own: a listing flags them, and no
@@ -51,7 +53,15 @@
 
 namespace linkfeger {
 
-enum class Schreibweise { kUnterscheidet, kIgnoriert };
+enum class Schreibweise {
+  kUnterscheidet,
+  /// Letter case ignored; a rename to a case variant of the entry itself works.
+  kIgnoriert,
+  /// Letter case ignored, and a rename to a case variant of the entry itself
+  /// is refused (EEXIST), as Linux refuses it on vfat for a rename that must
+  /// not replace.
+  kIgnoriertWieVfat,
+};
 enum class Umbenennungsort { kAnsEnde, kBehaeltPlatz };
 
 /// As a Plattenauskunft it answers for itself, so that a dry run can run on
@@ -135,6 +145,11 @@ class SpeicherDateisystem : public Dateisystem, public Plattenauskunft {
   /// Every entry below directory `pfad`, as paths relative to it; a
   /// directory ends in "/", a symbolic link in "@".
   std::set<std::string> Baum(const std::string& pfad = "/") const;
+
+  /// Whether a listing asked before its first entry tells whether a name
+  /// of its directory ends in a given way (the default), or never knows, as
+  /// a listing of a directory too large to read at once.
+  void KenntEndungen(bool ja);
 
   /// Files and listings handed out and not yet closed or destroyed.
   int OffeneDateien() const;

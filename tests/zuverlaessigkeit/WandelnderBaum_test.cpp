@@ -72,6 +72,10 @@ class WandelnderBaum : public DateisystemWeiterleitung {
       return true;
     }
     int Fehler() const override { return innen_->Fehler(); }
+    bool KeinNameEndetAuf(std::string_view endung) override {
+      return innen_->KeinNameEndetAuf(endung);
+    }
+    std::size_t Namensgrenze() override { return innen_->Namensgrenze(); }
 
    private:
     WandelnderBaum& baum_;
