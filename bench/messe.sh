@@ -171,6 +171,8 @@ echo "Aufruf: bench/messe.sh --eintraege $eintraege --html-mb $html_mb --runden 
 abschnitt() {
   local titel=$1 ziel=$2 n=$3 mb=0; shift 3
   local mit_html=$1; shift
+  local messen=1
+  if [ "$1" = --ohne-messung ]; then messen=0; shift; fi
   meldung "erzeuge $ziel"
   $erzeuge --seed "$seed" "$@" "$ziel" >"$arbeit/erzeugt.txt"
   if [ "$mit_html" = html ]; then
@@ -180,41 +182,91 @@ abschnitt() {
   HTML_MB=$mb
   echo
   echo "$titel: $(cat "$arbeit/erzeugt.txt")"
-  echo "   Median aus $runden Läufen, jeder auf einer frischen Kopie (cp -al)"
+  if [ "$messen" -eq 1 ]; then
+    echo "   Median aus $runden Läufen, jeder auf einer frischen Kopie (cp -al)"
+  else
+    echo "   Median aus $runden Runden, in jeder alle Werkzeuge nacheinander, jedes auf einer frischen Kopie (cp -al)"
+  fi
   kopf
   CLI_ZEIT=
-  if [ "$hat_cli" -eq 1 ]; then
+  if [ "$hat_cli" -eq 1 ] && [ "$messen" -eq 1 ]; then
     laeufe linkfeger-cli "$ziel" harte_kopie "${cli_befehl[@]}" @ZIEL
     CLI_ZEIT=$ZEIT
     zeile linkfeger-cli "$ZEIT" "$n" "$mb" "$RSS_MAX" ""
   fi
 }
 
+# Misst mehrere Befehle abwechselnd: in jeder Runde jeden einmal, jeden auf
+# einer frischen Kopie aus harten Links, so dass eine Last, die kommt und
+# geht, alle gleich trifft. Setzt ZEIT_VON[NAME] (Median) und RSS_VON[NAME].
+# abwechselnd QUELLE NAME:FELD... (FELD: Name eines Felds mit dem Befehl, das
+# Ziel darin als @ZIEL)
+declare -A ZEIT_VON=() RSS_VON=()
+abwechselnd() {
+  local quelle=$1; shift
+  local ziel=$arbeit/lauf r spec name a
+  local -A zeiten=() rss=()
+  for ((r = 1; r <= runden; r++)); do
+    for spec in "$@"; do
+      name=${spec%%:*}
+      local -n feld=${spec#*:}
+      local befehl=()
+      for a in "${feld[@]}"; do befehl+=("${a//@ZIEL/$ziel}"); done
+      unset -n feld
+      rm -rf "$ziel"
+      cp -al "$quelle" "$ziel"
+      sync
+      miss "${befehl[@]}" || return 1
+      zeiten[$name]+="$DAUER "
+      [ "$RSS" -gt "${rss[$name]:-0}" ] && rss[$name]=$RSS
+      rm -rf "$ziel"
+      sync
+    done
+  done
+  for spec in "$@"; do
+    name=${spec%%:*}
+    ZEIT_VON[$name]=$(printf '%s\n' ${zeiten[$name]} | median)
+    RSS_VON[$name]=${rss[$name]:-0}
+    meldung "$name: ${zeiten[$name]}s"
+  done
+}
+
 baum=$arbeit/ohne-html
-abschnitt "1. Baum ohne HTML" "$baum" "$eintraege" - --eintraege "$eintraege" --ohne-html
-cli_zeit=$CLI_ZEIT
+abschnitt "1. Baum ohne HTML" "$baum" "$eintraege" - --ohne-messung --eintraege "$eintraege" --ohne-html
+# Der Boden mit den Umbenennungen, die der Lauf macht; der alte mit zweien je
+# Eintrag; der mit einer je Eintrag, wie detox. Die Sequenz "lower" von detox
+# macht mit den Buchstaben eines Namens, was Linkfeger macht, und nimmt jedes
+# Byte; die Vorgabe bricht am ersten Namen ab, der kein UTF-8 ist.
+mit_cli=("${cli_befehl[@]}" @ZIEL)
+mit_boden=("$boden" @ZIEL)
+mit_boden_zweimal=("$boden" --weg zweimal @ZIEL)
+mit_boden_einmal=("$boden" --weg einmal @ZIEL)
+mit_detox=(detox -r -s lower @ZIEL)
+werkzeuge=()
+[ "$hat_cli" -eq 1 ] && werkzeuge+=(cli:mit_cli)
 if [ -x "$boden" ]; then
-  # Der Boden mit den Umbenennungen, die der Lauf macht; der alte mit zweien
-  # je Eintrag; der mit einer je Eintrag, wie detox.
-  laeufe Boden "$baum" harte_kopie "$boden" @ZIEL
-  zeile "Boden (linkfeger-boden)" "$ZEIT" "$eintraege" 0 "$RSS_MAX" \
-    "$([ -n "$cli_zeit" ] && verhaeltnis cli/Boden "$cli_zeit" "$ZEIT" 1.25)"
-  laeufe "Boden zweimal" "$baum" harte_kopie "$boden" --weg zweimal @ZIEL
-  zeile "Boden, 2 Umbenennungen" "$ZEIT" "$eintraege" 0 "$RSS_MAX" \
-    "$([ -n "$cli_zeit" ] && verhaeltnis cli/Boden-zweimal "$cli_zeit" "$ZEIT" -)"
-  laeufe "Boden einmal" "$baum" harte_kopie "$boden" --weg einmal @ZIEL
-  zeile "Boden, 1 Umbenennung" "$ZEIT" "$eintraege" 0 "$RSS_MAX" \
-    "$([ -n "$cli_zeit" ] && verhaeltnis cli/Boden-einmal "$cli_zeit" "$ZEIT" 1.10)"
+  werkzeuge+=(boden:mit_boden boden_zweimal:mit_boden_zweimal boden_einmal:mit_boden_einmal)
+fi
+command -v detox >/dev/null && werkzeuge+=(detox:mit_detox)
+abwechselnd "$baum" "${werkzeuge[@]}"
+cli_zeit=${ZEIT_VON[cli]:-}
+bezug() { # Name Bezugswerkzeug Ziel
+  [ -n "$cli_zeit" ] && verhaeltnis "$1" "$cli_zeit" "${ZEIT_VON[$2]}" "$3"
+}
+[ -n "$cli_zeit" ] && zeile linkfeger-cli "$cli_zeit" "$eintraege" 0 "${RSS_VON[cli]}" ""
+if [ -x "$boden" ]; then
+  zeile "Boden (linkfeger-boden)" "${ZEIT_VON[boden]}" "$eintraege" 0 "${RSS_VON[boden]}" \
+    "$(bezug cli/Boden boden 1.25)"
+  zeile "Boden, 2 Umbenennungen" "${ZEIT_VON[boden_zweimal]}" "$eintraege" 0 \
+    "${RSS_VON[boden_zweimal]}" "$(bezug cli/Boden-zweimal boden_zweimal -)"
+  zeile "Boden, 1 Umbenennung" "${ZEIT_VON[boden_einmal]}" "$eintraege" 0 \
+    "${RSS_VON[boden_einmal]}" "$(bezug cli/Boden-einmal boden_einmal 1.10)"
 else
   echo "Boden: $boden fehlt, übersprungen"
 fi
 if command -v detox >/dev/null; then
-  # Die Sequenz "lower" macht mit den Buchstaben eines Namens, was Linkfeger
-  # macht, und nimmt jedes Byte; die Vorgabe bricht am ersten Namen ab, der
-  # kein UTF-8 ist.
-  laeufe detox "$baum" harte_kopie detox -r -s lower @ZIEL
-  zeile "detox -r -s lower" "$ZEIT" "$eintraege" 0 "$RSS_MAX" \
-    "$([ -n "$cli_zeit" ] && verhaeltnis cli/detox "$cli_zeit" "$ZEIT" 0.90)"
+  zeile "detox -r -s lower" "${ZEIT_VON[detox]}" "$eintraege" 0 "${RSS_VON[detox]}" \
+    "$(bezug cli/detox detox 0.90)"
 else
   echo "detox: nicht installiert, übersprungen"
 fi

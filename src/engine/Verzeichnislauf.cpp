@@ -160,7 +160,14 @@ class Lauf {
   // that never replaces refuses it (EEXIST), so the two renames follow and
   // end as they always did.
   void BenenneUm() {
-    Umbenennung umbenennung{pfad_, eintrag_.name, neu_ + kTemporaerendung, neu_};
+    // One event object for the whole walk, so that its names keep their room.
+    Umbenennung& umbenennung = umbenennung_;
+    umbenennung.verzeichnis.assign(pfad_);
+    umbenennung.alt.assign(eintrag_.name);
+    umbenennung.temporaer.assign(neu_).append(kTemporaerendung);
+    umbenennung.neu.assign(neu_);
+    umbenennung.fehler1 = 0;
+    umbenennung.fehler2 = 0;
     umbenennung.istVerzeichnis = eintrag_.verzeichnis;
     // A temporary name that is taken, or that cannot be looked up (too long
     // for the file system, for one), decides the outcome of the two renames;
@@ -270,6 +277,7 @@ class Lauf {
   std::string neu_;   ///< its new name
   std::string temp_;
   std::string a_, b_;  ///< paths formed for the calls
+  Umbenennung umbenennung_;
   bool temporaerFrei_ = false;
 };
 

@@ -5,9 +5,10 @@ test is skipped with status 77).
 
   vfat_test.py LINKFEGER_CLI
 
-Names that change in letter case alone go through the temporary name, all
-others straight to the new one; either way the end state must be what the
-rules give: normal names, a clash left under ".argh!", every content kept,
+Every name is renamed straight to the new one first; where it changes in
+letter case alone, vfat sees the entry itself under the new name and refuses,
+and the name goes through the temporary one. Either way the end state must be
+what the rules give: normal names, a clash left under ".argh!", every content kept,
 a second run that changes nothing, and an undo by the journal that brings
 every name back as it was.
 """
