@@ -23,7 +23,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -35,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Ascii.h"
 #include "engine/Verzeichnislauf.h"
 
 namespace {
@@ -95,14 +95,10 @@ long LiesVoraus(int fd, char* daten, bool& ganz) {
 }
 
 bool MitTemporaernamen(const char* daten, long n) {
-  const std::size_t laenge = std::strlen(linkfeger::kTemporaerendung);
   for (long pos = 0; pos < n;) {
     const auto* e = reinterpret_cast<const LinuxDirent64*>(daten + pos);
     pos += e->d_reclen;
-    const std::size_t l = std::strlen(e->d_name);
-    if (l >= laenge && strcasecmp(e->d_name + l - laenge, linkfeger::kTemporaerendung) == 0) {
-      return true;
-    }
+    if (linkfeger::EndetAufOhneSchreibweise(e->d_name, linkfeger::kTemporaerendung)) return true;
   }
   return false;
 }

@@ -61,17 +61,6 @@ class Auflistung {
   virtual std::size_t Namensgrenze() { return 0; }
 };
 
-/// Whether `name` ends with `endung`, without regard to ASCII letter case.
-inline bool EndetAufOhneSchreibweise(std::string_view name, std::string_view endung) {
-  if (name.size() < endung.size()) return false;
-  const std::string_view ende = name.substr(name.size() - endung.size());
-  for (std::size_t i = 0; i < ende.size(); ++i) {
-    const auto klein = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (klein(ende[i]) != klein(endung[i])) return false;
-  }
-  return true;
-}
-
 /// Who owns a file and who may reach it: what a rewrite carries over from a
 /// page to the file that replaces it.
 struct Zugriff {

@@ -25,6 +25,7 @@
 #include "dateisystem/Deskriptordatei.h"
 #include "dateisystem/OeffneOhneLinks.h"
 #include "dateisystem/Verzeichnisaufrufe.h"
+#include "engine/Ascii.h"
 
 namespace linkfeger {
 

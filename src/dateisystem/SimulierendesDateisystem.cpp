@@ -1,6 +1,7 @@
 #include "dateisystem/SimulierendesDateisystem.h"
 
 #include "dateisystem/Zugriffsrechte.h"
+#include "engine/Ascii.h"
 
 #include <unistd.h>
 
@@ -40,9 +41,7 @@ std::string Verbinde(const std::string& basis, const std::string& name) {
 }
 
 std::string FalteAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : text) c = KleinAscii(c);
   return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "engine/Ascii.h"
 #include "engine/Tagbearbeitung.h"
 #include "engine/Tagzerlegung.h"
 #include "engine/Zeichensuche.h"
@@ -9,10 +10,8 @@
 namespace linkfeger {
 namespace {
 
-char KleinAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-bool IstBuchstabe(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IstCssNamenzeichen(char c) {
-  return IstBuchstabe(c) || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+  return IstAsciiBuchstabe(c) || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
          static_cast<unsigned char>(c) >= 0x80;
 }
 
@@ -54,7 +53,7 @@ void Seitenzerleger::BeendeTag(Seitenempfaenger& empfaenger) {
   Element element = Element::Keins;
   if (art_ == Eingabeart::SeiteAlle) {
     std::size_t ende = 1;
-    while (ende < gehalten_.size() && IstBuchstabe(gehalten_[ende])) ++ende;
+    while (ende < gehalten_.size() && IstAsciiBuchstabe(gehalten_[ende])) ++ende;
     const bool grenze =
         ende < gehalten_.size() &&
         (IstTagLeerraum(gehalten_[ende]) || gehalten_[ende] == '/' || gehalten_[ende] == '>');
@@ -90,7 +89,7 @@ void Seitenzerleger::Lies(const char* daten, std::size_t anzahl, Seitenempfaenge
       case Zustand::Tag: {
         if (gehalten_.size() == 1) {
           const bool ansehen =
-              art_ == Eingabeart::SeiteAlle ? IstBuchstabe(*pos) : KannLinkTagSein(*pos);
+              art_ == Eingabeart::SeiteAlle ? IstAsciiBuchstabe(*pos) : KannLinkTagSein(*pos);
           if (!ansehen) {
             GibGehaltenAus(empfaenger);
             zustand_ = Zustand::FremderTag;

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "engine/Ascii.h"
 #include "engine/Hostnamen.h"
 #include "engine/Namensbereinigung.h"
 #include "engine/Verweissuche.h"
@@ -17,10 +18,9 @@ constexpr std::string_view kSchluesselwoerter[] = {"href", "src"};
 constexpr std::string_view kTagnamen[] = {"img ", "a ", "frame ", "link ", "v:"};
 constexpr std::string_view kAbsoluteAdressen[] = {"http://", "https://", "ftp://"};
 
-bool IstBuchstabe(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IstZiffer(char c) { return c >= '0' && c <= '9'; }
 bool IstAttributzeichen(char c) {
-  return IstBuchstabe(c) || IstZiffer(c) || c == '-' || c == '_' || c == ':' || c == '.';
+  return IstAsciiBuchstabe(c) || IstZiffer(c) || c == '-' || c == '_' || c == ':' || c == '.';
 }
 
 // Byte maps for the working copy: lowered, every control character a blank.
@@ -37,7 +37,7 @@ const Arbeitstabellen& Tabellen() {
     for (int b = 0; b < 256; ++b) {
       const char c = static_cast<char>(b);
       t.cp1252[b] = static_cast<unsigned char>(KleinCp1252(c));
-      t.utf8[b] = static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
+      t.utf8[b] = static_cast<unsigned char>(KleinAscii(c));
       if (b < 0x20) t.cp1252[b] = t.utf8[b] = ' ';
     }
     return t;
@@ -148,11 +148,11 @@ bool IstFremdeAdresse(std::string_view link) {
   while (i < link.size() && static_cast<unsigned char>(link[i]) <= 0x20) ++i;
   link.remove_prefix(i);
   if (link.starts_with("//")) return true;
-  if (link.empty() || !IstBuchstabe(link[0])) return false;
+  if (link.empty() || !IstAsciiBuchstabe(link[0])) return false;
   for (std::size_t j = 1; j < link.size(); ++j) {
     const char c = link[j];
     if (c == ':') return true;
-    if (!(IstBuchstabe(c) || IstZiffer(c) || c == '+' || c == '-' || c == '.')) {
+    if (!(IstAsciiBuchstabe(c) || IstZiffer(c) || c == '+' || c == '-' || c == '.')) {
       return false;
     }
   }

@@ -1,13 +1,8 @@
 #include "engine/Tagzerlegung.h"
 
+#include "engine/Ascii.h"
+
 namespace linkfeger {
-namespace {
-
-bool IstAsciiBuchstabe(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-char KleinAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-}  // namespace
 
 bool NameIst(std::string_view text, Bereich bereich, std::string_view klein) {
   if (bereich.laenge != klein.size() || bereich.Ende() > text.size()) return false;

@@ -2,17 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/Ascii.h"
 #include "engine/Hostnamen.h"
 
 namespace linkfeger {
 namespace {
 
-char KleinAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-bool IstBuchstabe(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IstZiffer(char c) { return c >= '0' && c <= '9'; }
 bool IstCssNamenzeichen(char c) {
-  return IstBuchstabe(c) || IstZiffer(c) || c == '-' || c == '_' ||
+  return IstAsciiBuchstabe(c) || IstZiffer(c) || c == '-' || c == '_' ||
          static_cast<unsigned char>(c) >= 0x80;
 }
 // The blanks of HTML inside a value (srcset, refresh), which a NUL or
@@ -204,8 +202,7 @@ std::size_t LiesUrl(Suche& suche, std::size_t pos) {
       }
       if (t[bis] == '\\') {
         // A backslash before a line end or at the end escapes nothing here.
-        if (bis + 1 == t.size() || t[bis + 1] == '\n' || t[bis + 1] == '\r' ||
-            t[bis + 1] == '\f') {
+        if (bis + 1 == t.size() || t[bis + 1] == '\n' || t[bis + 1] == '\r' || t[bis + 1] == '\f') {
           schlecht = true;
         }
         ++bis;
@@ -484,14 +481,14 @@ Verweisteile TeileVerweis(std::string_view verweis) {
   const std::string_view ohneLeerraum = verweis.substr(i);
   if (ohneLeerraum.starts_with("//")) {
     teile.fremd = true;
-  } else if (!ohneLeerraum.empty() && IstBuchstabe(ohneLeerraum[0])) {
+  } else if (!ohneLeerraum.empty() && IstAsciiBuchstabe(ohneLeerraum[0])) {
     for (std::size_t j = 1; j < ohneLeerraum.size(); ++j) {
       const char c = ohneLeerraum[j];
       if (c == ':') {
         teile.fremd = true;
         break;
       }
-      if (!(IstBuchstabe(c) || IstZiffer(c) || c == '+' || c == '-' || c == '.')) break;
+      if (!(IstAsciiBuchstabe(c) || IstZiffer(c) || c == '+' || c == '-' || c == '.')) break;
     }
   }
   // A "#" right after "&" opens a numeric character reference, no fragment.

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/Ascii.h"
 #include "engine/Hostnamen.h"
 #include "engine/Namensbereinigung.h"
 #include "engine/Seitenzerlegung.h"
@@ -25,19 +26,10 @@ constexpr std::size_t kLaengsteSkriptzeichenkette = 1024;
 
 enum class Dateiart { Keine, Seite, Stilvorlage };
 
-char KleinAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EndetOhneFall(std::string_view name, std::string_view endung) {
-  if (name.size() < endung.size()) return false;
-  for (std::size_t i = 0; i < endung.size(); ++i) {
-    if (KleinAscii(name[name.size() - endung.size() + i]) != endung[i]) return false;
-  }
-  return true;
-}
-
 Dateiart ArtVon(std::string_view name) {
-  if (EndetOhneFall(name, ".htm") || EndetOhneFall(name, ".html")) return Dateiart::Seite;
-  if (EndetOhneFall(name, ".css")) return Dateiart::Stilvorlage;
+  if (EndetAufOhneSchreibweise(name, ".htm") || EndetAufOhneSchreibweise(name, ".html"))
+    return Dateiart::Seite;
+  if (EndetAufOhneSchreibweise(name, ".css")) return Dateiart::Stilvorlage;
   return Dateiart::Keine;
 }
 

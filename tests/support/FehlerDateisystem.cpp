@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "engine/Ascii.h"
+
 namespace linkfeger {
 
 class FehlerDateisystem::Huellendatei : public Datei {

@@ -1,6 +1,7 @@
 #include "support/SpeicherDateisystem.h"
 
 #include "dateisystem/Zugriffsrechte.h"
+#include "engine/Ascii.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,8 +58,6 @@ using Art = SpeicherDateisystem::Art;
 
 constexpr std::size_t kNamensgrenze = 255;
 constexpr std::size_t kPfadgrenze = 4096;
-
-char KleinAscii(char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
 bool GleicherName(Schreibweise schreibweise, std::string_view a, std::string_view b) {
   if (schreibweise == Schreibweise::kUnterscheidet) return a == b;
