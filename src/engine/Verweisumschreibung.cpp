@@ -54,10 +54,15 @@ bool IstUtf8Text(std::string_view text) {
   return HatMehrbyteZeichen(text) && IstGueltigesUtf8(text);
 }
 
-// The replacement of one found reference in `text`, or false.
-bool ErsetzeVerweis(std::string_view text, const Verweis& v, bool html, bool utf8,
-                    Eintragspruefung* pruefung, std::string& neu) {
+// The replacement of one found reference in `text`, or false. A reference
+// is read as UTF-8 or as Windows-1252 by its own bytes, as the walk reads
+// the name it stands for: were it read by those of the whole tag, the
+// rewriting of another reference could change how it is read, and a second
+// run would rewrite it.
+bool ErsetzeVerweis(std::string_view text, const Verweis& v, bool html, Eintragspruefung* pruefung,
+                    std::string& neu) {
   const std::string_view roh = text.substr(v.bereich.anfang, v.bereich.laenge);
+  const bool utf8 = IstUtf8Text(roh);
   if (!NormalisiereVerweis(v.art, roh, html, utf8, true, v.anfuehrung, neu)) return false;
   if (v.art != Verweisart::Skriptzeichenkette) return true;
   // A script string is only maybe a path: it is one when its new form names
@@ -114,16 +119,15 @@ void PasseVerweiseAn(std::string& tag, bool& Geaendert, std::int32_t& AnzahlLink
   p.verweise.clear();
   FindeVerweiseImTag(tag, p.zerlegung, p.verweise);
   if (p.verweise.empty()) return;
-  const bool utf8 = IstUtf8Text(tag);
   p.ersetzungen.clear();
   std::string neu;
   for (const Verweis& v : p.verweise) {
-    if (ErsetzeVerweis(tag, v, true, utf8, pruefung, neu)) {
+    if (ErsetzeVerweis(tag, v, true, pruefung, neu)) {
       p.ersetzungen.push_back({v.bereich, neu});
     }
   }
   if (p.ersetzungen.empty()) return;
-  BaueTagNeu(tag, utf8, p.zerlegung, p.ersetzungen, p.neu);
+  BaueTagNeu(tag, IstUtf8Text(tag), p.zerlegung, p.ersetzungen, p.neu);
   tag.swap(p.neu);
   ++AnzahlLinks;
   Geaendert = true;
@@ -140,13 +144,12 @@ void PasseTokenAn(std::string& token, bool css, bool& Geaendert, std::int32_t& A
     FindeSkriptzeichenketten(token, 0, "", false, p.verweise);
   }
   if (p.verweise.empty()) return;
-  const bool utf8 = IstUtf8Text(token);
   std::string aus;
   std::size_t bis = 0;
   std::string neu;
   bool geaendert = false;
   for (const Verweis& v : p.verweise) {
-    if (!ErsetzeVerweis(token, v, false, utf8, pruefung, neu)) continue;
+    if (!ErsetzeVerweis(token, v, false, pruefung, neu)) continue;
     aus.append(token, bis, v.bereich.anfang - bis);
     aus.append(neu);
     bis = v.bereich.Ende();

@@ -1,5 +1,5 @@
-// Rewriting every reference of a stylesheet is done once: a page already
-// rewritten comes out of a second run as it went in.
+// Rewriting every reference of a stylesheet or a tag is done once: a page
+// already rewritten comes out of a second run as it went in.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -67,6 +67,48 @@ TEST(Verweisumschreibung, SchlechteUrlZweimalUmgeschriebenBleibt) {
     std::int32_t nochmal = 0;
     EXPECT_EQ(Schreibe(einmal, nochmal), einmal);
     EXPECT_EQ(nochmal, 0);
+  }
+}
+
+// Every reference of a tag is read as UTF-8 or as Windows-1252 by its own
+// bytes, as the walk reads the name it stands for. Read by those of the whole
+// tag, a Windows-1252 byte in one reference made a UTF-8 neighbour be read as
+// Windows-1252 too; once the first was rewritten to ASCII, a second run read
+// the neighbour as UTF-8 and rewrote it.
+TEST(Verweisumschreibung, JederVerweisNachSeinenEigenenBytes) {
+  const Fall faelle[] = {
+      {"<a href=\xF7"
+       "f HREF=\xC3\x9C>",
+       "<a href=f href=ue>"},
+      {"<IMG SRC=\"\xDC"
+       "ber.GIF\" LOWSRC=\"\xC3\x9C"
+       "ber.GIF\">",
+       "<img src=\"ueber.gif\" lowsrc=\"ueber.gif\">"},
+      {"<IMG SRC=\"\xC3\x9C"
+       "ber.GIF\" LOWSRC=\"\xDC"
+       "ber.GIF\">",
+       "<img src=\"ueber.gif\" lowsrc=\"ueber.gif\">"},
+      // A UTF-8 tag throughout stays one.
+      {"<A HREF=\"\xC3\x9C"
+       "ber.HTM\" TITLE=\"Gr\xC3\xBC\xC3\x9F"
+       "e\">",
+       "<a href=\"ueber.htm\" title=\"Gr\xC3\xBC\xC3\x9F"
+       "e\">"},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.eingabe);
+    std::string tag = fall.eingabe;
+    bool geaendert = false;
+    std::int32_t links = 0;
+    PasseVerweiseAn(tag, geaendert, links, nullptr);
+    EXPECT_EQ(tag, fall.einmal);
+    const std::string einmal = tag;
+    geaendert = false;
+    links = 0;
+    PasseVerweiseAn(tag, geaendert, links, nullptr);
+    EXPECT_EQ(tag, einmal);
+    EXPECT_FALSE(geaendert);
+    EXPECT_EQ(links, 0);
   }
 }
 
