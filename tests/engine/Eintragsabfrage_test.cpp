@@ -24,6 +24,11 @@ TEST(Eintragsabfrage, NenntEintraegeNachIhremKuenftigenNamen) {
   fs.LegeLinkAn("/web/Verweis", "/web/Z Bilder");
   fs.LegeVerzeichnisAn("/draussen");
   fs.LegeDateiAn("/draussen/x.gif", "g");
+  // What a run makes for itself, now here, now gone.
+  fs.LegeDateiAn("/web/seiten/a.htm.lfg.tmp", "");
+  fs.LegeDateiAn("/web/seiten/a.htm.lfg.bak", "");
+  fs.LegeDateiAn("/web/Alt.HTM.LFG.BAK", "");
+  fs.LegeDateiAn("/web/logo.gif.argh!", "g");
 
   Eintragsabfrage abfrage(fs, "/web/seiten/a.htm", "/web");
   struct Fall {
@@ -48,6 +53,10 @@ TEST(Eintragsabfrage, NenntEintraegeNachIhremKuenftigenNamen) {
       {"", false},
       {"..", false},
       {"fehlt.gif", false},
+      {"a.htm.lfg.tmp", false},
+      {"a.htm.lfg.bak", false},
+      {"../alt.htm.lfg.bak", false},
+      {"../logo.gif.argh!", false},
   };
   for (const Fall& f : kFaelle) {
     SCOPED_TRACE(f.pfad);
