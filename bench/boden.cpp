@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Ascii.h"
+#include "text/Ascii.h"
 #include "engine/Verzeichnislauf.h"
 
 namespace {

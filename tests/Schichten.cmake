@@ -3,11 +3,14 @@
 # The engine includes neither a front end nor the run library, and no engine
 # header includes the engine's entry point Konvertierung.h; the run library
 # includes no front end; the command line and the window never include each
-# other. Fails with the offending lines.
+# other. The ground floor src/text, the text helpers that the file systems
+# and the engine share, includes nothing of the project above it, and the
+# file systems include nothing of the engine. Fails with the offending lines.
 set(regeln
   "engine/*.h|#include \"(cli|gui|lauf)/|#include \"engine/Konvertierung\\.h\""
   "engine/*.cpp|#include \"(cli|gui|lauf)/"
-  "dateisystem/*|#include \"(cli|gui|lauf)/"
+  "dateisystem/*|#include \"(cli|gui|lauf|engine)/"
+  "text/*|#include \"(cli|gui|lauf|engine|dateisystem)/"
   "lauf/*|#include \"(cli|gui)/"
   "cli/*|#include \"gui/"
   "gui/*|#include \"cli/")

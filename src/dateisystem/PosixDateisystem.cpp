@@ -25,7 +25,7 @@
 #include "dateisystem/Deskriptordatei.h"
 #include "dateisystem/OeffneOhneLinks.h"
 #include "dateisystem/Verzeichnisaufrufe.h"
-#include "engine/Ascii.h"
+#include "text/Ascii.h"
 
 namespace linkfeger {
 

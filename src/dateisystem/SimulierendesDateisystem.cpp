@@ -1,7 +1,7 @@
 #include "dateisystem/SimulierendesDateisystem.h"
 
 #include "dateisystem/Zugriffsrechte.h"
-#include "engine/Ascii.h"
+#include "text/Ascii.h"
 
 #include <unistd.h>
 

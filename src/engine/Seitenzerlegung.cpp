@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "engine/Ascii.h"
+#include "text/Ascii.h"
 #include "engine/Tagbearbeitung.h"
 #include "engine/Tagzerlegung.h"
 #include "engine/Zeichensuche.h"

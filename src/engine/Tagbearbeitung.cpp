@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "engine/Ascii.h"
+#include "text/Ascii.h"
 #include "engine/Hostnamen.h"
 #include "engine/Namensbereinigung.h"
 #include "engine/Verweissuche.h"

@@ -1,6 +1,6 @@
 #include "engine/Tagzerlegung.h"
 
-#include "engine/Ascii.h"
+#include "text/Ascii.h"
 
 namespace linkfeger {
 

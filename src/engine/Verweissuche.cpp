@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Ascii.h"
+#include "text/Ascii.h"
 #include "engine/Hostnamen.h"
 
 namespace linkfeger {

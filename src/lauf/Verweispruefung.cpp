@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/Ascii.h"
+#include "text/Ascii.h"
 #include "engine/Hostnamen.h"
 #include "engine/Namensbereinigung.h"
 #include "engine/Seitenzerlegung.h"

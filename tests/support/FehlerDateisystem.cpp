@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "engine/Ascii.h"
+#include "text/Ascii.h"
 
 namespace linkfeger {
 

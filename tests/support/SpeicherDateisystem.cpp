@@ -1,7 +1,7 @@
 #include "support/SpeicherDateisystem.h"
 
 #include "dateisystem/Zugriffsrechte.h"
-#include "engine/Ascii.h"
+#include "text/Ascii.h"
 
 #include <algorithm>
 #include <cerrno>
