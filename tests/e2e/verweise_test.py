@@ -9,7 +9,8 @@ Windows gebaute Site (windows_site.py) wird umgewandelt und ausgeliefert.
       Windows ging, antwortet 200, für wget wie für Chromium
 
 Apache läuft nur auf 127.0.0.1, auf einem freien hohen Port, und wird vom
-Test gestartet und beendet. Rückgabe 77 (übersprungen), wenn apache2, wget
+Test gestartet und beendet. Jedes Warten hat eine Frist, die
+LINKFEGER_ZEITFAKTOR (Vorgabe 1) streckt. Rückgabe 77 (übersprungen), wenn apache2, wget
 oder chromium fehlen oder linkfeger-cli -a nicht kennt.
 """
 
@@ -18,6 +19,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -33,6 +35,15 @@ import windows_site  # noqa: E402
 APACHE = "/usr/sbin/apache2"
 MODULE = "/usr/lib/apache2/modules"
 FEHLER = []
+
+
+def frist(sekunden):
+    """Seconds to wait at most, stretched by LINKFEGER_ZEITFAKTOR."""
+    try:
+        faktor = float(os.environ.get("LINKFEGER_ZEITFAKTOR", "1"))
+    except ValueError:
+        faktor = 1.0
+    return sekunden * (faktor if faktor > 0 else 1.0)
 
 
 def fehler(text):
@@ -112,11 +123,12 @@ DocumentRoot "{self.wurzel}"
             self.leere_log()
             self.prozess = subprocess.Popen([APACHE, "-f", os.path.join(self.arbeit, "httpd.conf"),
                                              "-DFOREGROUND"])
-            for _ in range(100):
+            ende = time.monotonic() + frist(30)
+            while time.monotonic() < ende:
                 if self.prozess.poll() is not None:
                     break
                 try:
-                    urllib.request.urlopen(self.url("/favicon.ico"), timeout=2).read()
+                    urllib.request.urlopen(self.url("/favicon.ico"), timeout=frist(5)).read()
                     if os.path.getsize(self.log_pfad()) > 0:
                         self.leere_log()
                         return
@@ -129,11 +141,14 @@ DocumentRoot "{self.wurzel}"
         raise RuntimeError("apache2 ist nicht angelaufen")
 
     def halte(self):
+        """Stops the server once the requests under way are answered and
+        logged (graceful-stop); only then is the access log complete."""
         if self.prozess and self.prozess.poll() is None:
-            self.prozess.terminate()
+            self.prozess.send_signal(signal.SIGWINCH)
             try:
-                self.prozess.wait(10)
+                self.prozess.wait(frist(60))
             except subprocess.TimeoutExpired:
+                fehler("apache2 hielt nach SIGWINCH nicht an (Frist abgelaufen)")
                 self.prozess.kill()
                 self.prozess.wait()
         self.prozess = None
@@ -151,8 +166,8 @@ DocumentRoot "{self.wurzel}"
             f.truncate(0)
 
     def anfragen(self):
-        """[(status, path as decoded bytes)] of the access log so far."""
-        time.sleep(0.3)
+        """[(status, path as decoded bytes)] of the access log, which is
+        complete once the server has stopped (halte)."""
         ergebnis = []
         with open(self.log_pfad(), "rb") as f:
             for zeile in f:
@@ -187,7 +202,7 @@ def crawle(apache, wurzel):
     subprocess.run(["wget", "--spider", "-r", "-l", "inf", "-nv", "-e", "robots=off",
                     "--no-host-directories", "-P", os.path.join(apache.arbeit, "wget"),
                     "-i", liste], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   timeout=300, check=False)
+                   timeout=frist(300), check=False)
 
 
 def browse(apache, wurzel):
@@ -203,7 +218,7 @@ def browse(apache, wurzel):
         umgebung = dict(os.environ, HOME=profil)
         try:
             subprocess.run(befehl + [apache.url(adresse(s))], stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=90, check=False, env=umgebung)
+                           stderr=subprocess.DEVNULL, timeout=frist(90), check=False, env=umgebung)
         except subprocess.TimeoutExpired:
             fehler("chromium hängt bei " + adresse(s))
         shutil.rmtree(profil, ignore_errors=True)
@@ -273,7 +288,7 @@ def vergleiche_seiten(vorher, nachher, paare, links_umgeschrieben):
 
 
 def lauf(cli, *argumente, erwartet=None):
-    p = subprocess.run([cli, *argumente], capture_output=True, timeout=300)
+    p = subprocess.run([cli, *argumente], capture_output=True, timeout=frist(300))
     if erwartet is not None and p.returncode not in erwartet:
         fehler(f"linkfeger-cli {' '.join(map(str, argumente))}: Rückgabe {p.returncode}\n"
                + p.stderr.decode(errors="replace"))
@@ -326,7 +341,7 @@ def alte_namen(journal):
 
 def anfrage(apache, pfad_bytes_escaped):
     """(status, Location) of one GET, without following redirects."""
-    verbindung = __import__("http.client").client.HTTPConnection("127.0.0.1", apache.port, timeout=10)
+    verbindung = __import__("http.client").client.HTTPConnection("127.0.0.1", apache.port, timeout=frist(30))
     verbindung.request("GET", pfad_bytes_escaped)
     antwort = verbindung.getresponse()
     antwort.read()
@@ -422,9 +437,9 @@ def klassisch(cli, arbeit):
     try:
         crawle(apache, site)
         browse(apache, site)
-        gescheitert = fehlschlaege(apache)
     finally:
         apache.halte()
+    gescheitert = fehlschlaege(apache)
 
     p = lauf(cli, "--pruefe", site, "--json", erwartet=(3,))
     bericht = json.loads(p.stdout)
@@ -495,12 +510,17 @@ def alle(cli, arbeit):
     apache.starte()
     try:
         crawle(apache, site)
-        anfragen_crawl = len(apache.anfragen())
-        browse(apache, site)
-        anfragen = apache.anfragen()
-        gescheitert = {pfad for status, pfad in anfragen if status >= 400}
     finally:
         apache.halte()
+    anfragen = apache.anfragen()
+    anfragen_crawl = len(anfragen)
+    apache.starte()
+    try:
+        browse(apache, site)
+    finally:
+        apache.halte()
+    anfragen += apache.anfragen()
+    gescheitert = {pfad for status, pfad in anfragen if status >= 400}
     erwartet = {p.encode() for p in windows_site.KAPUTT_NACHHER}
     print(f"mit -a: {anfragen_crawl} Anfragen von wget, {len(anfragen) - anfragen_crawl} von "
           f"Chromium, gescheitert: {sorted(gescheitert)}")
