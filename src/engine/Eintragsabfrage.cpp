@@ -72,7 +72,8 @@ const Eintragsabfrage::Listing* Eintragsabfrage::Liste(const std::string& pfad) 
 
 void Eintragsabfrage::SetzeBasis(std::string_view basis) {
   const std::size_t schnitt = basis.rfind('/');
-  basis_ = schnitt == std::string_view::npos ? std::string() : std::string(basis.substr(0, schnitt + 1));
+  basis_ =
+      schnitt == std::string_view::npos ? std::string() : std::string(basis.substr(0, schnitt + 1));
 }
 
 bool Eintragsabfrage::NenntEintrag(std::string_view pfad) {

@@ -57,7 +57,7 @@ class Eintragsabfrage : public Eintragspruefung {
   std::string verzeichnis_;
   std::string wurzel_;
   bool aufwaerts_;
-  std::string basis_;  ///< the directory part of the base, "" when there is none
+  std::string basis_;           ///< the directory part of the base, "" when there is none
   std::list<Listing> zuletzt_;  ///< most recent first
 };
 

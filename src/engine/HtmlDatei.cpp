@@ -153,11 +153,11 @@ class Umschreiber : public Seitenempfaenger {
     basisGesehen_ = true;
     std::string neu;
     const bool utf8 = HatMehrbyteZeichen(basis) && IstGueltigesUtf8(basis);
-    basis_ = std::string(TeileVerweis(NormalisiereVerweis(Verweisart::Attribut, basis, false, utf8,
-                                                          true, 0, neu)
-                                          ? neu
-                                          : basis)
-                             .pfad);
+    basis_ = std::string(
+        TeileVerweis(NormalisiereVerweis(Verweisart::Attribut, basis, false, utf8, true, 0, neu)
+                         ? neu
+                         : basis)
+            .pfad);
     if (abfrage_) abfrage_->SetzeBasis(basis_);
   }
 

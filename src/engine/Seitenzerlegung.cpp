@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "text/Ascii.h"
 #include "engine/Tagbearbeitung.h"
 #include "engine/Tagzerlegung.h"
 #include "engine/Zeichensuche.h"
+#include "text/Ascii.h"
 
 namespace linkfeger {
 namespace {
@@ -161,9 +161,10 @@ const char* Seitenzerleger::LiesKommentar(const char* pos, const char* ende,
     // A browser closes the comment at "<!-->", "<!--->", and at each "-->"
     // or "--!>" after its start.
     const bool zu =
-        c == '>' && (koerper_ == 0 || (koerper_ == 1 && letzte_[2] == '-') ||
-                     (koerper_ >= 2 && letzte_[1] == '-' && letzte_[2] == '-') ||
-                     (koerper_ >= 3 && letzte_[0] == '-' && letzte_[1] == '-' && letzte_[2] == '!'));
+        c == '>' &&
+        (koerper_ == 0 || (koerper_ == 1 && letzte_[2] == '-') ||
+         (koerper_ >= 2 && letzte_[1] == '-' && letzte_[2] == '-') ||
+         (koerper_ >= 3 && letzte_[0] == '-' && letzte_[1] == '-' && letzte_[2] == '!'));
     if (koerper_ < 3) ++koerper_;
     letzte_[0] = letzte_[1];
     letzte_[1] = letzte_[2];
@@ -186,8 +187,7 @@ const char* Seitenzerleger::LiesKommentar(const char* pos, const char* ende,
       constexpr std::string_view kBedingt = "[if";
       if (koerper.size() == 1 && c == '#') {
         kommentarteil_ = Kommentarteil::Anweisung;
-      } else if (koerper.size() <= kBedingt.size() &&
-                 IstAnfangVon(koerper, kBedingt)) {
+      } else if (koerper.size() <= kBedingt.size() && IstAnfangVon(koerper, kBedingt)) {
         if (koerper.size() == kBedingt.size()) {
           // What Internet Explorer reads as markup: its opening runs to the
           // next ">" as a declaration does.

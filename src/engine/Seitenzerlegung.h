@@ -68,9 +68,9 @@ class Seitenzerleger {
   enum class Element : std::uint8_t { Keins, Stil, Skript, Stilvorlage, Skriptdatei };
   /// What is held of a comment.
   enum class Kommentarteil : std::uint8_t {
-    Offen,        ///< its first bytes, until they tell what kind it is
-    Anweisung,    ///< a server-side directive, held whole
-    Ungehalten,   ///< a plain comment, passed on as text
+    Offen,       ///< its first bytes, until they tell what kind it is
+    Anweisung,   ///< a server-side directive, held whole
+    Ungehalten,  ///< a plain comment, passed on as text
   };
   /// Inside the content of <style>, <script> or a .css file.
   enum class Inhalt : std::uint8_t {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "text/Ascii.h"
 #include "engine/Hostnamen.h"
+#include "text/Ascii.h"
 
 namespace linkfeger {
 namespace {
@@ -470,9 +470,9 @@ void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z,
     if (attribut == "href") {
       istLink = name == "a" || name == "area" || name == "link" || name == "base" || vml;
     } else if (attribut == "src") {
-      constexpr std::string_view kMitSrc[] = {"img",   "script", "iframe", "frame",
-                                              "input", "embed",  "audio",  "video",
-                                              "source", "track", "bgsound"};
+      constexpr std::string_view kMitSrc[] = {"img",    "script", "iframe", "frame",
+                                              "input",  "embed",  "audio",  "video",
+                                              "source", "track",  "bgsound"};
       for (std::string_view t : kMitSrc) istLink |= name == t;
       istLink |= vml;
     } else if (attribut == "background" || attribut == "action" || attribut == "formaction" ||
@@ -500,8 +500,7 @@ void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z,
         while (i < wert.size() && !(komma ? wert[i] == ',' : IstHtmlLeerraum(wert[i]))) ++i;
         std::size_t ende = i;
         while (ende > anfang && IstHtmlLeerraum(wert[ende - 1])) --ende;
-        melde(Verweisart::Attribut, attribut, a.wert.anfang + anfang, ende - anfang,
-              a.anfuehrung);
+        melde(Verweisart::Attribut, attribut, a.wert.anfang + anfang, ende - anfang, a.anfuehrung);
       }
       continue;
     } else if (attribut == "value") {
