@@ -17,11 +17,12 @@
 # deadline that runs out fails the test and names the wait. The deadlines are
 # multiplied by LINKFEGER_ZEITFAKTOR (default 1; e.g. 3 on a slow machine).
 #
-# Aufruf: teste-unter-xvfb.sh LINKFEGER ARTEFAKTVERZEICHNIS
+# Aufruf: teste-unter-xvfb.sh LINKFEGER ARTEFAKTVERZEICHNIS VERSION
 set -euo pipefail
 
 programm=$(realpath "$1")
 artefakte=$2
+version=$3
 mkdir -p "$artefakte"
 rm -f "$artefakte"/*.png "$artefakte"/fehler.txt "$artefakte"/protokoll.jsonl
 artefakte=$(realpath "$artefakte")
@@ -123,8 +124,8 @@ starte() {
   (cd "$verzeichnis" && exec "$@" env LINKFEGER_MELDUNGSPROTOKOLL="$protokoll" \
     QT_QPA_PLATFORM=xcb "${ziel:-$programm}") &
   pid=$!
-  warte "das Hauptfenster erscheint" 60 fenster_mit_namen '^Linkfeger 0\.83$' >/dev/null
-  fenster=$(fenster_mit_namen '^Linkfeger 0\.83$')
+  warte "das Hauptfenster erscheint" 60 fenster_mit_namen "^Linkfeger ${version//./\\.}\$" >/dev/null
+  fenster=$(fenster_mit_namen "^Linkfeger ${version//./\\.}\$")
   rm -f "$arbeit"/hauptfenster.png*
   warte "das Hauptfenster ist gezeichnet" 60 gezeichnet "$arbeit/hauptfenster.png" "$fenster"
 }
@@ -220,8 +221,8 @@ printf '<HTML><A HREF="Bilder/Foto 1.JPG">Foto</A></HTML>' >"$site/Meine Seite/Ã
 printf 'JPEG' >"$site/Meine Seite/Bilder/Foto 1.JPG"
 starte "$site/Meine Seite"
 titel=$(xdotool getwindowname "$fenster")
-erwarte "Fenstertitel" "$titel" "Linkfeger 0.83"
-xprop -id "$fenster" _NET_WM_NAME | grep -qx '_NET_WM_NAME(UTF8_STRING) = "Linkfeger 0.83"' ||
+erwarte "Fenstertitel" "$titel" "Linkfeger $version"
+xprop -id "$fenster" _NET_WM_NAME | grep -qxF "_NET_WM_NAME(UTF8_STRING) = \"Linkfeger $version\"" ||
   fehler "_NET_WM_NAME ist $(xprop -id "$fenster" _NET_WM_NAME)"
 bild fenster.png "$fenster"
 # The middle of the start button (182, 278, 250 x 34 in the inner area).
