@@ -73,11 +73,13 @@ warte() {
 # given descriptor once it accepts clients (-displayfd), so no client starts
 # before it is ready and two tests never take the same display. The server
 # reads every cookie of its authority file, whatever display the entry names.
+# Without -noreset it would start afresh whenever its last client goes, and
+# refuse the next program for that while.
 export XAUTHORITY=$arbeit/Xauthority
 cookie=$(mcookie)
 : >"$XAUTHORITY"
 xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
-Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -screen 0 1024x768x24 \
+Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -noreset -screen 0 1024x768x24 \
   3>"$arbeit/anzeige" 2>"$arbeit/xvfb.log" &
 xserver=$!
 anzeige_gemeldet() {
@@ -115,6 +117,14 @@ gezeichnet() { # BILDDATEI FENSTER...
   return 1
 }
 
+hauptfenster_da() {
+  if beendet "$pid"; then
+    wait "$pid" || fehler "das Programm endete mit $?, bevor sein Hauptfenster erschien"
+    fehler "das Programm endete, bevor sein Hauptfenster erschien"
+  fi
+  fenster_mit_namen "^Linkfeger ${version//./\\.}\$" >/dev/null
+}
+
 # starte VERZEICHNIS [VORSATZ...]: the program in VERZEICHNIS, its record in
 # $protokoll; VORSATZ runs it (env, setpriv). Sets pid and fenster.
 starte() {
@@ -124,7 +134,7 @@ starte() {
   (cd "$verzeichnis" && exec "$@" env LINKFEGER_MELDUNGSPROTOKOLL="$protokoll" \
     QT_QPA_PLATFORM=xcb "${ziel:-$programm}") &
   pid=$!
-  warte "das Hauptfenster erscheint" 60 fenster_mit_namen "^Linkfeger ${version//./\\.}\$" >/dev/null
+  warte "das Hauptfenster erscheint" 60 hauptfenster_da
   fenster=$(fenster_mit_namen "^Linkfeger ${version//./\\.}\$")
   rm -f "$arbeit"/hauptfenster.png*
   warte "das Hauptfenster ist gezeichnet" 60 gezeichnet "$arbeit/hauptfenster.png" "$fenster"
