@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "text/Ascii.h"
 #include "engine/Tagbearbeitung.h"
 #include "engine/Tagzerlegung.h"
 #include "engine/Zeichensuche.h"
+#include "text/Ascii.h"
 
 namespace linkfeger {
 namespace {
@@ -72,14 +72,37 @@ void Seitenzerleger::BeendeTag(Seitenempfaenger& empfaenger) {
   }
 }
 
+namespace {
+
+// Whether a tag whose "<" is followed by `zweites` goes to the receiver as a
+// tag, or is text.
+bool TagAnsehen(Eingabeart art, char zweites) {
+  return art == Eingabeart::SeiteAlle ? IstAsciiBuchstabe(zweites) : KannLinkTagSein(zweites);
+}
+
+}  // namespace
+
 void Seitenzerleger::Lies(const char* daten, std::size_t anzahl, Seitenempfaenger& empfaenger) {
   const char* pos = daten;
   const char* const ende = daten + anzahl;
   while (pos < ende) {
     switch (zustand_) {
       case Zustand::Text: {
+        // Text and the tags that cannot hold a link go out as one stretch:
+        // most tags of a page are such, and a call per piece cost more than
+        // the scan.
+        const char* const anfang = pos;
         const char* lt = FindeZeichen(pos, ende, '<');
-        if (lt > pos) empfaenger.Text(pos, static_cast<std::size_t>(lt - pos));
+        while (lt + 1 < ende && !TagAnsehen(art_, lt[1])) {
+          const char* gt = FindeZeichen(lt + 1, ende, '>');
+          if (gt == ende) {
+            empfaenger.Text(anfang, static_cast<std::size_t>(ende - anfang));
+            zustand_ = Zustand::FremderTag;
+            return;
+          }
+          lt = FindeZeichen(gt + 1, ende, '<');
+        }
+        if (lt > anfang) empfaenger.Text(anfang, static_cast<std::size_t>(lt - anfang));
         if (lt == ende) return;
         gehalten_.assign(1, '<');
         zustand_ = Zustand::Tag;
@@ -88,9 +111,7 @@ void Seitenzerleger::Lies(const char* daten, std::size_t anzahl, Seitenempfaenge
       }
       case Zustand::Tag: {
         if (gehalten_.size() == 1) {
-          const bool ansehen =
-              art_ == Eingabeart::SeiteAlle ? IstAsciiBuchstabe(*pos) : KannLinkTagSein(*pos);
-          if (!ansehen) {
+          if (!TagAnsehen(art_, *pos)) {
             GibGehaltenAus(empfaenger);
             zustand_ = Zustand::FremderTag;
             break;
