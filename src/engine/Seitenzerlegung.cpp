@@ -75,10 +75,12 @@ void Seitenzerleger::BeendeTag(Seitenempfaenger& empfaenger) {
 
 namespace {
 
-// Whether a tag whose "<" is followed by `zweites` goes to the receiver as a
-// tag, or is text.
+// Whether a "<" followed by `zweites` begins what is looked at (a tag that
+// may hold a reference, or with every reference a comment or declaration),
+// or text.
 bool TagAnsehen(Eingabeart art, char zweites) {
-  return art == Eingabeart::SeiteAlle ? IstAsciiBuchstabe(zweites) : KannLinkTagSein(zweites);
+  if (art == Eingabeart::SeiteAlle) return IstAsciiBuchstabe(zweites) || zweites == '!';
+  return KannLinkTagSein(zweites);
 }
 
 }  // namespace
