@@ -22,7 +22,7 @@ constexpr std::size_t kPuffergroesse = 64 * 1024;
 // A work file made without an input to take the permissions from.
 constexpr unsigned kRechteOhneVorlage = 0600;
 
-[[noreturn]] void Scheitere(int fehler) { throw EInOutError(FehlercodeAusErrno(fehler)); }
+[[noreturn]] void Scheitere(int fehler) { throw EInOutError::AusErrno(fehler); }
 
 // The blocks of one call. The thread's own are kept for its next call, so a
 // file costs no allocation and no zeroing of its buffers; a call made while
@@ -201,6 +201,31 @@ void KopiereMitTags(Kontext& kontext, const std::string& pfad, Datei& eingabe,
 
 void LoescheDatei(Kontext& kontext, const std::string& pfad) { kontext.dateisystem.Loesche(pfad); }
 
+std::string SicherungsnameFuer(Dateisystem& dateisystem, const std::string& pfad) {
+  std::string name = pfad + kSicherungsendung;
+  const std::size_t stamm = name.size();
+  for (int nummer = 1;; ++nummer) {
+    Eintragsart art;
+    // Only a name that nothing bears is free: a backup of an earlier run
+    // may be the only copy of the page as it came.
+    if (dateisystem.ErmittleArt(name, art) == ENOENT) return name;
+    if (nummer > kHoechsteSicherungsnummer) return {};
+    name.resize(stamm);
+    name.push_back('.');
+    name += std::to_string(nummer);
+  }
+}
+
+bool IstSicherungsname(std::string_view name) {
+  if (name.ends_with(kSicherungsendung)) return true;
+  const std::size_t punkt = name.find_last_of('.');
+  if (punkt == std::string_view::npos || punkt + 1 == name.size()) return false;
+  for (const char c : name.substr(punkt + 1)) {
+    if (c < '0' || c > '9') return false;
+  }
+  return name.substr(0, punkt).ends_with(kSicherungsendung);
+}
+
 namespace {
 
 // The rewriting itself; `schritt` names the step under way, for an
@@ -211,8 +236,10 @@ void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const char*& sc
   const std::int32_t linksVorher = kontext.zaehler.AnzahlLinks;
 
   std::unique_ptr<Datei> eingabe;
+  int oeffnungsfehler = 0;
   for (int versuch = 0; versuch < kOeffnungsversuche; ++versuch) {
-    if (fs.OeffneZumLesen(pfad, eingabe) == 0 && eingabe) break;
+    oeffnungsfehler = fs.OeffneZumLesen(pfad, eingabe);
+    if (oeffnungsfehler == 0 && eingabe) break;
     eingabe.reset();
   }
   if (!eingabe) {
@@ -241,7 +268,7 @@ void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const char*& sc
   std::unique_ptr<Datei> ausgabe;
   schritt = "Anlegen der Arbeitsdatei";
   if (int f = fs.ErzeugeZumSchreiben(arbeitsdatei, modus, ausgabe)) Scheitere(f);
-  if (!eingabe) throw EInOutError(kDateiNichtOffen, pfad, "Öffnen");
+  if (!eingabe) throw EInOutError(kDateiNichtOffen, pfad, "Öffnen", oeffnungsfehler);
   // Before any byte is written, so that no one else can read a byte of it.
   if (mitVorlage) {
     schritt = "Übertragen von Eigentümer und Rechten";
@@ -262,10 +289,12 @@ void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const char*& sc
   if (int f = ausgabe->Schliesse()) Scheitere(f);
 
   if (Geaendert) {
-    Ersetzung ersetzung{pfad, arbeitsdatei, pfad + kSicherungsendung,
+    Ersetzung ersetzung{pfad, arbeitsdatei, SicherungsnameFuer(fs, pfad),
                         kontext.zaehler.AnzahlLinks - linksVorher};
+    // With every backup name taken, the rename to the first is refused: the
+    // page stays, its new content in the work file.
+    if (ersetzung.sicherung.empty()) ersetzung.sicherung = pfad + kSicherungsendung;
     kontext.rueckmeldung.VorErsetzen(ersetzung);
-    LoescheDatei(kontext, ersetzung.sicherung);
     ersetzung.fehlerSicherung = fs.BenenneUm(pfad, ersetzung.sicherung);
     ersetzung.fehlerErsetzen = fs.BenenneUm(arbeitsdatei, pfad);
     kontext.rueckmeldung.NachErsetzen(ersetzung);
@@ -286,7 +315,7 @@ void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad) {
     KonvertiereSeite(kontext, pfad, schritt);
   } catch (const EInOutError& fehler) {
     if (!fehler.Seite().empty()) throw;
-    throw EInOutError(fehler.Code(), pfad, schritt);
+    throw EInOutError(fehler.Code(), pfad, schritt, fehler.Systemfehler());
   }
 }
 

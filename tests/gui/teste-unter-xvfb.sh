@@ -322,7 +322,7 @@ else
   erwarte "Symbol der Fehlerbox" "$(box 2 symbol)" fehler
   erwarte "Fehlerbox" "$(box 2 text)" "E/A-Fehler 104.
 
-Die Konvertierung wurde bei der Seite $site/web/seite.htm abgebrochen. Bis dahin wurden 2 Dateien umbenannt und 0 Links angepasst. Ein zweiter Lauf über dasselbe Verzeichnis setzt die Konvertierung fort."
+Die Konvertierung wurde bei der Seite $site/web/seite.htm abgebrochen (Öffnen: keine Berechtigung). Bis dahin wurden 2 Dateien umbenannt und 0 Links angepasst. Ein zweiter Lauf über dasselbe Verzeichnis setzt die Konvertierung fort."
   bild fehlerbox.png "$fenster" "$box"
   schliesse_box 2
   kill -0 "$pid" 2>/dev/null || fehler "das Programm lief nach der Fehlerbox nicht weiter"
