@@ -125,6 +125,7 @@ TEST_F(AlleVerweise, CssDateiWirdWieEineSeiteUmgeschrieben) {
 
 TEST(OhneAlleVerweise, CssDateienUndAndereTagsBleiben) {
   Laufumgebung lauf;
+  lauf.kontext.optionen.alleVerweise = false;
   lauf.speicher.LegeVerzeichnisAn("/web");
   lauf.speicher.LegeDateiAn("/web/a.css", "p{background:url(X.GIF)}");
   lauf.speicher.LegeDateiAn("/web/s.htm",
