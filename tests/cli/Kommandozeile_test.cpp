@@ -38,7 +38,7 @@ class Kommandozeile : public ::testing::Test {
 TEST(KommandozeileOhneBaum, VersionUndHilfe) {
   const Ergebnis v = Rufe({"--version"});
   EXPECT_EQ(v.code, kFertig);
-  EXPECT_EQ(v.aus, "Linkfeger 0.83\n");
+  EXPECT_EQ(v.aus, "Linkfeger " LINKFEGER_PROJEKTVERSION "\n");
   EXPECT_EQ(v.fehler, "");
 
   const Ergebnis h = Rufe({"--help"});
@@ -475,7 +475,7 @@ TEST_F(Kommandozeile, JsonIstEinDokumentAufDerStandardausgabe) {
   const Ergebnis e = Rufe({"--json", "-v", web});
   EXPECT_EQ(e.code, kProblemeGeblieben);
   const auto j = nlohmann::json::parse(e.aus);
-  EXPECT_EQ(j["programm"], "Linkfeger 0.83");
+  EXPECT_EQ(j["programm"], "Linkfeger " LINKFEGER_PROJEKTVERSION);
   EXPECT_EQ(j["bericht"],
             "Konvertierung beendet. 4 Dateien wurden umbenannt und 1 Links "
             "wurden angepasst.");
@@ -572,7 +572,7 @@ TEST_F(Kommandozeile, ProgrammEndeZuEnde) {
   SchreibeDatei(web + "/Foto 1.jpg", "a");
   std::string aus, fehler;
   EXPECT_EQ(RufeCliAuf({"--version"}, &aus, &fehler), 0);
-  EXPECT_EQ(aus, "Linkfeger 0.83\n");
+  EXPECT_EQ(aus, "Linkfeger " LINKFEGER_PROJEKTVERSION "\n");
   EXPECT_EQ(RufeCliAuf({"--gibtsnicht"}, &aus, &fehler), 2);
   EXPECT_EQ(aus, "");
   EXPECT_EQ(fehler.rfind("linkfeger-cli: Unbekannte Option: --gibtsnicht\n", 0), 0u);
