@@ -6,8 +6,10 @@
 
 #include "engine/EAFehler.h"
 #include "engine/Eintragsabfrage.h"
+#include "engine/Hostnamen.h"
 #include "engine/Seitenzerlegung.h"
 #include "engine/Tagbearbeitung.h"
+#include "engine/Tagzerlegung.h"
 #include "engine/Verweisumschreibung.h"
 #include "engine/Verzeichnislauf.h"
 #include "engine/Zeichensuche.h"
@@ -105,6 +107,7 @@ class Umschreiber : public Seitenempfaenger {
     if (tagsMelden_) vorher_ = tag;
     if (alle_) {
       PasseVerweiseAn(tag, Geaendert_, kontext_.zaehler.AnzahlLinks, &Pruefung());
+      if (!basisGesehen_ && tag.size() > 5 && (tag[1] == 'b' || tag[1] == 'B')) MerkeBasis(tag);
     } else {
       PasseTagAn(tag, Geaendert_, kontext_.zaehler.AnzahlLinks);
     }
@@ -130,13 +133,32 @@ class Umschreiber : public Seitenempfaenger {
   }
 
   // Made on the first script string that may be a path, as most pages have
-  // none.
+  // none. A script's strings are written relative to the pages that load
+  // it, which most often stand in a directory above it.
   Eintragsabfrage& Pruefung() {
     if (!abfrage_) {
-      abfrage_ =
-          std::make_unique<Eintragsabfrage>(kontext_.dateisystem, pfad_, kontext_.startverzeichnis);
+      abfrage_ = std::make_unique<Eintragsabfrage>(kontext_.dateisystem, pfad_,
+                                                   kontext_.startverzeichnis, IstSkriptName(pfad_));
+      if (basisGesehen_) abfrage_->SetzeBasis(basis_);
     }
     return *abfrage_;
+  }
+
+  // The first <base href> of the page: what its later relative references
+  // name, looked up by the names the tree has after the run.
+  void MerkeBasis(const std::string& tag) {
+    ZerlegeTag(tag, zerlegung_);
+    std::string basis;
+    if (!FindeBasis(tag, zerlegung_, basis)) return;
+    basisGesehen_ = true;
+    std::string neu;
+    const bool utf8 = HatMehrbyteZeichen(basis) && IstGueltigesUtf8(basis);
+    basis_ = std::string(
+        TeileVerweis(NormalisiereVerweis(Verweisart::Attribut, basis, false, utf8, true, 0, neu)
+                         ? neu
+                         : basis)
+            .pfad);
+    if (abfrage_) abfrage_->SetzeBasis(basis_);
   }
 
   Kontext& kontext_;
@@ -147,6 +169,9 @@ class Umschreiber : public Seitenempfaenger {
   const bool tagsMelden_;
   std::string vorher_;
   std::unique_ptr<Eintragsabfrage> abfrage_;
+  bool basisGesehen_ = false;
+  std::string basis_;
+  Tagzerlegung zerlegung_;
 };
 
 // Copies the input into the output byte for byte, each tag and token that
@@ -156,7 +181,9 @@ void KopiereMitTags(Kontext& kontext, const std::string& pfad, Datei& eingabe,
                     Ausgabepuffer& ausgabe, char* puffer, bool& Geaendert) {
   Eingabeart art = Eingabeart::SeiteKlassisch;
   if (kontext.optionen.alleVerweise) {
-    art = IstCssName(pfad) ? Eingabeart::Stilvorlage : Eingabeart::SeiteAlle;
+    art = IstCssName(pfad)      ? Eingabeart::Stilvorlage
+          : IstSkriptName(pfad) ? Eingabeart::Skriptdatei
+                                : Eingabeart::SeiteAlle;
   }
   Seitenzerleger zerleger(art);
   Umschreiber umschreiber(kontext, pfad, ausgabe, Geaendert);

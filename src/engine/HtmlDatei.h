@@ -12,8 +12,11 @@ inline constexpr const char* kSicherungsendung = ".lfg.bak";
 
 /// Copies `pfad` byte for byte into `pfad` + ".lfg.tmp", every tag through
 /// PasseTagAn; with Optionen::alleVerweise every tag, CSS token and script
-/// string through PasseVerweiseAn and PasseTokenAn instead, and a `pfad`
-/// ending in ".css" read as a stylesheet. A tag longer than 1 MiB, or a
+/// string through PasseVerweiseAn and PasseTokenAn instead, a `pfad`
+/// ending in ".css" read as a stylesheet and one ending in ".js" as a
+/// script, whose strings are looked up from its directory and each above
+/// it; a page's first <base href> decides what its later script strings
+/// name. A tag longer than 1 MiB, or a
 /// token longer than 64 KiB, is copied as it stands, so memory stays
 /// bounded whatever the file holds. When a link has changed, the old
 /// `pfad` + ".lfg.bak" is deleted, `pfad` becomes the backup and the work

@@ -75,6 +75,21 @@ bool ErsetzeVerweis(std::string_view text, const Verweis& v, bool html, Eintrags
   return !pruefung->NenntEintrag(TeileVerweis(alt).pfad);
 }
 
+// `text` with each stretch of `ersetzungen` (in order, not overlapping)
+// replaced and every other byte as it stands.
+void ErsetzeStellen(std::string& text, const std::vector<Textersetzung>& ersetzungen,
+                    std::string& aus) {
+  aus.clear();
+  std::size_t bis = 0;
+  for (const Textersetzung& e : ersetzungen) {
+    aus.append(text, bis, e.bereich.anfang - bis);
+    aus.append(e.neu);
+    bis = e.bereich.Ende();
+  }
+  aus.append(text, bis, std::string::npos);
+  text.swap(aus);
+}
+
 }  // namespace
 
 std::string VerweisAlsText(Verweisart art, std::string_view roh, bool html, bool istUtf8,
@@ -127,8 +142,13 @@ void PasseVerweiseAn(std::string& tag, bool& Geaendert, std::int32_t& AnzahlLink
     }
   }
   if (p.ersetzungen.empty()) return;
-  BaueTagNeu(tag, IstUtf8Text(tag), p.zerlegung, p.ersetzungen, p.neu);
-  tag.swap(p.neu);
+  if (p.zerlegung.name.laenge == 0) {
+    // A server-side directive: the server reads its names as they stand.
+    ErsetzeStellen(tag, p.ersetzungen, p.neu);
+  } else {
+    BaueTagNeu(tag, IstUtf8Text(tag), p.zerlegung, p.ersetzungen, p.neu);
+    tag.swap(p.neu);
+  }
   ++AnzahlLinks;
   Geaendert = true;
 }
@@ -144,20 +164,13 @@ void PasseTokenAn(std::string& token, bool css, bool& Geaendert, std::int32_t& A
     FindeSkriptzeichenketten(token, 0, "", false, p.verweise);
   }
   if (p.verweise.empty()) return;
-  std::string aus;
-  std::size_t bis = 0;
+  p.ersetzungen.clear();
   std::string neu;
-  bool geaendert = false;
   for (const Verweis& v : p.verweise) {
-    if (!ErsetzeVerweis(token, v, false, pruefung, neu)) continue;
-    aus.append(token, bis, v.bereich.anfang - bis);
-    aus.append(neu);
-    bis = v.bereich.Ende();
-    geaendert = true;
+    if (ErsetzeVerweis(token, v, false, pruefung, neu)) p.ersetzungen.push_back({v.bereich, neu});
   }
-  if (!geaendert) return;
-  aus.append(token, bis, std::string::npos);
-  token.swap(aus);
+  if (p.ersetzungen.empty()) return;
+  ErsetzeStellen(token, p.ersetzungen, p.neu);
   ++AnzahlLinks;
   Geaendert = true;
 }

@@ -94,7 +94,8 @@ class Lauf {
 
   // Whether a file of that new name is rewritten.
   bool IstSeite(std::string_view name) const {
-    return IstHtmlName(name) || (kontext_.optionen.alleVerweise && IstCssName(name));
+    return IstHtmlName(name) || (kontext_.optionen.alleVerweise &&
+                                 (IstCssName(name) || IstSsiName(name) || IstSkriptName(name)));
   }
 
   // What `name` in the directory being walked is now; nothing when it is
@@ -296,6 +297,12 @@ bool IstHtmlName(std::string_view name) {
 }
 
 bool IstCssName(std::string_view name) { return name.ends_with(".css"); }
+
+bool IstSsiName(std::string_view name) {
+  return name.ends_with(".shtml") || name.ends_with(".shtm") || name.ends_with(".stm");
+}
+
+bool IstSkriptName(std::string_view name) { return name.ends_with(".js"); }
 
 std::string VerbindePfad(const std::string& verzeichnis, std::string_view name) {
   std::string pfad;

@@ -29,6 +29,15 @@ bool IstHtmlName(std::string_view name);
 /// are rewritten only with Optionen::alleVerweise.
 bool IstCssName(std::string_view name);
 
+/// True when a new name marks a page that Apache serves as HTML and runs the
+/// server-side directives of: it ends in ".shtml", ".shtm" or ".stm".
+/// Rewritten as pages only with Optionen::alleVerweise.
+bool IstSsiName(std::string_view name);
+
+/// True when a new name marks a script: it ends in ".js". Scripts are
+/// rewritten only with Optionen::alleVerweise.
+bool IstSkriptName(std::string_view name);
+
 /// `verzeichnis` + "/" + `name`, without looking at whether `verzeichnis`
 /// ends in a separator already.
 std::string VerbindePfad(const std::string& verzeichnis, std::string_view name);
