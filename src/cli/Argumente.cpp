@@ -19,7 +19,8 @@ Verweis in HTML- und CSS-Dateien wird ebenso angepasst: alle
 Link-Attribute in jeder Quotierung, srcset, meta refresh, url() und @import
 in style-Attributen, <style> und .css-Dateien, Pfade in Skripten; %XX wird
 dekodiert. Der alte Inhalt einer angepassten Datei bleibt als DATEI.lfg.bak
-daneben. Mehrere
+daneben; steht dort schon die Sicherung eines früheren Laufs, bleibt sie,
+und die neue heißt DATEI.lfg.bak.1 (.2 und so fort). Mehrere
 Startverzeichnisse werden nacheinander umgewandelt, jedes mit eigenem
 Bericht; nach -- ist jedes Argument ein Startverzeichnis, auch wenn es mit
 - beginnt.
@@ -81,6 +82,10 @@ Sicher arbeiten:
   linkfeger-cli --journal lauf.jsonl --umleitungen umleitungen.conf web
   linkfeger-cli --pruefe web           dann prüfen, was ins Leere führt
   linkfeger-cli --undo lauf.jsonl      bei Bedarf alles zurücknehmen
+
+Sicherungen aufräumen, wenn die Site gut ist (danach holt --undo die alten
+Seiten nicht mehr zurück und lässt die umgewandelten stehen):
+  find web -type f \( -name '*.lfg.bak' -o -name '*.lfg.bak.[0-9]*' \) -delete
 )";
 }
 
