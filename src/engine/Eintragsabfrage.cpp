@@ -19,8 +19,7 @@ bool OhneErgebnis(const std::string& neu) { return neu.empty() || neu == "." || 
 // the backup it leaves behind), so a reference to one would be rewritten by
 // one run and not by the next.
 bool IstLaufname(const std::string& neu) {
-  return neu.ends_with(kArbeitsendung) || neu.ends_with(kSicherungsendung) ||
-         neu.ends_with(kTemporaerendung);
+  return neu.ends_with(kArbeitsendung) || IstSicherungsname(neu) || neu.ends_with(kTemporaerendung);
 }
 
 // "web/" and "web//sub" name the same directories as "web" and "web/sub":

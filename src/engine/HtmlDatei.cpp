@@ -201,6 +201,31 @@ void KopiereMitTags(Kontext& kontext, const std::string& pfad, Datei& eingabe,
 
 void LoescheDatei(Kontext& kontext, const std::string& pfad) { kontext.dateisystem.Loesche(pfad); }
 
+std::string SicherungsnameFuer(Dateisystem& dateisystem, const std::string& pfad) {
+  std::string name = pfad + kSicherungsendung;
+  const std::size_t stamm = name.size();
+  for (int nummer = 1;; ++nummer) {
+    Eintragsart art;
+    // Only a name that nothing bears is free: a backup of an earlier run
+    // may be the only copy of the page as it came.
+    if (dateisystem.ErmittleArt(name, art) == ENOENT) return name;
+    if (nummer > kHoechsteSicherungsnummer) return {};
+    name.resize(stamm);
+    name.push_back('.');
+    name += std::to_string(nummer);
+  }
+}
+
+bool IstSicherungsname(std::string_view name) {
+  if (name.ends_with(kSicherungsendung)) return true;
+  const std::size_t punkt = name.find_last_of('.');
+  if (punkt == std::string_view::npos || punkt + 1 == name.size()) return false;
+  for (const char c : name.substr(punkt + 1)) {
+    if (c < '0' || c > '9') return false;
+  }
+  return name.substr(0, punkt).ends_with(kSicherungsendung);
+}
+
 namespace {
 
 // The rewriting itself; `schritt` names the step under way, for an
@@ -262,10 +287,12 @@ void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const char*& sc
   if (int f = ausgabe->Schliesse()) Scheitere(f);
 
   if (Geaendert) {
-    Ersetzung ersetzung{pfad, arbeitsdatei, pfad + kSicherungsendung,
+    Ersetzung ersetzung{pfad, arbeitsdatei, SicherungsnameFuer(fs, pfad),
                         kontext.zaehler.AnzahlLinks - linksVorher};
+    // With every backup name taken, the rename to the first is refused: the
+    // page stays, its new content in the work file.
+    if (ersetzung.sicherung.empty()) ersetzung.sicherung = pfad + kSicherungsendung;
     kontext.rueckmeldung.VorErsetzen(ersetzung);
-    LoescheDatei(kontext, ersetzung.sicherung);
     ersetzung.fehlerSicherung = fs.BenenneUm(pfad, ersetzung.sicherung);
     ersetzung.fehlerErsetzen = fs.BenenneUm(arbeitsdatei, pfad);
     kontext.rueckmeldung.NachErsetzen(ersetzung);

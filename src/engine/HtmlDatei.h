@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/Kontext.h"
 
@@ -18,14 +19,26 @@ inline constexpr const char* kSicherungsendung = ".lfg.bak";
 /// it; a page's first <base href> decides what its later script strings
 /// name. A tag longer than 1 MiB, or a
 /// token longer than 64 KiB, is copied as it stands, so memory stays
-/// bounded whatever the file holds. When a link has changed, the old
-/// `pfad` + ".lfg.bak" is deleted, `pfad` becomes the backup and the work
-/// file takes its place
-/// (neither rename is checked); otherwise the work file is deleted.
+/// bounded whatever the file holds. When a link has changed, `pfad` becomes
+/// the backup and the work file takes its place (neither rename is checked);
+/// otherwise the work file is deleted. An existing backup is never deleted
+/// or replaced: the backup is the first free name of `pfad` + ".lfg.bak",
+/// ".lfg.bak.1", ".lfg.bak.2" and so on (SicherungsnameFuer).
 /// Throws EInOutError on a failed file operation (104 when `pfad` could not
 /// be opened in ten attempts, after a message through the Rueckmeldung).
 /// After any EInOutError, `pfad` holds exactly what it held before.
 void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad);
+
+/// The name of the backup a rewriting of `pfad` makes now: `pfad` +
+/// ".lfg.bak" when no entry of that name stands there, else the first of
+/// `pfad` + ".lfg.bak.1", ".lfg.bak.2", ... that is free. Empty when none up
+/// to kHoechsteSicherungsnummer is.
+inline constexpr int kHoechsteSicherungsnummer = 9999;
+std::string SicherungsnameFuer(Dateisystem& dateisystem, const std::string& pfad);
+
+/// Whether `name` is that of a backup: it ends in ".lfg.bak", or in
+/// ".lfg.bak." and a number.
+bool IstSicherungsname(std::string_view name);
 
 /// Deletes the file `pfad`; a failure has no effect at all.
 void LoescheDatei(Kontext& kontext, const std::string& pfad);
