@@ -22,7 +22,7 @@ constexpr std::size_t kPuffergroesse = 64 * 1024;
 // A work file made without an input to take the permissions from.
 constexpr unsigned kRechteOhneVorlage = 0600;
 
-[[noreturn]] void Scheitere(int fehler) { throw EInOutError(FehlercodeAusErrno(fehler)); }
+[[noreturn]] void Scheitere(int fehler) { throw EInOutError::AusErrno(fehler); }
 
 // The blocks of one call. The thread's own are kept for its next call, so a
 // file costs no allocation and no zeroing of its buffers; a call made while
@@ -236,8 +236,10 @@ void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const char*& sc
   const std::int32_t linksVorher = kontext.zaehler.AnzahlLinks;
 
   std::unique_ptr<Datei> eingabe;
+  int oeffnungsfehler = 0;
   for (int versuch = 0; versuch < kOeffnungsversuche; ++versuch) {
-    if (fs.OeffneZumLesen(pfad, eingabe) == 0 && eingabe) break;
+    oeffnungsfehler = fs.OeffneZumLesen(pfad, eingabe);
+    if (oeffnungsfehler == 0 && eingabe) break;
     eingabe.reset();
   }
   if (!eingabe) {
@@ -266,7 +268,7 @@ void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const char*& sc
   std::unique_ptr<Datei> ausgabe;
   schritt = "Anlegen der Arbeitsdatei";
   if (int f = fs.ErzeugeZumSchreiben(arbeitsdatei, modus, ausgabe)) Scheitere(f);
-  if (!eingabe) throw EInOutError(kDateiNichtOffen, pfad, "Öffnen");
+  if (!eingabe) throw EInOutError(kDateiNichtOffen, pfad, "Öffnen", oeffnungsfehler);
   // Before any byte is written, so that no one else can read a byte of it.
   if (mitVorlage) {
     schritt = "Übertragen von Eigentümer und Rechten";
@@ -313,7 +315,7 @@ void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad) {
     KonvertiereSeite(kontext, pfad, schritt);
   } catch (const EInOutError& fehler) {
     if (!fehler.Seite().empty()) throw;
-    throw EInOutError(fehler.Code(), pfad, schritt);
+    throw EInOutError(fehler.Code(), pfad, schritt, fehler.Systemfehler());
   }
 }
 

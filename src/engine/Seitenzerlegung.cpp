@@ -73,14 +73,39 @@ void Seitenzerleger::BeendeTag(Seitenempfaenger& empfaenger) {
   }
 }
 
+namespace {
+
+// Whether a "<" followed by `zweites` begins what is looked at (a tag that
+// may hold a reference, or with every reference a comment or declaration),
+// or text.
+bool TagAnsehen(Eingabeart art, char zweites) {
+  if (art == Eingabeart::SeiteAlle) return IstAsciiBuchstabe(zweites) || zweites == '!';
+  return KannLinkTagSein(zweites);
+}
+
+}  // namespace
+
 void Seitenzerleger::Lies(const char* daten, std::size_t anzahl, Seitenempfaenger& empfaenger) {
   const char* pos = daten;
   const char* const ende = daten + anzahl;
   while (pos < ende) {
     switch (zustand_) {
       case Zustand::Text: {
+        // Text and the tags that cannot hold a link go out as one stretch:
+        // most tags of a page are such, and a call per piece cost more than
+        // the scan.
+        const char* const anfang = pos;
         const char* lt = FindeZeichen(pos, ende, '<');
-        if (lt > pos) empfaenger.Text(pos, static_cast<std::size_t>(lt - pos));
+        while (lt + 1 < ende && !TagAnsehen(art_, lt[1])) {
+          const char* gt = FindeZeichen(lt + 1, ende, '>');
+          if (gt == ende) {
+            empfaenger.Text(anfang, static_cast<std::size_t>(ende - anfang));
+            zustand_ = Zustand::FremderTag;
+            return;
+          }
+          lt = FindeZeichen(gt + 1, ende, '<');
+        }
+        if (lt > anfang) empfaenger.Text(anfang, static_cast<std::size_t>(lt - anfang));
         if (lt == ende) return;
         gehalten_.assign(1, '<');
         zustand_ = Zustand::Tag;
@@ -95,9 +120,7 @@ void Seitenzerleger::Lies(const char* daten, std::size_t anzahl, Seitenempfaenge
           break;
         }
         if (gehalten_.size() == 1) {
-          const bool ansehen =
-              art_ == Eingabeart::SeiteAlle ? IstAsciiBuchstabe(*pos) : KannLinkTagSein(*pos);
-          if (!ansehen) {
+          if (!TagAnsehen(art_, *pos)) {
             GibGehaltenAus(empfaenger);
             zustand_ = Zustand::FremderTag;
             break;

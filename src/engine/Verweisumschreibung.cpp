@@ -1,5 +1,6 @@
 #include "engine/Verweisumschreibung.h"
 
+#include <array>
 #include <vector>
 
 #include "engine/Hostnamen.h"
@@ -10,13 +11,23 @@
 namespace linkfeger {
 namespace {
 
+// Per byte: what it asks to be decoded, as a set of these bits.
+constexpr unsigned kEntitaet = 1, kProzent = 2, kRueckstrich = 4;
+constexpr std::array<unsigned char, 256> kAnlaesse = [] {
+  std::array<unsigned char, 256> t{};
+  t['&'] = kEntitaet;
+  t['%'] = kProzent;
+  t['\\'] = kRueckstrich;
+  return t;
+}();
+
 bool BrauchtDekodierung(Verweisart art, std::string_view roh, bool html, bool prozent) {
+  const bool rueckstrich = art != Verweisart::Attribut && art != Verweisart::SrcsetEintrag &&
+                           art != Verweisart::Weiterleitung;
+  const unsigned maske =
+      (html ? kEntitaet : 0u) | (prozent ? kProzent : 0u) | (rueckstrich ? kRueckstrich : 0u);
   for (char c : roh) {
-    if ((c == '&' && html) || (c == '%' && prozent)) return true;
-    if (c == '\\' && art != Verweisart::Attribut && art != Verweisart::SrcsetEintrag &&
-        art != Verweisart::Weiterleitung) {
-      return true;
-    }
+    if ((kAnlaesse[static_cast<unsigned char>(c)] & maske) != 0) return true;
   }
   return false;
 }
@@ -103,12 +114,21 @@ std::string VerweisAlsText(Verweisart art, std::string_view roh, bool html, bool
   return Utf8AlsCp1252(utf8);
 }
 
+void BereinigeVerweis(Verweisart art, std::string_view roh, bool html, bool istUtf8, bool prozent,
+                      std::string& normalisiert) {
+  if (!BrauchtDekodierung(art, roh, html, prozent) && (!istUtf8 || !HatMehrbyteZeichen(roh))) {
+    BereinigeName(roh, normalisiert);
+    return;
+  }
+  BereinigeName(VerweisAlsText(art, roh, html, istUtf8, prozent), normalisiert);
+}
+
 bool NormalisiereVerweis(Verweisart art, std::string_view roh, bool html, bool istUtf8,
                          bool prozent, char anfuehrung, std::string& neu) {
   const Verweisteile teile = TeileVerweis(roh);
   if (teile.fremd || teile.pfad.empty()) return false;
   thread_local std::string normalisiert;
-  BereinigeName(VerweisAlsText(art, teile.pfad, html, istUtf8, prozent), normalisiert);
+  BereinigeVerweis(art, teile.pfad, html, istUtf8, prozent, normalisiert);
   // A name that normalizes to nothing keeps its own (as the walk keeps it),
   // so the reference to it stays too.
   if (normalisiert.empty() || normalisiert == "." || normalisiert == "..") return false;
