@@ -38,8 +38,9 @@ Optionen:
                        link- und v:-Tags in .htm- und .html-Dateien an.
                        Alles andere bleibt, wie es ist: Links in einfachen
                        oder ohne Anführungszeichen, area, script, iframe,
-                       input, background, srcset, meta refresh, CSS und
-                       .css-Dateien, Pfade in Skripten. Diese Verweise
+                       input, base, background, srcset, meta refresh,
+                       <!--#include -->, CSS, Pfade in Skripten, und
+                       .css-, .js-, .shtml-Dateien. Diese Verweise
                        führen dann ins Leere, denn ihre Ziele werden
                        trotzdem umbenannt
       --journal DATEI  schreibt jede Änderung in DATEI (JSON Lines), damit
