@@ -176,9 +176,20 @@ void LoescheDatei(Kontext& kontext, const std::string& pfad) { kontext.dateisyst
 
 namespace {
 
+// `basis` + ".1", ".2", ...: the first that names no entry, or the first
+// that cannot be looked up (creating it then fails with the reason).
+std::string FreierNummernname(Dateisystem& fs, const std::string& basis) {
+  for (unsigned nummer = 1;; ++nummer) {
+    std::string name = basis + "." + std::to_string(nummer);
+    Eintragsart art{};
+    if (fs.ErmittleArt(name, art) != 0) return name;
+  }
+}
+
 // The rewriting itself; `schritt` names the step under way, for an
 // EInOutError that ends it.
-void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const char*& schritt) {
+void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const Fremdbelegung& fremd,
+                      const char*& schritt) {
   Dateisystem& fs = kontext.dateisystem;
   bool Geaendert = false;
   const std::int32_t linksVorher = kontext.zaehler.AnzahlLinks;
@@ -210,7 +221,9 @@ void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const char*& sc
     }
   }
 
-  const std::string arbeitsdatei = pfad + kArbeitsendung;
+  // A work file left by an earlier run under the plain name is emptied.
+  const std::string arbeitsdatei =
+      fremd.arbeitsdatei ? FreierNummernname(fs, pfad + kArbeitsendung) : pfad + kArbeitsendung;
   std::unique_ptr<Datei> ausgabe;
   schritt = "Anlegen der Arbeitsdatei";
   if (int f = fs.ErzeugeZumSchreiben(arbeitsdatei, modus, ausgabe)) Scheitere(f);
@@ -235,10 +248,12 @@ void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const char*& sc
   if (int f = ausgabe->Schliesse()) Scheitere(f);
 
   if (Geaendert) {
-    Ersetzung ersetzung{pfad, arbeitsdatei, pfad + kSicherungsendung,
+    Ersetzung ersetzung{pfad, arbeitsdatei,
+                        fremd.sicherung ? FreierNummernname(fs, pfad + kSicherungsendung)
+                                        : pfad + kSicherungsendung,
                         kontext.zaehler.AnzahlLinks - linksVorher};
     kontext.rueckmeldung.VorErsetzen(ersetzung);
-    LoescheDatei(kontext, ersetzung.sicherung);
+    if (!fremd.sicherung) LoescheDatei(kontext, ersetzung.sicherung);
     ersetzung.fehlerSicherung = fs.BenenneUm(pfad, ersetzung.sicherung);
     ersetzung.fehlerErsetzen = fs.BenenneUm(arbeitsdatei, pfad);
     kontext.rueckmeldung.NachErsetzen(ersetzung);
@@ -253,10 +268,10 @@ void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const char*& sc
 
 }  // namespace
 
-void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad) {
+void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad, const Fremdbelegung& fremd) {
   const char* schritt = "Öffnen";
   try {
-    KonvertiereSeite(kontext, pfad, schritt);
+    KonvertiereSeite(kontext, pfad, fremd, schritt);
   } catch (const EInOutError& fehler) {
     if (!fehler.Seite().empty()) throw;
     throw EInOutError(fehler.Code(), pfad, schritt);

@@ -29,6 +29,11 @@ bool IstHtmlName(std::string_view name);
 /// are rewritten only with Optionen::alleVerweise.
 bool IstCssName(std::string_view name);
 
+/// True when a name ends like one of the names a run makes for itself: a
+/// page's work file (".lfg.tmp") or backup (".lfg.bak"), or an entry's
+/// temporary name (".argh!").
+bool IstLaufname(std::string_view name);
+
 /// `verzeichnis` + "/" + `name`, without looking at whether `verzeichnis`
 /// ends in a separator already.
 std::string VerbindePfad(const std::string& verzeichnis, std::string_view name);

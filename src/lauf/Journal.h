@@ -113,6 +113,7 @@ class Journal {
   /// the file created last with the check value of what it holds so far.
   struct Umbenennungsstand {
     bool offen = false;
+    bool direkt = false;  ///< Umbenennung::direkt
     std::string alt, temporaer, neu;
   } umbenennung;
   struct Erzeugt {
