@@ -5,7 +5,10 @@
 # desktop-file-validate, lintian reports no errors or warnings, each package
 # installs alone with dpkg -i, its program finds its libraries,
 # linkfeger-cli --version names the version, and dpkg -r and dpkg -P leave
-# none of its files behind.
+# none of its files behind. Last, the upgrade from the time when Linkfeger
+# was one package: a linkfeger 0.83 that holds /usr/bin/linkfeger-cli, built
+# here, is installed and then upgraded to the pair in one dpkg call, as apt
+# makes it; linkfeger-cli takes the file over (Replaces, Breaks).
 #
 # Usage: packaging/pruefe-paket.sh [build directory]   (default build/paket)
 # Installs and removes the packages on this machine, so it runs as root (CI)
@@ -174,5 +177,60 @@ installiere_und_entferne() {
 entferne_alte_pakete
 installiere_und_entferne linkfeger-cli "${cli_dateien[@]}"
 installiere_und_entferne linkfeger "${fenster_dateien[@]}"
+
+# The one package of release 0.83: the window and the command line together.
+alte_version=0.83
+dpkg --compare-versions "$alte_version" lt "$version" ||
+  fehler "die Version $version ist nicht neuer als $alte_version"
+for feld in Replaces Breaks; do
+  wert=$(dpkg-deb --field "$(deb_von linkfeger-cli)" "$feld")
+  [ "$wert" = "linkfeger (<< $version)" ] ||
+    fehler "linkfeger-cli: $feld ist '$wert', nicht 'linkfeger (<< $version)'"
+done
+schritt "baue das eine Paket linkfeger $alte_version"
+alt=$auspack/alt
+mkdir -p "$alt/DEBIAN" "$alt/usr/bin" "$alt/usr/share/doc/linkfeger"
+cat >"$alt/DEBIAN/control" <<STEUER
+Package: linkfeger
+Version: $alte_version
+Architecture: $arch
+Maintainer: Linkfeger-Team <team@linkfeger.example>
+Section: web
+Priority: optional
+Description: Macht Windows-Websites fit für Apache
+ Das eine Paket von Linkfeger $alte_version: Fenster und Kommandozeile.
+STEUER
+for programm in linkfeger linkfeger-cli; do
+  printf '#!/bin/sh\necho "Linkfeger %s"\n' "$alte_version" >"$alt/usr/bin/$programm"
+  chmod 755 "$alt/usr/bin/$programm"
+done
+printf 'Linkfeger %s\n' "$alte_version" >"$alt/usr/share/doc/linkfeger/copyright"
+alt_deb=$auspack/linkfeger_${alte_version}_$arch.deb
+dpkg-deb --build --root-owner-group "$alt" "$alt_deb" >/dev/null
+
+schritt "Aufstieg von linkfeger $alte_version auf linkfeger-cli und linkfeger $version"
+als_root dpkg --install "$alt_deb"
+[ "$(/usr/bin/linkfeger-cli --version)" = "Linkfeger $alte_version" ] ||
+  fehler "das alte Paket hat /usr/bin/linkfeger-cli nicht installiert"
+# apt installs both in one dpkg call, and lets dpkg deconfigure what the new
+# linkfeger-cli breaks until the new linkfeger is unpacked too.
+als_root dpkg --auto-deconfigure --install "$(deb_von linkfeger-cli)" "$(deb_von linkfeger)"
+for paket in "${pakete[@]}"; do
+  [ "$(zustand "$paket")" = installed ] || fehler "$paket ist nach dem Aufstieg nicht installiert"
+  neu=$(dpkg-query -W -f='${Version}' "$paket")
+  [ "$neu" = "$version" ] || fehler "$paket hat nach dem Aufstieg die Version $neu"
+done
+besitzer=$(dpkg-query -S /usr/bin/linkfeger-cli | cut -d: -f1)
+[ "$besitzer" = linkfeger-cli ] || fehler "/usr/bin/linkfeger-cli gehört nach dem Aufstieg $besitzer"
+grep -qxF "Linkfeger $version" <<<"$(/usr/bin/linkfeger-cli --version)" ||
+  fehler "/usr/bin/linkfeger-cli ist nach dem Aufstieg nicht die neue"
+als_root dpkg --purge "${pakete[@]}"
+for paket in "${pakete[@]}"; do
+  case $(zustand "$paket") in
+    '' | not-installed) ;;
+    *) fehler "$paket ist nach dpkg -P noch im Zustand $(zustand "$paket")" ;;
+  esac
+done
+[ ! -e /usr/bin/linkfeger-cli ] || fehler "/usr/bin/linkfeger-cli ist nach dpkg -P noch da"
 
 schritt "alles in Ordnung: $(deb_von linkfeger-cli) $(deb_von linkfeger)"

@@ -33,6 +33,8 @@ pakete=(
   chromium
   # the .deb and its checks
   desktop-file-utils lintian dpkg-dev fakeroot file
+  # the manual pages are checked with groff
+  groff-base
 )
 
 if [ "$(id -u)" -ne 0 ]; then

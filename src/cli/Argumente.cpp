@@ -16,7 +16,9 @@ Groß- und Kleinschreibung unterscheidet: Jede Datei und jedes Verzeichnis
 unter STARTVERZEICHNIS bekommt einen bereinigten Namen (Kleinbuchstaben,
 Ziffern und wenige Satzzeichen; ä wird ae, ß wird ss), und die lokalen Links
 in allen HTML-Dateien werden ebenso angepasst. Der alte Inhalt einer
-angepassten HTML-Datei bleibt als DATEI.lfg.bak daneben. Mehrere
+angepassten HTML-Datei bleibt als DATEI.lfg.bak daneben; steht dort schon
+die Sicherung eines früheren Laufs, bleibt sie, und die neue heißt
+DATEI.lfg.bak.1 (.2 und so fort). Mehrere
 Startverzeichnisse werden nacheinander umgewandelt, jedes mit eigenem
 Bericht; nach -- ist jedes Argument ein Startverzeichnis, auch wenn es mit
 - beginnt.
@@ -71,6 +73,10 @@ Sicher arbeiten:
   linkfeger-cli -a --journal lauf.jsonl --umleitungen umleitungen.conf web
   linkfeger-cli --pruefe web           dann prüfen, was ins Leere führt
   linkfeger-cli --undo lauf.jsonl      bei Bedarf alles zurücknehmen
+
+Sicherungen aufräumen, wenn die Site gut ist (danach holt --undo die alten
+Seiten nicht mehr zurück und lässt die umgewandelten stehen):
+  find web -type f \( -name '*.lfg.bak' -o -name '*.lfg.bak.[0-9]*' \) -delete
 )";
 }
 

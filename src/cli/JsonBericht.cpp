@@ -58,6 +58,8 @@ nlohmann::json LaufAlsJson(const Laufausgang& ausgang, int exitcode, const Laufb
         ausgang.fehlertext.empty() ? std::string("Lauf angehalten") : ausgang.fehlertext;
     fehler = {
         {"code", ausgang.eaCode ? nlohmann::json(*ausgang.eaCode) : nlohmann::json()},
+        {"fehler", ausgang.systemfehler ? nlohmann::json(Systemfehlername(ausgang.systemfehler))
+                                        : nlohmann::json()},
         {"text", text},
         {"bei", ausgang.fehlerbei.empty() ? nlohmann::json() : PfadAlsJson(ausgang.fehlerbei)},
         {"schritt",

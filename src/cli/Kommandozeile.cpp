@@ -140,11 +140,7 @@ void ZeigeAbbruch(const Laufausgang& ausgang, std::ostream& fehler) {
   }
   std::string zeile = "abgebrochen";
   if (!ausgang.fehlerbei.empty()) zeile += " bei " + Anzeigepfad(ausgang.fehlerbei);
-  std::string grund = ausgang.fehlerschritt;
-  if (ausgang.eaCode && *ausgang.eaCode > 1000) {
-    grund += (grund.empty() ? "" : ": ") + Systemfehlertext(*ausgang.eaCode - 1000);
-  }
-  if (!grund.empty()) zeile += " (" + grund + ")";
+  if (const std::string grund = ausgang.Ursache(); !grund.empty()) zeile += " (" + grund + ")";
   const Laufzaehler& z = ausgang.zaehler;
   const std::string zahlen = std::to_string(z.AnzahlUmbenannt) + " Dateien umbenannt und " +
                              std::to_string(z.AnzahlLinks) + " Links angepasst";

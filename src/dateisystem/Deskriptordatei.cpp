@@ -1,6 +1,7 @@
 #include "dateisystem/Deskriptordatei.h"
 
 #include "dateisystem/Zugriffsrechte.h"
+#include "text/Systemfehler.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -81,7 +82,7 @@ int Deskriptordatei::LiesZugriff(Zugriff& zugriff) {
   std::string namen;
   if (int f = LiesVariabel(namen, [&](char* p, std::size_t n) { return flistxattr(fd_, p, n); })) {
     if (!KeineAttribute(f))
-      zugriff.attributeUnvollstaendig = "Attribute nicht lesbar (" + Fehlertext(f) + ")";
+      zugriff.attributeUnvollstaendig = "Attribute nicht lesbar (" + Systemfehlertext(f) + ")";
     return 0;
   }
   for (std::size_t anfang = 0; anfang < namen.size();) {
@@ -94,7 +95,7 @@ int Deskriptordatei::LiesZugriff(Zugriff& zugriff) {
         wert, [&](char* p, std::size_t n) { return fgetxattr(fd_, name.c_str(), p, n); });
     if (f == ENODATA) continue;  // removed meanwhile
     if (f != 0) {
-      zugriff.attributeUnvollstaendig = name + " nicht lesbar (" + Fehlertext(f) + ")";
+      zugriff.attributeUnvollstaendig = name + " nicht lesbar (" + Systemfehlertext(f) + ")";
       continue;
     }
     zugriff.attribute.emplace_back(name, std::move(wert));
@@ -124,7 +125,7 @@ int Deskriptordatei::UebernimmZugriff(const Zugriff& vorlage, std::string& verlu
     }
   }
   if (!fehlend.empty()) {
-    melde("Attribute nicht übernommen: " + fehlend + " (" + Fehlertext(attributfehler) + ")");
+    melde("Attribute nicht übernommen: " + fehlend + " (" + Systemfehlertext(attributfehler) + ")");
   }
 
   struct stat st;
@@ -138,8 +139,8 @@ int Deskriptordatei::UebernimmZugriff(const Zugriff& vorlage, std::string& verlu
       uebertragen.gruppe =
           st.st_gid == vorlage.gruppe || fchown(fd_, static_cast<uid_t>(-1), vorlage.gruppe) == 0;
       if (!uebertragen.eigentuemer)
-        melde("Eigentümer nicht übernommen (" + Fehlertext(fehler) + ")");
-      if (!uebertragen.gruppe) melde("Gruppe nicht übernommen (" + Fehlertext(fehler) + ")");
+        melde("Eigentümer nicht übernommen (" + Systemfehlertext(fehler) + ")");
+      if (!uebertragen.gruppe) melde("Gruppe nicht übernommen (" + Systemfehlertext(fehler) + ")");
     }
   }
 
@@ -154,7 +155,7 @@ int Deskriptordatei::UebernimmZugriff(const Zugriff& vorlage, std::string& verlu
   if (fchmod(fd_, rechte) != 0) return errno;
   if (acl != nullptr) {
     if (fsetxattr(fd_, kZugriffsAcl, acl->data(), acl->size(), 0) != 0) {
-      melde("ACL nicht übernommen (" + Fehlertext(errno) + ")");
+      melde("ACL nicht übernommen (" + Systemfehlertext(errno) + ")");
       uebertragen.acl = false;
     }
   } else if (!vorlage.attributeUnvollstaendig.empty()) {
@@ -165,7 +166,7 @@ int Deskriptordatei::UebernimmZugriff(const Zugriff& vorlage, std::string& verlu
       // An inherited ACL that stays: nothing for the group class at all.
       const int fehler = errno;
       if (fchmod(fd_, EngsteRechte(vorlage, uebertragen) & 0707) != 0) return errno;
-      melde("geerbte ACL nicht entfernt (" + Fehlertext(fehler) + ")");
+      melde("geerbte ACL nicht entfernt (" + Systemfehlertext(fehler) + ")");
       return 0;
     }
   }

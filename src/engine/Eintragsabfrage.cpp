@@ -23,8 +23,8 @@ void OhneSchlussstrich(std::string& pfad) {
 }  // namespace
 
 Eintragsabfrage::Eintragsabfrage(Dateisystem& dateisystem, const std::string& seite,
-                                 std::string wurzel)
-    : dateisystem_(dateisystem), wurzel_(std::move(wurzel)) {
+                                 std::string wurzel, bool aufwaerts)
+    : dateisystem_(dateisystem), wurzel_(std::move(wurzel)), aufwaerts_(aufwaerts) {
   const std::size_t schnitt = seite.rfind('/');
   verzeichnis_ = schnitt == std::string::npos ? std::string(".") : seite.substr(0, schnitt);
   OhneSchlussstrich(verzeichnis_);
@@ -63,7 +63,32 @@ const Eintragsabfrage::Listing* Eintragsabfrage::Liste(const std::string& pfad) 
   return &zuletzt_.front();
 }
 
+void Eintragsabfrage::SetzeBasis(std::string_view basis) {
+  const std::size_t schnitt = basis.rfind('/');
+  basis_ =
+      schnitt == std::string_view::npos ? std::string() : std::string(basis.substr(0, schnitt + 1));
+}
+
 bool Eintragsabfrage::NenntEintrag(std::string_view pfad) {
+  if (pfad.starts_with("/")) return NenntEintragAb(wurzel_, pfad);
+  if (!basis_.empty()) {
+    const std::string mitBasis = basis_ + std::string(pfad);
+    return NenntEintragAb(basis_.starts_with("/") ? wurzel_ : verzeichnis_, mitBasis);
+  }
+  std::string aktuell = verzeichnis_;
+  for (;;) {
+    if (NenntEintragAb(aktuell, pfad)) return true;
+    const std::size_t schnitt = aktuell.rfind('/');
+    if (!aufwaerts_ || aktuell == wurzel_ || schnitt == std::string::npos ||
+        schnitt < wurzel_.size()) {
+      return false;
+    }
+    aktuell.resize(schnitt);
+    OhneSchlussstrich(aktuell);
+  }
+}
+
+bool Eintragsabfrage::NenntEintragAb(std::string aktuell, std::string_view pfad) {
   // Dot segments go first, by the text alone, as a browser resolves them.
   std::vector<std::string_view> teile;
   std::size_t hoch = 0;
@@ -83,7 +108,6 @@ bool Eintragsabfrage::NenntEintrag(std::string_view pfad) {
   }
   if (teile.empty()) return false;
 
-  std::string aktuell = pfad.starts_with("/") ? wurzel_ : verzeichnis_;
   for (; hoch > 0; --hoch) {
     const std::size_t schnitt = aktuell.rfind('/');
     if (aktuell == wurzel_ || schnitt == std::string::npos || schnitt < wurzel_.size()) {

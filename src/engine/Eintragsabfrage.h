@@ -25,12 +25,24 @@ namespace linkfeger {
 class Eintragsabfrage : public Eintragspruefung {
  public:
   /// `seite` is the page's host path; `wurzel` the start directory (empty:
-  /// the page's directory).
-  Eintragsabfrage(Dateisystem& dateisystem, const std::string& seite, std::string wurzel);
+  /// the page's directory). With `aufwaerts` (for a script file, whose
+  /// strings are written relative to the pages that load it) a relative path
+  /// also counts when it names an entry from any directory above the page's,
+  /// up to `wurzel`.
+  Eintragsabfrage(Dateisystem& dateisystem, const std::string& seite, std::string wurzel,
+                  bool aufwaerts = false);
 
   bool NenntEintrag(std::string_view pfad) override;
 
+  /// From now on relative paths resolve against `basis` (a page's <base
+  /// href>, as FindeBasis gives it, by the names of the tree after the run):
+  /// against its directory part, from the start directory when it begins
+  /// with "/", else from the page's directory.
+  void SetzeBasis(std::string_view basis);
+
  private:
+  bool NenntEintragAb(std::string aktuell, std::string_view pfad);
+
   struct Name {
     std::string host;  ///< as the host gives it
     bool verzeichnis = false;
@@ -44,6 +56,8 @@ class Eintragsabfrage : public Eintragspruefung {
   Dateisystem& dateisystem_;
   std::string verzeichnis_;
   std::string wurzel_;
+  bool aufwaerts_;
+  std::string basis_;           ///< the directory part of the base, "" when there is none
   std::list<Listing> zuletzt_;  ///< most recent first
 };
 

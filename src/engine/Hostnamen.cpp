@@ -113,6 +113,37 @@ void HaengeUtf8An(std::string& aus, char32_t zeichen) {
   }
 }
 
+bool IstGewissNfc(std::string_view utf8) {
+  const char* const anfang = utf8.data();
+  const char* const ende = anfang + utf8.size();
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    pos = static_cast<std::size_t>(FindeMehrbyteZeichen(anfang + pos, ende) - anfang);
+    if (pos == utf8.size()) break;
+    char32_t zeichen;
+    const std::size_t laenge = DekodiereZeichen(utf8, pos, zeichen);
+    if (laenge == 0) return false;
+    pos += laenge;
+    // Below U+0300 every character is its own NFC and none combines with
+    // the one before it: the Latin letters of a Windows site never get past
+    // this.
+    if (zeichen < 0x300) continue;
+    // The Hangul vowels and trailing consonants compose by rule, not by the
+    // table that comb_index points into; utf8proc takes U+11A7 for one too.
+    if ((zeichen >= 0x1161 && zeichen <= 0x1175) || (zeichen >= 0x11A7 && zeichen <= 0x11C2)) {
+      return false;
+    }
+    const utf8proc_property_t* e = utf8proc_get_property(static_cast<utf8proc_int32_t>(zeichen));
+    // A mark that may be reordered, a character that may be the second of a
+    // pair (the table flags those from 0x8000 on), and any canonical
+    // decomposition (the one that does not compose back among them) may
+    // change; so may whatever comes after them.
+    if (e->combining_class != 0) return false;
+    if (e->comb_index != UINT16_MAX && e->comb_index >= 0x8000) return false;
+    if (e->decomp_type == 0 && e->decomp_seqindex != UINT16_MAX) return false;
+  }
+  return true;
+}
+
 std::string NachNfc(std::string_view utf8) {
   utf8proc_uint8_t* ergebnis = nullptr;
   const utf8proc_ssize_t laenge =
@@ -161,11 +192,11 @@ bool HatMehrbyteZeichen(std::string_view bytes) {
 
 std::string Utf8AlsCp1252(std::string_view eingabe) {
   // Composed first, so that every letter with a Windows-1252 counterpart
-  // finds it whether it came composed or decomposed. Only a string with a
-  // combining mark (U+0300 and up, from byte 0xCC on) can change.
+  // finds it whether it came composed or decomposed; where composing cannot
+  // change a thing, it is left out.
   std::string komponiert;
   std::string_view utf8 = eingabe;
-  if (HatMehrbyteZeichen(eingabe) && IstGueltigesUtf8(eingabe)) {
+  if (HatMehrbyteZeichen(eingabe) && IstGueltigesUtf8(eingabe) && !IstGewissNfc(eingabe)) {
     komponiert = NachNfc(eingabe);
     utf8 = komponiert;
   }

@@ -24,6 +24,12 @@ std::string HostnameAlsText(std::string_view name);
 /// Decodes valid UTF-8 as HostnameAlsText does, without the fallback.
 std::string Utf8AlsCp1252(std::string_view utf8);
 
+/// True when `utf8` is in Unicode normalization form C for certain, told
+/// from its characters alone without composing it: always for text below
+/// U+0300. False where composing might change it, and for text that is no
+/// valid UTF-8.
+bool IstGewissNfc(std::string_view utf8);
+
 /// `utf8` (valid UTF-8) in Unicode normalization form C.
 std::string NachNfc(std::string_view utf8);
 

@@ -6,8 +6,10 @@
 
 #include "engine/EAFehler.h"
 #include "engine/Eintragsabfrage.h"
+#include "engine/Hostnamen.h"
 #include "engine/Seitenzerlegung.h"
 #include "engine/Tagbearbeitung.h"
+#include "engine/Tagzerlegung.h"
 #include "engine/Verweisumschreibung.h"
 #include "engine/Verzeichnislauf.h"
 #include "engine/Zeichensuche.h"
@@ -20,7 +22,7 @@ constexpr std::size_t kPuffergroesse = 64 * 1024;
 // A work file made without an input to take the permissions from.
 constexpr unsigned kRechteOhneVorlage = 0600;
 
-[[noreturn]] void Scheitere(int fehler) { throw EInOutError(FehlercodeAusErrno(fehler)); }
+[[noreturn]] void Scheitere(int fehler) { throw EInOutError::AusErrno(fehler); }
 
 // The blocks of one call. The thread's own are kept for its next call, so a
 // file costs no allocation and no zeroing of its buffers; a call made while
@@ -105,6 +107,7 @@ class Umschreiber : public Seitenempfaenger {
     if (tagsMelden_) vorher_ = tag;
     if (alle_) {
       PasseVerweiseAn(tag, Geaendert_, kontext_.zaehler.AnzahlLinks, &Pruefung());
+      if (!basisGesehen_ && tag.size() > 5 && (tag[1] == 'b' || tag[1] == 'B')) MerkeBasis(tag);
     } else {
       PasseTagAn(tag, Geaendert_, kontext_.zaehler.AnzahlLinks);
     }
@@ -130,13 +133,32 @@ class Umschreiber : public Seitenempfaenger {
   }
 
   // Made on the first script string that may be a path, as most pages have
-  // none.
+  // none. A script's strings are written relative to the pages that load
+  // it, which most often stand in a directory above it.
   Eintragsabfrage& Pruefung() {
     if (!abfrage_) {
-      abfrage_ =
-          std::make_unique<Eintragsabfrage>(kontext_.dateisystem, pfad_, kontext_.startverzeichnis);
+      abfrage_ = std::make_unique<Eintragsabfrage>(kontext_.dateisystem, pfad_,
+                                                   kontext_.startverzeichnis, IstSkriptName(pfad_));
+      if (basisGesehen_) abfrage_->SetzeBasis(basis_);
     }
     return *abfrage_;
+  }
+
+  // The first <base href> of the page: what its later relative references
+  // name, looked up by the names the tree has after the run.
+  void MerkeBasis(const std::string& tag) {
+    ZerlegeTag(tag, zerlegung_);
+    std::string basis;
+    if (!FindeBasis(tag, zerlegung_, basis)) return;
+    basisGesehen_ = true;
+    std::string neu;
+    const bool utf8 = HatMehrbyteZeichen(basis) && IstGueltigesUtf8(basis);
+    basis_ = std::string(
+        TeileVerweis(NormalisiereVerweis(Verweisart::Attribut, basis, false, utf8, true, 0, neu)
+                         ? neu
+                         : basis)
+            .pfad);
+    if (abfrage_) abfrage_->SetzeBasis(basis_);
   }
 
   Kontext& kontext_;
@@ -147,6 +169,9 @@ class Umschreiber : public Seitenempfaenger {
   const bool tagsMelden_;
   std::string vorher_;
   std::unique_ptr<Eintragsabfrage> abfrage_;
+  bool basisGesehen_ = false;
+  std::string basis_;
+  Tagzerlegung zerlegung_;
 };
 
 // Copies the input into the output byte for byte, each tag and token that
@@ -156,7 +181,9 @@ void KopiereMitTags(Kontext& kontext, const std::string& pfad, Datei& eingabe,
                     Ausgabepuffer& ausgabe, char* puffer, bool& Geaendert) {
   Eingabeart art = Eingabeart::SeiteKlassisch;
   if (kontext.optionen.alleVerweise) {
-    art = IstCssName(pfad) ? Eingabeart::Stilvorlage : Eingabeart::SeiteAlle;
+    art = IstCssName(pfad)      ? Eingabeart::Stilvorlage
+          : IstSkriptName(pfad) ? Eingabeart::Skriptdatei
+                                : Eingabeart::SeiteAlle;
   }
   Seitenzerleger zerleger(art);
   Umschreiber umschreiber(kontext, pfad, ausgabe, Geaendert);
@@ -176,15 +203,39 @@ void LoescheDatei(Kontext& kontext, const std::string& pfad) { kontext.dateisyst
 
 namespace {
 
-// `basis` + ".1", ".2", ...: the first that names no entry, or the first
-// that cannot be looked up (creating it then fails with the reason).
-std::string FreierNummernname(Dateisystem& fs, const std::string& basis) {
-  for (unsigned nummer = 1;; ++nummer) {
-    std::string name = basis + "." + std::to_string(nummer);
-    Eintragsart art{};
-    if (fs.ErmittleArt(name, art) != 0) return name;
+// `name` when no entry bears it, else the first free of `name` + ".1", ".2",
+// ...; empty when none up to kHoechsteSicherungsnummer is.
+std::string ErsterFreierName(Dateisystem& dateisystem, std::string name) {
+  const std::size_t stamm = name.size();
+  for (int nummer = 1;; ++nummer) {
+    Eintragsart art;
+    if (dateisystem.ErmittleArt(name, art) == ENOENT) return name;
+    if (nummer > kHoechsteSicherungsnummer) return {};
+    name.resize(stamm);
+    name.push_back('.');
+    name += std::to_string(nummer);
   }
 }
+
+}  // namespace
+
+std::string SicherungsnameFuer(Dateisystem& dateisystem, const std::string& pfad) {
+  // Only a name that nothing bears is free: a backup of an earlier run may
+  // be the only copy of the page as it came.
+  return ErsterFreierName(dateisystem, pfad + kSicherungsendung);
+}
+
+bool IstSicherungsname(std::string_view name) {
+  if (name.ends_with(kSicherungsendung)) return true;
+  const std::size_t punkt = name.find_last_of('.');
+  if (punkt == std::string_view::npos || punkt + 1 == name.size()) return false;
+  for (const char c : name.substr(punkt + 1)) {
+    if (c < '0' || c > '9') return false;
+  }
+  return name.substr(0, punkt).ends_with(kSicherungsendung);
+}
+
+namespace {
 
 // The rewriting itself; `schritt` names the step under way, for an
 // EInOutError that ends it.
@@ -195,8 +246,10 @@ void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const Fremdbele
   const std::int32_t linksVorher = kontext.zaehler.AnzahlLinks;
 
   std::unique_ptr<Datei> eingabe;
+  int oeffnungsfehler = 0;
   for (int versuch = 0; versuch < kOeffnungsversuche; ++versuch) {
-    if (fs.OeffneZumLesen(pfad, eingabe) == 0 && eingabe) break;
+    oeffnungsfehler = fs.OeffneZumLesen(pfad, eingabe);
+    if (oeffnungsfehler == 0 && eingabe) break;
     eingabe.reset();
   }
   if (!eingabe) {
@@ -223,11 +276,12 @@ void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const Fremdbele
 
   // A work file left by an earlier run under the plain name is emptied.
   const std::string arbeitsdatei =
-      fremd.arbeitsdatei ? FreierNummernname(fs, pfad + kArbeitsendung) : pfad + kArbeitsendung;
+      fremd.arbeitsdatei ? ErsterFreierName(fs, pfad + kArbeitsendung) : pfad + kArbeitsendung;
   std::unique_ptr<Datei> ausgabe;
   schritt = "Anlegen der Arbeitsdatei";
+  if (arbeitsdatei.empty()) Scheitere(EEXIST);
   if (int f = fs.ErzeugeZumSchreiben(arbeitsdatei, modus, ausgabe)) Scheitere(f);
-  if (!eingabe) throw EInOutError(kDateiNichtOffen, pfad, "Öffnen");
+  if (!eingabe) throw EInOutError(kDateiNichtOffen, pfad, "Öffnen", oeffnungsfehler);
   // Before any byte is written, so that no one else can read a byte of it.
   if (mitVorlage) {
     schritt = "Übertragen von Eigentümer und Rechten";
@@ -248,12 +302,12 @@ void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const Fremdbele
   if (int f = ausgabe->Schliesse()) Scheitere(f);
 
   if (Geaendert) {
-    Ersetzung ersetzung{pfad, arbeitsdatei,
-                        fremd.sicherung ? FreierNummernname(fs, pfad + kSicherungsendung)
-                                        : pfad + kSicherungsendung,
+    Ersetzung ersetzung{pfad, arbeitsdatei, SicherungsnameFuer(fs, pfad),
                         kontext.zaehler.AnzahlLinks - linksVorher};
+    // With every backup name taken, the rename to the first is refused: the
+    // page stays, its new content in the work file.
+    if (ersetzung.sicherung.empty()) ersetzung.sicherung = pfad + kSicherungsendung;
     kontext.rueckmeldung.VorErsetzen(ersetzung);
-    if (!fremd.sicherung) LoescheDatei(kontext, ersetzung.sicherung);
     ersetzung.fehlerSicherung = fs.BenenneUm(pfad, ersetzung.sicherung);
     ersetzung.fehlerErsetzen = fs.BenenneUm(arbeitsdatei, pfad);
     kontext.rueckmeldung.NachErsetzen(ersetzung);
@@ -274,7 +328,7 @@ void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad, const Fremd
     KonvertiereSeite(kontext, pfad, fremd, schritt);
   } catch (const EInOutError& fehler) {
     if (!fehler.Seite().empty()) throw;
-    throw EInOutError(fehler.Code(), pfad, schritt);
+    throw EInOutError(fehler.Code(), pfad, schritt, fehler.Systemfehler());
   }
 }
 

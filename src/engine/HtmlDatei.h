@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/Kontext.h"
 
@@ -10,34 +11,47 @@ namespace linkfeger {
 inline constexpr const char* kArbeitsendung = ".lfg.tmp";
 inline constexpr const char* kSicherungsendung = ".lfg.bak";
 
-/// Entries that stand under the work file's or the backup's name of a page
-/// because the walk of this run gave them that name. They are files of
-/// their own, never one of the page rewriting's: nothing empties, replaces
-/// or deletes them.
+/// What stands beside a page because the walk of this run gave it that
+/// name: a file of its own, never one of the page rewriting's, which
+/// nothing empties, replaces or deletes. (A backup's name is never taken
+/// from an entry that bears it, whoever named it: SicherungsnameFuer.)
 struct Fremdbelegung {
   bool arbeitsdatei = false;  ///< `pfad` + ".lfg.tmp" is such an entry
-  bool sicherung = false;     ///< `pfad` + ".lfg.bak" is such an entry
 };
 
 /// Copies `pfad` byte for byte into `pfad` + ".lfg.tmp", every tag through
 /// PasseTagAn; with Optionen::alleVerweise every tag, CSS token and script
-/// string through PasseVerweiseAn and PasseTokenAn instead, and a `pfad`
-/// ending in ".css" read as a stylesheet. A tag longer than 1 MiB, or a
+/// string through PasseVerweiseAn and PasseTokenAn instead, a `pfad`
+/// ending in ".css" read as a stylesheet and one ending in ".js" as a
+/// script, whose strings are looked up from its directory and each above
+/// it; a page's first <base href> decides what its later script strings
+/// name. A tag longer than 1 MiB, or a
 /// token longer than 64 KiB, is copied as it stands, so memory stays
-/// bounded whatever the file holds. When a link has changed, the old
-/// `pfad` + ".lfg.bak" is deleted, `pfad` becomes the backup and the work
-/// file takes its place
-/// (neither rename is checked); otherwise the work file is deleted.
+/// bounded whatever the file holds. When a link has changed, `pfad` becomes
+/// the backup and the work file takes its place (neither rename is checked);
+/// otherwise the work file is deleted. An existing backup is never deleted
+/// or replaced: the backup is the first free name of `pfad` + ".lfg.bak",
+/// ".lfg.bak.1", ".lfg.bak.2" and so on (SicherungsnameFuer).
 /// Throws EInOutError on a failed file operation (104 when `pfad` could not
 /// be opened in ten attempts, after a message through the Rueckmeldung).
 /// After any EInOutError, `pfad` holds exactly what it held before.
 ///
-/// Where `fremd` names the work file's or the backup's name as taken, that
-/// file of the call gets the first name of `pfad` + ".lfg.tmp.1", ".2", ...
-/// (".lfg.bak.1", ...) that names no entry, and an older backup is not
-/// deleted; Ersetzung gives the names used.
+/// Where `fremd` names the work file's name as taken, the work file gets
+/// the first of `pfad` + ".lfg.tmp.1", ".lfg.tmp.2", ... that names no
+/// entry; Ersetzung gives the name used.
 void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad,
                           const Fremdbelegung& fremd = {});
+
+/// The name of the backup a rewriting of `pfad` makes now: `pfad` +
+/// ".lfg.bak" when no entry of that name stands there, else the first of
+/// `pfad` + ".lfg.bak.1", ".lfg.bak.2", ... that is free. Empty when none up
+/// to kHoechsteSicherungsnummer is.
+inline constexpr int kHoechsteSicherungsnummer = 9999;
+std::string SicherungsnameFuer(Dateisystem& dateisystem, const std::string& pfad);
+
+/// Whether `name` is that of a backup: it ends in ".lfg.bak", or in
+/// ".lfg.bak." and a number.
+bool IstSicherungsname(std::string_view name);
 
 /// Deletes the file `pfad`; a failure has no effect at all.
 void LoescheDatei(Kontext& kontext, const std::string& pfad);

@@ -40,8 +40,8 @@ struct Fortsetzung {
 };
 
 /// A rewritten file whose complete, closed work file is to take its place:
-/// the old `sicherung` is deleted, `datei` is renamed to `sicherung`, and
-/// `arbeitsdatei` to `datei`.
+/// `datei` is renamed to `sicherung` (a name no entry bore when it was
+/// chosen; nothing is replaced), and `arbeitsdatei` to `datei`.
 struct Ersetzung {
   std::string datei;
   std::string arbeitsdatei;

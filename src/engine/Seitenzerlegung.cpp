@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "text/Ascii.h"
 #include "engine/Tagbearbeitung.h"
 #include "engine/Tagzerlegung.h"
 #include "engine/Zeichensuche.h"
+#include "text/Ascii.h"
 
 namespace linkfeger {
 namespace {
@@ -17,7 +17,7 @@ bool IstCssNamenzeichen(char c) {
 
 // True while `gehalten` (lower-cased as it is compared) can still grow into
 // `wort`.
-bool IstAnfangVon(const std::string& gehalten, std::string_view wort) {
+bool IstAnfangVon(std::string_view gehalten, std::string_view wort) {
   if (gehalten.size() > wort.size()) return false;
   for (std::size_t i = 0; i < gehalten.size(); ++i) {
     if (KleinAscii(gehalten[i]) != wort[i]) return false;
@@ -29,6 +29,7 @@ bool IstAnfangVon(const std::string& gehalten, std::string_view wort) {
 
 Seitenzerleger::Seitenzerleger(Eingabeart art) : art_(art) {
   if (art_ == Eingabeart::Stilvorlage) BeginneInhalt(Element::Stilvorlage);
+  if (art_ == Eingabeart::Skriptdatei) BeginneInhalt(Element::Skriptdatei);
 }
 
 void Seitenzerleger::BeginneInhalt(Element element) {
@@ -72,14 +73,39 @@ void Seitenzerleger::BeendeTag(Seitenempfaenger& empfaenger) {
   }
 }
 
+namespace {
+
+// Whether a "<" followed by `zweites` begins what is looked at (a tag that
+// may hold a reference, or with every reference a comment or declaration),
+// or text.
+bool TagAnsehen(Eingabeart art, char zweites) {
+  if (art == Eingabeart::SeiteAlle) return IstAsciiBuchstabe(zweites) || zweites == '!';
+  return KannLinkTagSein(zweites);
+}
+
+}  // namespace
+
 void Seitenzerleger::Lies(const char* daten, std::size_t anzahl, Seitenempfaenger& empfaenger) {
   const char* pos = daten;
   const char* const ende = daten + anzahl;
   while (pos < ende) {
     switch (zustand_) {
       case Zustand::Text: {
+        // Text and the tags that cannot hold a link go out as one stretch:
+        // most tags of a page are such, and a call per piece cost more than
+        // the scan.
+        const char* const anfang = pos;
         const char* lt = FindeZeichen(pos, ende, '<');
-        if (lt > pos) empfaenger.Text(pos, static_cast<std::size_t>(lt - pos));
+        while (lt + 1 < ende && !TagAnsehen(art_, lt[1])) {
+          const char* gt = FindeZeichen(lt + 1, ende, '>');
+          if (gt == ende) {
+            empfaenger.Text(anfang, static_cast<std::size_t>(ende - anfang));
+            zustand_ = Zustand::FremderTag;
+            return;
+          }
+          lt = FindeZeichen(gt + 1, ende, '<');
+        }
+        if (lt > anfang) empfaenger.Text(anfang, static_cast<std::size_t>(lt - anfang));
         if (lt == ende) return;
         gehalten_.assign(1, '<');
         zustand_ = Zustand::Tag;
@@ -87,10 +113,14 @@ void Seitenzerleger::Lies(const char* daten, std::size_t anzahl, Seitenempfaenge
         break;
       }
       case Zustand::Tag: {
+        if (gehalten_.size() == 1 && art_ == Eingabeart::SeiteAlle && *pos == '!') {
+          gehalten_.push_back('!');
+          ++pos;
+          zustand_ = Zustand::Auszeichnung;
+          break;
+        }
         if (gehalten_.size() == 1) {
-          const bool ansehen =
-              art_ == Eingabeart::SeiteAlle ? IstAsciiBuchstabe(*pos) : KannLinkTagSein(*pos);
-          if (!ansehen) {
+          if (!TagAnsehen(art_, *pos)) {
             GibGehaltenAus(empfaenger);
             zustand_ = Zustand::FremderTag;
             break;
@@ -119,6 +149,25 @@ void Seitenzerleger::Lies(const char* daten, std::size_t anzahl, Seitenempfaenge
         if (gt != ende) zustand_ = Zustand::Text;
         break;
       }
+      case Zustand::Auszeichnung:
+        // "<!" so far: "<!--" opens a comment, anything else is a
+        // declaration, which ends at the next ">", this byte included.
+        if (*pos != '-') {
+          GibGehaltenAus(empfaenger);
+          zustand_ = Zustand::FremderTag;
+          break;
+        }
+        gehalten_.push_back('-');
+        ++pos;
+        if (gehalten_.size() == 4) {
+          zustand_ = Zustand::Kommentar;
+          kommentarteil_ = Kommentarteil::Offen;
+          koerper_ = 0;
+        }
+        break;
+      case Zustand::Kommentar:
+        pos = LiesKommentar(pos, ende, empfaenger);
+        break;
       case Zustand::Inhalt:
         pos = LiesInhalt(pos, ende, empfaenger);
         break;
@@ -126,10 +175,71 @@ void Seitenzerleger::Lies(const char* daten, std::size_t anzahl, Seitenempfaenge
   }
 }
 
+const char* Seitenzerleger::LiesKommentar(const char* pos, const char* ende,
+                                          Seitenempfaenger& empfaenger) {
+  const char* text = pos;  // start of the text not yet handed on
+  for (; pos < ende; ++pos) {
+    const char c = *pos;
+    if (kommentarteil_ != Kommentarteil::Ungehalten) gehalten_.push_back(c);
+    // A browser closes the comment at "<!-->", "<!--->", and at each "-->"
+    // or "--!>" after its start.
+    const bool zu =
+        c == '>' &&
+        (koerper_ == 0 || (koerper_ == 1 && letzte_[2] == '-') ||
+         (koerper_ >= 2 && letzte_[1] == '-' && letzte_[2] == '-') ||
+         (koerper_ >= 3 && letzte_[0] == '-' && letzte_[1] == '-' && letzte_[2] == '!'));
+    if (koerper_ < 3) ++koerper_;
+    letzte_[0] = letzte_[1];
+    letzte_[1] = letzte_[2];
+    letzte_[2] = c;
+    if (zu) {
+      if (kommentarteil_ == Kommentarteil::Anweisung) {
+        empfaenger.Tag(gehalten_);
+        gehalten_.clear();
+      } else if (kommentarteil_ == Kommentarteil::Offen) {
+        GibGehaltenAus(empfaenger);
+      } else {
+        empfaenger.Text(text, static_cast<std::size_t>(pos + 1 - text));
+      }
+      zustand_ = Zustand::Text;
+      return pos + 1;
+    }
+    if (kommentarteil_ == Kommentarteil::Offen) {
+      // "<!--" and the first bytes of the body tell the kind.
+      const std::string_view koerper = std::string_view(gehalten_).substr(4);
+      constexpr std::string_view kBedingt = "[if";
+      if (koerper.size() == 1 && c == '#') {
+        kommentarteil_ = Kommentarteil::Anweisung;
+      } else if (koerper.size() <= kBedingt.size() && IstAnfangVon(koerper, kBedingt)) {
+        if (koerper.size() == kBedingt.size()) {
+          // What Internet Explorer reads as markup: its opening runs to the
+          // next ">" as a declaration does.
+          GibGehaltenAus(empfaenger);
+          zustand_ = Zustand::FremderTag;
+          return pos + 1;
+        }
+      } else {
+        GibGehaltenAus(empfaenger);
+        kommentarteil_ = Kommentarteil::Ungehalten;
+        text = pos + 1;
+      }
+    } else if (kommentarteil_ == Kommentarteil::Anweisung && gehalten_.size() > kGroessterTag) {
+      GibGehaltenAus(empfaenger);
+      kommentarteil_ = Kommentarteil::Ungehalten;
+      text = pos + 1;
+    }
+  }
+  if (kommentarteil_ == Kommentarteil::Ungehalten && ende > text) {
+    empfaenger.Text(text, static_cast<std::size_t>(ende - text));
+  }
+  return ende;
+}
+
 const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
                                        Seitenempfaenger& empfaenger) {
   const std::string_view schlusstag = element_ == Element::Skript ? "</script" : "</style";
-  const bool css = element_ != Element::Skript;
+  const bool css = element_ == Element::Stil || element_ == Element::Stilvorlage;
+  const bool mitSchlusstag = element_ == Element::Stil || element_ == Element::Skript;
   const char* text = pos;  // start of the text not yet handed on
   auto gibTextAus = [&](const char* bis) {
     if (bis > text) empfaenger.Text(text, static_cast<std::size_t>(bis - text));
@@ -154,7 +264,7 @@ const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
 
   for (; pos < ende; ++pos) {
     const char c = *pos;
-    if (element_ != Element::Stilvorlage) {
+    if (mitSchlusstag) {
       // The element ends at its end tag wherever that stands, inside a
       // string or a comment too, as a browser reads it.
       if (schluss_ == schlusstag.size()) {

@@ -16,7 +16,10 @@ class Seitenempfaenger {
   /// tags that need no look, the rest of an over-long tag or token).
   virtual void Text(const char* daten, std::size_t anzahl) = 0;
   /// A complete tag, "<" through the first ">", at most kGroessterTag
-  /// bytes. The receiver may change it; it is not looked at afterwards.
+  /// bytes; or, from a page read with Eingabeart::SeiteAlle, a whole comment
+  /// that holds a server-side directive ("<!--#include virtual=… -->"),
+  /// which may hold a ">" before its end. The receiver may change it; it is
+  /// not looked at afterwards.
   virtual void Tag(std::string& tag) = 0;
   /// A CSS token that may hold one reference: "url(…)" through its ")", or
   /// "@import" through its ";" (or the end of its line); held whole, at
@@ -37,8 +40,16 @@ enum class Eingabeart : std::uint8_t {
   SeiteKlassisch,  ///< a page; only tags whose first letter can start a link tag
                    ///< of the classic set are handed over, all else is text
   SeiteAlle,       ///< a page; every start tag is handed over, <style> content as
-                   ///< CSS tokens, <script> content as strings
+                   ///< CSS tokens, <script> content as strings. Comments are
+                   ///< text, as a browser's tokenizer reads them: from "<!--"
+                   ///< through "-->" (or "--!>", or the end of the input),
+                   ///< with no tag or element inside; but a comment that holds
+                   ///< a server-side directive ("<!--#") is handed over as a
+                   ///< tag, and the markup of a conditional comment
+                   ///< ("<!--[if IE]>…<![endif]-->"), which Internet Explorer
+                   ///< reads, is read as markup.
   Stilvorlage,     ///< a .css file: CSS tokens
+  Skriptdatei,     ///< a .js file: its strings, as those of a <script> element
 };
 
 /// A state machine over the bytes of one input. Holds at most one tag or
@@ -53,8 +64,14 @@ class Seitenzerleger {
   void Ende(Seitenempfaenger& empfaenger);
 
  private:
-  enum class Zustand : std::uint8_t { Text, Tag, FremderTag, Inhalt };
-  enum class Element : std::uint8_t { Keins, Stil, Skript, Stilvorlage };
+  enum class Zustand : std::uint8_t { Text, Tag, FremderTag, Auszeichnung, Kommentar, Inhalt };
+  enum class Element : std::uint8_t { Keins, Stil, Skript, Stilvorlage, Skriptdatei };
+  /// What is held of a comment.
+  enum class Kommentarteil : std::uint8_t {
+    Offen,       ///< its first bytes, until they tell what kind it is
+    Anweisung,   ///< a server-side directive, held whole
+    Ungehalten,  ///< a plain comment, passed on as text
+  };
   /// Inside the content of <style>, <script> or a .css file.
   enum class Inhalt : std::uint8_t {
     Normal,
@@ -66,6 +83,7 @@ class Seitenzerleger {
   };
 
   const char* LiesInhalt(const char* pos, const char* ende, Seitenempfaenger& empfaenger);
+  const char* LiesKommentar(const char* pos, const char* ende, Seitenempfaenger& empfaenger);
   void BeendeTag(Seitenempfaenger& empfaenger);
   void GibGehaltenAus(Seitenempfaenger& empfaenger);
   void BeginneInhalt(Element element);
@@ -83,6 +101,9 @@ class Seitenzerleger {
   bool escape_ = false;      ///< the last byte of that string was a backslash
   char voriges_ = 0;         ///< the byte before the current one, in content
   std::size_t schluss_ = 0;  ///< bytes of "</style" or "</script" seen in content
+  Kommentarteil kommentarteil_ = Kommentarteil::Offen;
+  std::size_t koerper_ = 0;  ///< bytes of the comment after "<!--", counted up to 3
+  char letzte_[3] = {};      ///< the last three of them, the latest last
 };
 
 }  // namespace linkfeger

@@ -2,12 +2,12 @@
 
 #include <string_view>
 
-#include "text/Ascii.h"
 #include "engine/Hostnamen.h"
 #include "engine/Namensbereinigung.h"
 #include "engine/Verweissuche.h"
 #include "engine/Verweisumschreibung.h"
 #include "engine/Zeichensuche.h"
+#include "text/Ascii.h"
 
 namespace linkfeger {
 namespace {
@@ -217,9 +217,16 @@ void PasseTagAn(std::string& tag, bool& Geaendert, std::int32_t& AnzahlLinks) {
   const std::string_view pfadteil = TeileVerweis(ganzerLink).pfad;
 
   if (pfadteil.empty()) return;
-  BereinigeName(VerweisAlsText(Verweisart::Attribut, pfadteil, true, utf8, false), normalisiert);
+  BereinigeVerweis(Verweisart::Attribut, pfadteil, true, utf8, false, normalisiert);
   if (normalisiert == pfadteil) return;
 
+  if (wv == std::string_view(tag)) {
+    // Nothing outside the link would be lowered: the link alone changes.
+    tag.replace(q1 + 1, pfadteil.size(), normalisiert);
+    ++AnzahlLinks;
+    Geaendert = true;
+    return;
+  }
   thread_local Tagzerlegung zerlegung;
   thread_local std::vector<Textersetzung> ersetzungen;
   ZerlegeTag(tag, zerlegung);
@@ -256,8 +263,10 @@ void BaueTagNeu(std::string_view tag, bool utf8, const Tagzerlegung& zerlegung,
       aus.append(tag.substr(i, bis - i));
     } else {
       if (a < attribute.size()) bis = std::min(bis, attribute[a].wert.anfang);
-      for (; i < bis; ++i)
-        aus.push_back(static_cast<char>(tabelle[static_cast<unsigned char>(tag[i])]));
+      const std::size_t schon = aus.size();
+      aus.resize(schon + (bis - i));
+      char* nach = aus.data() + schon;
+      for (; i < bis; ++i) *nach++ = static_cast<char>(tabelle[static_cast<unsigned char>(tag[i])]);
     }
     i = bis;
   }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "text/Ascii.h"
 #include "engine/Hostnamen.h"
+#include "text/Ascii.h"
 
 namespace linkfeger {
 namespace {
@@ -227,6 +227,61 @@ std::size_t LiesUrl(Suche& suche, std::size_t pos) {
   return pos < t.size() ? pos + 1 : pos;
 }
 
+// The files a server-side directive names: "file" and "virtual" of
+// include, flastmod and fsize, "cgi" of exec. Directive and attribute names
+// count in any letter case; a value stands in double quotes, single quotes,
+// backquotes or none, and a backslash escapes the next byte. The comment's
+// closing "-->" (or "--!>") is no part of the last value.
+void FindeVerweiseDerAnweisung(std::string_view kommentar, std::vector<Verweis>& verweise) {
+  std::size_t schluss = kommentar.size() - 1;
+  if (kommentar.ends_with("--!>")) {
+    schluss = kommentar.size() - 4;
+  } else if (kommentar.ends_with("-->")) {
+    schluss = kommentar.size() - 3;
+  }
+  const std::string_view t = kommentar.substr(0, std::max<std::size_t>(schluss, 5));
+  std::size_t i = 5;
+  const std::size_t nameAnfang = i;
+  while (i < t.size() && IstAsciiBuchstabe(t[i])) ++i;
+  const std::string anweisung = KleinKopie(t.substr(nameAnfang, i - nameAnfang));
+  const bool mitDatei = anweisung == "include" || anweisung == "flastmod" || anweisung == "fsize";
+  const bool mitCgi = anweisung == "exec";
+  if (!mitDatei && !mitCgi) return;
+  const bool utf8 = TextIstUtf8(kommentar);
+  while (i < t.size()) {
+    while (i < t.size() && IstTagLeerraum(t[i])) ++i;
+    const std::size_t attributAnfang = i;
+    while (i < t.size() && t[i] != '=' && !IstTagLeerraum(t[i])) ++i;
+    const std::string attribut = KleinKopie(t.substr(attributAnfang, i - attributAnfang));
+    while (i < t.size() && IstTagLeerraum(t[i])) ++i;
+    if (i >= t.size() || t[i] != '=') {
+      if (i == attributAnfang) ++i;
+      continue;
+    }
+    ++i;
+    while (i < t.size() && IstTagLeerraum(t[i])) ++i;
+    char anfuehrung = 0;
+    if (i < t.size() && (t[i] == '"' || t[i] == '\'' || t[i] == '`')) anfuehrung = t[i++];
+    const std::size_t anfang = i;
+    while (i < t.size() && (anfuehrung != 0 ? t[i] != anfuehrung : !IstTagLeerraum(t[i]))) {
+      if (t[i] == '\\') ++i;
+      ++i;
+    }
+    i = std::min(i, t.size());
+    const std::size_t laenge = i - anfang;
+    if (i < t.size()) ++i;
+    const bool istLink = mitDatei ? attribut == "file" || attribut == "virtual" : attribut == "cgi";
+    if (!istLink || laenge == 0) continue;
+    Verweis v;
+    v.art = Verweisart::Anweisung;
+    v.bereich = {anfang, laenge};
+    v.attribut = attribut;
+    v.anfuehrung = anfuehrung;
+    v.wert = DekodiereVerweistext(v.art, kommentar.substr(anfang, laenge), false, utf8);
+    verweise.push_back(std::move(v));
+  }
+}
+
 }  // namespace
 
 std::string DekodiereVerweistext(Verweisart art, std::string_view roh, bool html, bool istUtf8) {
@@ -236,6 +291,8 @@ std::string DekodiereVerweistext(Verweisart art, std::string_view roh, bool html
       return DekodiereCss(AlsUtf8(roh, html, istUtf8));
     case Verweisart::Skriptzeichenkette:
       return DekodiereSkript(AlsUtf8(roh, html, istUtf8));
+    case Verweisart::Anweisung:
+      return AlsUtf8(roh, false, istUtf8);
     case Verweisart::Attribut:
     case Verweisart::SrcsetEintrag:
     case Verweisart::Weiterleitung:
@@ -258,6 +315,8 @@ const char* Verweisartname(Verweisart art) {
       return "meta-refresh";
     case Verweisart::Skriptzeichenkette:
       return "skript";
+    case Verweisart::Anweisung:
+      return "ssi";
   }
   return "";
 }
@@ -351,6 +410,10 @@ void FindeSkriptzeichenketten(std::string_view skript, std::size_t versatz,
 
 void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z,
                         std::vector<Verweis>& verweise) {
+  if (tag.starts_with("<!--#")) {
+    FindeVerweiseDerAnweisung(tag, verweise);
+    return;
+  }
   if (z.schlusstag || z.name.laenge == 0) return;
   const KleinerName tagname(tag, z.name);
   const std::string_view name = tagname.Sicht();
@@ -390,6 +453,8 @@ void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z,
       const std::string art = dekodiert(*n);
       paramMitPfad = art == "movie" || art == "src" || art == "url" || art == "filename";
     }
+    // A value of type "ref" is an address by definition, whatever its name.
+    if (const Tagattribut* t = wertVon("valuetype")) paramMitPfad |= dekodiert(*t) == "ref";
   }
   bool weiterleitung = false;
   if (name == "meta") {
@@ -403,17 +468,41 @@ void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z,
     const std::string_view wert = tag.substr(a.wert.anfang, a.wert.laenge);
     bool istLink = false;
     if (attribut == "href") {
-      istLink = name == "a" || name == "area" || name == "link" || vml;
+      istLink = name == "a" || name == "area" || name == "link" || name == "base" || vml;
     } else if (attribut == "src") {
-      constexpr std::string_view kMitSrc[] = {"img",   "script", "iframe", "frame",  "input",
-                                              "embed", "audio",  "video",  "source", "track"};
+      constexpr std::string_view kMitSrc[] = {"img",    "script", "iframe", "frame",
+                                              "input",  "embed",  "audio",  "video",
+                                              "source", "track",  "bgsound"};
       for (std::string_view t : kMitSrc) istLink |= name == t;
       istLink |= vml;
     } else if (attribut == "background" || attribut == "action" || attribut == "formaction" ||
-               attribut == "lowsrc" || attribut == "longdesc" || attribut == "poster") {
+               attribut == "lowsrc" || attribut == "dynsrc" || attribut == "longdesc" ||
+               attribut == "poster") {
       istLink = true;
     } else if (attribut == "data") {
       istLink = name == "object";
+    } else if (attribut == "code") {
+      istLink = name == "applet";
+    } else if (attribut == "codebase") {
+      istLink = name == "applet" || name == "object";
+    } else if (attribut == "cite") {
+      istLink = name == "blockquote" || name == "q" || name == "del" || name == "ins";
+    } else if (attribut == "manifest") {
+      istLink = name == "html";
+    } else if ((attribut == "archive" && name == "applet") || attribut == "ping") {
+      // An applet's archives are split at commas, the addresses of ping at
+      // blanks.
+      const bool komma = attribut == "archive";
+      std::size_t i = 0;
+      while (i < wert.size()) {
+        while (i < wert.size() && (IstHtmlLeerraum(wert[i]) || (komma && wert[i] == ','))) ++i;
+        const std::size_t anfang = i;
+        while (i < wert.size() && !(komma ? wert[i] == ',' : IstHtmlLeerraum(wert[i]))) ++i;
+        std::size_t ende = i;
+        while (ende > anfang && IstHtmlLeerraum(wert[ende - 1])) --ende;
+        melde(Verweisart::Attribut, attribut, a.wert.anfang + anfang, ende - anfang, a.anfuehrung);
+      }
+      continue;
     } else if (attribut == "value") {
       istLink = paramMitPfad;
     } else if (attribut == "srcset") {
@@ -472,6 +561,29 @@ void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z,
     }
     if (istLink) melde(Verweisart::Attribut, attribut, a.wert.anfang, a.wert.laenge, a.anfuehrung);
   }
+}
+
+bool FindeBasis(std::string_view tag, const Tagzerlegung& z, std::string& pfad) {
+  if (z.schlusstag || !NameIst(tag, z.name, "base")) return false;
+  for (const Tagattribut& a : z.attribute) {
+    if (!a.hatWert || !NameIst(tag, a.name, "href")) continue;
+    const std::string_view roh = tag.substr(a.wert.anfang, a.wert.laenge);
+    std::string wert = DekodiereZeichenreferenzen(roh, TextIstUtf8(roh));
+    std::size_t a0 = 0;
+    while (a0 < wert.size() && static_cast<unsigned char>(wert[a0]) <= 0x20) ++a0;
+    wert.erase(0, a0);
+    if (wert.empty()) return false;
+    if (TeileVerweis(wert).fremd) {
+      const std::size_t host = wert.starts_with("//") ? 0 : wert.find(':') + 1;
+      if (wert.compare(host, 2, "//") != 0) return false;
+      const std::size_t schnitt = wert.find_first_of("/?#", host + 2);
+      pfad = schnitt == std::string::npos || wert[schnitt] != '/' ? "/" : wert.substr(schnitt);
+    } else {
+      pfad = std::move(wert);
+    }
+    return true;
+  }
+  return false;
 }
 
 Verweisteile TeileVerweis(std::string_view verweis) {

@@ -40,8 +40,10 @@ enum class Verweisart : std::uint8_t {
   CssImport,           ///< @import "…" with a string (@import url(…) is a CssUrl)
   SrcsetEintrag,       ///< one URL of a srcset list
   Weiterleitung,       ///< content of <meta http-equiv="refresh">, the part after "URL="
-  Skriptzeichenkette,  ///< a quoted string in an on… handler or a <script> element:
-                       ///< only maybe a path; decide by looking at the tree
+  Skriptzeichenkette,  ///< a quoted string in an on… handler, a <script> element or a
+                       ///< .js file: only maybe a path; decide by looking at the tree
+  Anweisung,           ///< a file of a server-side directive (<!--#include virtual=…-->),
+                       ///< which the web server reads: no character references
 };
 
 /// A readable name of the kind, for reports ("href", "css-url", …).
@@ -68,16 +70,29 @@ struct Verweis {
 };
 
 /// The references of one tag in the order they stand, by the full table:
-/// href in a, area, link; src in img, script, iframe, frame, input, embed,
-/// audio, video, source, track; href and src in every "v:" tag; background
-/// in every tag; action and formaction; data in object; lowsrc, longdesc,
-/// poster; every URL of srcset; value of a <param> named movie, src, url or
-/// filename; content of <meta http-equiv="refresh"> after "URL="; url(…) and
-/// @import in a style attribute; quoted strings in on… handlers. Values count
-/// in double quotes, single quotes and unquoted. `zerlegung` must come from
-/// ZerlegeTag(tag). Appends to `verweise`.
+/// href in a, area, link, base; src in img, script, iframe, frame, input,
+/// embed, audio, video, source, track, bgsound; href and src in every "v:"
+/// tag; background in every tag; action and formaction; data in object;
+/// code and every archive (split at commas) of applet; codebase of applet
+/// and object; cite of blockquote, q, del, ins; manifest of html; lowsrc,
+/// dynsrc, longdesc, poster; every URL of srcset and of ping (split at
+/// blanks); value of a <param> named movie, src, url or filename, or of
+/// valuetype "ref"; content of <meta http-equiv="refresh"> after "URL=";
+/// url(…) and @import in a style attribute; quoted strings in on… handlers.
+/// Values count in double quotes, single quotes and unquoted. A comment
+/// "<!--#…-->" gives the files of its server-side directive (Anweisung):
+/// file and virtual of include, flastmod, fsize; cgi of exec. `zerlegung`
+/// must come from ZerlegeTag(tag). Appends to `verweise`.
 void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& zerlegung,
                         std::vector<Verweis>& verweise);
+
+/// When `tag` is a <base> with an href: its address, character references
+/// decoded, in `pfad`, and true. An absolute address ("http://host/Pfad/",
+/// "//host/Pfad/") gives its path, from "/": a site names its own address
+/// there, and its root is the root of the tree. False, `pfad` undefined, for
+/// any other tag, an empty href, and an address with a scheme but no host
+/// (mailto:, javascript:).
+bool FindeBasis(std::string_view tag, const Tagzerlegung& zerlegung, std::string& pfad);
 
 /// The url(…) and @import references of CSS text. Ranges are offsets into
 /// `css` plus `versatz`; `attribut` is given to every result; `html` says

@@ -1,5 +1,6 @@
 #include "engine/Verweisumschreibung.h"
 
+#include <array>
 #include <vector>
 
 #include "engine/Hostnamen.h"
@@ -10,13 +11,23 @@
 namespace linkfeger {
 namespace {
 
+// Per byte: what it asks to be decoded, as a set of these bits.
+constexpr unsigned kEntitaet = 1, kProzent = 2, kRueckstrich = 4;
+constexpr std::array<unsigned char, 256> kAnlaesse = [] {
+  std::array<unsigned char, 256> t{};
+  t['&'] = kEntitaet;
+  t['%'] = kProzent;
+  t['\\'] = kRueckstrich;
+  return t;
+}();
+
 bool BrauchtDekodierung(Verweisart art, std::string_view roh, bool html, bool prozent) {
+  const bool rueckstrich = art != Verweisart::Attribut && art != Verweisart::SrcsetEintrag &&
+                           art != Verweisart::Weiterleitung;
+  const unsigned maske =
+      (html ? kEntitaet : 0u) | (prozent ? kProzent : 0u) | (rueckstrich ? kRueckstrich : 0u);
   for (char c : roh) {
-    if ((c == '&' && html) || (c == '%' && prozent)) return true;
-    if (c == '\\' && art != Verweisart::Attribut && art != Verweisart::SrcsetEintrag &&
-        art != Verweisart::Weiterleitung) {
-      return true;
-    }
+    if ((kAnlaesse[static_cast<unsigned char>(c)] & maske) != 0) return true;
   }
   return false;
 }
@@ -75,6 +86,21 @@ bool ErsetzeVerweis(std::string_view text, const Verweis& v, bool html, Eintrags
   return !pruefung->NenntEintrag(TeileVerweis(alt).pfad);
 }
 
+// `text` with each stretch of `ersetzungen` (in order, not overlapping)
+// replaced and every other byte as it stands.
+void ErsetzeStellen(std::string& text, const std::vector<Textersetzung>& ersetzungen,
+                    std::string& aus) {
+  aus.clear();
+  std::size_t bis = 0;
+  for (const Textersetzung& e : ersetzungen) {
+    aus.append(text, bis, e.bereich.anfang - bis);
+    aus.append(e.neu);
+    bis = e.bereich.Ende();
+  }
+  aus.append(text, bis, std::string::npos);
+  text.swap(aus);
+}
+
 }  // namespace
 
 std::string VerweisAlsText(Verweisart art, std::string_view roh, bool html, bool istUtf8,
@@ -88,12 +114,21 @@ std::string VerweisAlsText(Verweisart art, std::string_view roh, bool html, bool
   return Utf8AlsCp1252(utf8);
 }
 
+void BereinigeVerweis(Verweisart art, std::string_view roh, bool html, bool istUtf8, bool prozent,
+                      std::string& normalisiert) {
+  if (!BrauchtDekodierung(art, roh, html, prozent) && (!istUtf8 || !HatMehrbyteZeichen(roh))) {
+    BereinigeName(roh, normalisiert);
+    return;
+  }
+  BereinigeName(VerweisAlsText(art, roh, html, istUtf8, prozent), normalisiert);
+}
+
 bool NormalisiereVerweis(Verweisart art, std::string_view roh, bool html, bool istUtf8,
                          bool prozent, char anfuehrung, std::string& neu) {
   const Verweisteile teile = TeileVerweis(roh);
   if (teile.fremd || teile.pfad.empty()) return false;
   thread_local std::string normalisiert;
-  BereinigeName(VerweisAlsText(art, teile.pfad, html, istUtf8, prozent), normalisiert);
+  BereinigeVerweis(art, teile.pfad, html, istUtf8, prozent, normalisiert);
   // A name that normalizes to nothing keeps its own (as the walk keeps it),
   // so the reference to it stays too.
   if (normalisiert.empty() || normalisiert == "." || normalisiert == "..") return false;
@@ -127,8 +162,13 @@ void PasseVerweiseAn(std::string& tag, bool& Geaendert, std::int32_t& AnzahlLink
     }
   }
   if (p.ersetzungen.empty()) return;
-  BaueTagNeu(tag, IstUtf8Text(tag), p.zerlegung, p.ersetzungen, p.neu);
-  tag.swap(p.neu);
+  if (p.zerlegung.name.laenge == 0) {
+    // A server-side directive: the server reads its names as they stand.
+    ErsetzeStellen(tag, p.ersetzungen, p.neu);
+  } else {
+    BaueTagNeu(tag, IstUtf8Text(tag), p.zerlegung, p.ersetzungen, p.neu);
+    tag.swap(p.neu);
+  }
   ++AnzahlLinks;
   Geaendert = true;
 }
@@ -144,20 +184,13 @@ void PasseTokenAn(std::string& token, bool css, bool& Geaendert, std::int32_t& A
     FindeSkriptzeichenketten(token, 0, "", false, p.verweise);
   }
   if (p.verweise.empty()) return;
-  std::string aus;
-  std::size_t bis = 0;
+  p.ersetzungen.clear();
   std::string neu;
-  bool geaendert = false;
   for (const Verweis& v : p.verweise) {
-    if (!ErsetzeVerweis(token, v, false, pruefung, neu)) continue;
-    aus.append(token, bis, v.bereich.anfang - bis);
-    aus.append(neu);
-    bis = v.bereich.Ende();
-    geaendert = true;
+    if (ErsetzeVerweis(token, v, false, pruefung, neu)) p.ersetzungen.push_back({v.bereich, neu});
   }
-  if (!geaendert) return;
-  aus.append(token, bis, std::string::npos);
-  token.swap(aus);
+  if (p.ersetzungen.empty()) return;
+  ErsetzeStellen(token, p.ersetzungen, p.neu);
   ++AnzahlLinks;
   Geaendert = true;
 }

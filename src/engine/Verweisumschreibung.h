@@ -28,6 +28,12 @@ class Eintragspruefung {
 std::string VerweisAlsText(Verweisart art, std::string_view roh, bool html, bool istUtf8,
                            bool prozent);
 
+/// BereinigeName of VerweisAlsText(art, roh, html, istUtf8, prozent) into
+/// `normalisiert`; a path that needs neither decoding nor mapping is
+/// normalized as it stands, without a copy.
+void BereinigeVerweis(Verweisart art, std::string_view roh, bool html, bool istUtf8, bool prozent,
+                      std::string& normalisiert);
+
 /// The replacement for the reference `roh` (as written, of kind `art`,
 /// inside `anfuehrung`): its normalized path followed by its query and
 /// fragment as written, escaped where its place needs it. Returns false,

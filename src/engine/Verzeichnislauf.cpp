@@ -95,7 +95,8 @@ class Lauf {
 
   // Whether a file of that new name is rewritten.
   bool IstSeite(std::string_view name) const {
-    return IstHtmlName(name) || (kontext_.optionen.alleVerweise && IstCssName(name));
+    return IstHtmlName(name) || (kontext_.optionen.alleVerweise &&
+                                 (IstCssName(name) || IstSsiName(name) || IstSkriptName(name)));
   }
 
   // What `name` in the directory being walked is now; nothing when it is
@@ -144,7 +145,6 @@ class Lauf {
     if (*art == Eintragsart::kDatei && html) {
       Fremdbelegung fremd;
       fremd.arbeitsdatei = Vergeben(neu_, kArbeitsendung);
-      fremd.sicherung = Vergeben(neu_, kSicherungsendung);
       KonvertiereHtmlDatei(kontext_, a_, fremd);
     } else if (*art == Eintragsart::kVerzeichnis && absteigen) {
       pfad_.push_back('/');
@@ -379,9 +379,15 @@ bool IstHtmlName(std::string_view name) {
 bool IstCssName(std::string_view name) { return name.ends_with(".css"); }
 
 bool IstLaufname(std::string_view name) {
-  return name.ends_with(kArbeitsendung) || name.ends_with(kSicherungsendung) ||
+  return name.ends_with(kArbeitsendung) || IstSicherungsname(name) ||
          name.ends_with(kTemporaerendung);
 }
+
+bool IstSsiName(std::string_view name) {
+  return name.ends_with(".shtml") || name.ends_with(".shtm") || name.ends_with(".stm");
+}
+
+bool IstSkriptName(std::string_view name) { return name.ends_with(".js"); }
 
 std::string VerbindePfad(const std::string& verzeichnis, std::string_view name) {
   std::string pfad;

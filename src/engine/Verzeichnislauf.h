@@ -30,9 +30,17 @@ bool IstHtmlName(std::string_view name);
 bool IstCssName(std::string_view name);
 
 /// True when a name ends like one of the names a run makes for itself: a
-/// page's work file (".lfg.tmp") or backup (".lfg.bak"), or an entry's
-/// temporary name (".argh!").
+/// page's work file (".lfg.tmp") or backup (IstSicherungsname), or an
+/// entry's temporary name (".argh!").
 bool IstLaufname(std::string_view name);
+/// True when a new name marks a page that Apache serves as HTML and runs the
+/// server-side directives of: it ends in ".shtml", ".shtm" or ".stm".
+/// Rewritten as pages only with Optionen::alleVerweise.
+bool IstSsiName(std::string_view name);
+
+/// True when a new name marks a script: it ends in ".js". Scripts are
+/// rewritten only with Optionen::alleVerweise.
+bool IstSkriptName(std::string_view name);
 
 /// `verzeichnis` + "/" + `name`, without looking at whether `verzeichnis`
 /// ends in a separator already.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QCollator>
 #include <QKeyEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -52,31 +53,48 @@ std::string AktuellesVerzeichnis() {
   std::vector<char> puffer(4096);
   while (::getcwd(puffer.data(), puffer.size()) == nullptr) {
     if (errno != ERANGE) {
-      throw EInOutError(FehlercodeAusErrno(errno));
+      throw EInOutError::AusErrno(errno);
     }
     puffer.resize(puffer.size() * 2);
   }
   return puffer.data();
 }
 
-// The directory's visible subdirectories, sorted as the user reads them.
+// The directory's visible subdirectories, sorted as the desktop's file
+// managers sort them: by the rules of the user's language, without regard
+// to case, and numbers by their value ("Bild 2" before "Bild 10").
 std::vector<std::string> Unterverzeichnisse(Dateisystem& dateisystem, const std::string& pfad) {
-  std::vector<std::string> namen;
+  struct Name {
+    std::string bytes;
+    QCollatorSortKey schluessel;
+  };
+  std::vector<Name> namen;
   std::unique_ptr<Auflistung> auflistung;
   if (dateisystem.ListeAuf(pfad, auflistung) != 0) {
-    return namen;
+    return {};
   }
+  // Without a language of the user's (the C locale), the window's own:
+  // the C locale would sort by code point, Z before a and Ä after z.
+  const QLocale sprache =
+      QLocale().language() == QLocale::C ? QLocale(QLocale::German, QLocale::Germany) : QLocale();
+  QCollator sortierung{sprache};
+  sortierung.setNumericMode(true);
+  sortierung.setCaseSensitivity(Qt::CaseInsensitive);
   Eintrag eintrag;
   while (auflistung->Naechster(eintrag)) {
     if (eintrag.verzeichnis && !eintrag.name.empty() && eintrag.name[0] != '.') {
-      namen.push_back(eintrag.name);
+      namen.push_back({eintrag.name, sortierung.sortKey(AlsAnzeige(eintrag.name))});
     }
   }
-  std::sort(namen.begin(), namen.end(), [](const std::string& a, const std::string& b) {
-    const int vergleich = AlsAnzeige(a).compare(AlsAnzeige(b), Qt::CaseInsensitive);
-    return vergleich != 0 ? vergleich < 0 : a < b;
+  // Names the collation holds equal ("a" and "A") still come in one order.
+  std::sort(namen.begin(), namen.end(), [](const Name& a, const Name& b) {
+    const int vergleich = a.schluessel.compare(b.schluessel);
+    return vergleich != 0 ? vergleich < 0 : a.bytes < b.bytes;
   });
-  return namen;
+  std::vector<std::string> sortiert;
+  sortiert.reserve(namen.size());
+  for (Name& name : namen) sortiert.push_back(std::move(name.bytes));
+  return sortiert;
 }
 
 }  // namespace
@@ -116,7 +134,7 @@ std::string TDirectoryListBox::PfadVonEintrag(int index) const {
 
 void TDirectoryListBox::OeffneVerzeichnis(const std::string& pfad) {
   if (::chdir(pfad.c_str()) != 0) {
-    throw EInOutError(FehlercodeAusErrno(errno));
+    throw EInOutError::AusErrno(errno);
   }
   std::string neu;
   try {

@@ -21,11 +21,13 @@ class EStringListError : public std::runtime_error {
 
 /// Shows, from top to bottom: the root of the opened directory's volume, each
 /// ancestor, the opened directory, and its subdirectories (no hidden ones, no
-/// symbolic links, sorted without regard to case). Names are shown as the
-/// conversion reads them (see AlsAnzeige). Entries are indented level by
-/// level and carry folder icons. A click selects; a double click or Enter
-/// opens the selected entry; F5 reads the list again. A failure while opening
-/// is shown in the error box and leaves the list as it was.
+/// symbolic links, sorted as a file manager sorts them: by the collation of
+/// the user's locale, German when the user has none, without regard to case,
+/// numbers by value). Names are shown as the conversion reads them (see
+/// AlsAnzeige). Entries are indented level by level and carry folder icons. A
+/// click selects; a double click or Enter opens the selected entry; F5 reads
+/// the list again. A failure while opening is shown in the error box and
+/// leaves the list as it was.
 class TDirectoryListBox : public QListWidget {
   Q_OBJECT
 

@@ -307,6 +307,11 @@ void ProtokollierendeRueckmeldung::VorErsetzen(const Ersetzung& e) {
   } else {
     gelesen = BerechneSha256(lesen_, e.arbeitsdatei, sha256, laenge) == 0;
   }
+  // What goes to the backup: an undo takes the run's version away only
+  // while the backup still holds it.
+  std::string vorher;
+  std::uint64_t vorherLaenge = 0;
+  const bool vorherGelesen = BerechneSha256(lesen_, e.datei, vorher, vorherLaenge) == 0;
   const Journal::Ort datei = journal_.OrtVon(e.datei);
   const Journal::Ort arbeitsdatei = journal_.OrtVon(e.arbeitsdatei);
   const Journal::Ort sicherung = journal_.OrtVon(e.sicherung);
@@ -314,14 +319,16 @@ void ProtokollierendeRueckmeldung::VorErsetzen(const Ersetzung& e) {
     throw JournalFehler("Journal: Arbeitsdatei und Sicherung liegen nicht neben " +
                         Anzeigepfad(e.datei));
   }
-  journal_.Schreibe({{"art", "ersetzen"},
-                     {"in", datei.in},
-                     {"datei", PfadAlsJson(datei.name)},
-                     {"arbeitsdatei", PfadAlsJson(arbeitsdatei.name)},
-                     {"sicherung", PfadAlsJson(sicherung.name)},
-                     {"links", e.links},
-                     {"sha256", gelesen ? nlohmann::json(sha256) : nlohmann::json()},
-                     {"laenge", laenge}});
+  journal_.Schreibe(
+      {{"art", "ersetzen"},
+       {"in", datei.in},
+       {"datei", PfadAlsJson(datei.name)},
+       {"arbeitsdatei", PfadAlsJson(arbeitsdatei.name)},
+       {"sicherung", PfadAlsJson(sicherung.name)},
+       {"links", e.links},
+       {"sha256", gelesen ? nlohmann::json(sha256) : nlohmann::json()},
+       {"laenge", laenge},
+       {"sicherung_sha256", vorherGelesen ? nlohmann::json(vorher) : nlohmann::json()}});
   weiter_.VorErsetzen(e);
 }
 

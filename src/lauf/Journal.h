@@ -23,10 +23,15 @@
 //   inhalt       {laenge, sha256}: the file created last is about to be
 //                written; after the write it holds laenge bytes with that
 //                SHA-256.
-//   ersetzen     {in, datei, arbeitsdatei, sicherung, links, sha256, laenge}:
-//                the complete, closed work file (sha256 and laenge describe
-//                it; sha256 null when it could not be read) is about to
-//                replace datei, whose content goes to sicherung.
+//   ersetzen     {in, datei, arbeitsdatei, sicherung, links, sha256, laenge,
+//                sicherung_sha256}: the complete, closed work file (sha256
+//                and laenge describe it; sha256 null when it could not be
+//                read) is about to replace datei, whose content (of SHA-256
+//                sicherung_sha256, null when it could not be read) goes to
+//                sicherung. sicherung is a name that no entry bore: datei +
+//                ".lfg.bak", or ".lfg.bak.N" beside an older backup, which
+//                stays. Journals before sicherung_sha256 lack the field;
+//                their runs deleted an older backup first (a loeschen line).
 //   umbenennen   {in, von, nach[, nach_in]}: a single rename is about to
 //                happen (nach in directory nach_in when it is another one).
 //   loeschen     {in, name}: an existing file, not made by the run, is about

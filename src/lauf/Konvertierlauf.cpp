@@ -99,6 +99,7 @@ void Durchlaufe(Kontext& kontext, const std::string& start, const Laufoptionen& 
   } catch (const EInOutError& e) {
     ausgang.schluss = Laufschluss::EAFehler;
     ausgang.eaCode = e.Code();
+    ausgang.systemfehler = e.Systemfehler();
     ausgang.fehlertext = e.what();
     // The page, not its work file, and the step that failed.
     ausgang.fehlerbei = e.Seite();

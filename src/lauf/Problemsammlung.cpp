@@ -29,7 +29,8 @@ std::optional<Problem> ProblemAus(const Umbenennung& u) {
     return Problem{"umbenennung_fehlgeschlagen", alt,
                    "nicht umbenannt: " + Anzeigepfad(alt) + " → " +
                        Anzeigepfad(VerbindePfad(u.verzeichnis, u.neu)) + " (" +
-                       Systemfehlertext(u.fehler1) + ")"};
+                       Systemfehlertext(u.fehler1) + ")",
+                   u.fehler1};
   }
   if (u.fehler2 != 0) {
     const std::string temporaer = VerbindePfad(u.verzeichnis, u.temporaer);
@@ -37,7 +38,8 @@ std::optional<Problem> ProblemAus(const Umbenennung& u) {
     return Problem{"vorlaeufiger_name", temporaer,
                    "unter vorläufigem Namen geblieben: " + Anzeigepfad(temporaer) + " (" +
                        Grund(VerbindePfad(u.verzeichnis, u.neu), u.fehler2) + ")" +
-                       (u.istVerzeichnis ? "; Inhalt nicht umgewandelt" : "")};
+                       (u.istVerzeichnis ? "; Inhalt nicht umgewandelt" : ""),
+                   u.fehler2};
   }
   if (IstLaufname(u.neu)) return NameGleichtArbeitsdatei(u.verzeichnis, u.alt, u.neu);
   if (!u.neu.empty() && u.neu.front() == '.' && !u.alt.empty() && u.alt.front() != '.') {
@@ -59,11 +61,13 @@ std::optional<Problem> ProblemAus(const Fortsetzung& f) {
   if (f.alt.ends_with(kArbeitsendung)) {
     return Problem{"in_arbeitsdatei", alt,
                    "neuer Inhalt nur in der Arbeitsdatei: " + Anzeigepfad(alt) + " (" +
-                       Grund(neu, f.fehler) + ")"};
+                       Grund(neu, f.fehler) + ")",
+                   f.fehler};
   }
   return Problem{
       "vorlaeufiger_name", alt,
-      "unter vorläufigem Namen geblieben: " + Anzeigepfad(alt) + " (" + Grund(neu, f.fehler) + ")"};
+      "unter vorläufigem Namen geblieben: " + Anzeigepfad(alt) + " (" + Grund(neu, f.fehler) + ")",
+      f.fehler};
 }
 
 std::optional<Problem> ProblemAus(const Ersetzung& e) {
@@ -71,13 +75,15 @@ std::optional<Problem> ProblemAus(const Ersetzung& e) {
     return Problem{"keine_sicherung", e.datei,
                    "Sicherung unmöglich, Datei unverändert: " + Anzeigepfad(e.datei) + " (" +
                        Grund(e.sicherung, e.fehlerSicherung) + "); der neue Inhalt steht in " +
-                       Anzeigepfad(e.arbeitsdatei)};
+                       Anzeigepfad(e.arbeitsdatei),
+                   e.fehlerSicherung};
   }
   if (e.fehlerErsetzen != 0) {
     return Problem{"in_arbeitsdatei", e.arbeitsdatei,
                    "neuer Inhalt nur in der Arbeitsdatei: " + Anzeigepfad(e.arbeitsdatei) + " (" +
                        Grund(e.datei, e.fehlerErsetzen) + "); der alte Inhalt steht in " +
-                       Anzeigepfad(e.sicherung)};
+                       Anzeigepfad(e.sicherung),
+                   e.fehlerErsetzen};
   }
   return std::nullopt;
 }
@@ -89,7 +95,8 @@ std::optional<Problem> ProblemAus(const Auflistungsfehler& f) {
       std::string(f.amAnfang ? "Verzeichnis nicht gelesen, sein Inhalt bleibt, wie er ist: "
                              : "Verzeichnis nur zum Teil gelesen, der Rest bleibt, wie er "
                                "ist: ") +
-          Anzeigepfad(f.pfad) + " (" + Systemfehlertext(f.fehler) + ")"};
+          Anzeigepfad(f.pfad) + " (" + Systemfehlertext(f.fehler) + ")",
+      f.fehler};
 }
 
 Problem ProblemAus(const Rechteverlust& v) {

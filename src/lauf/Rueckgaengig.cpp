@@ -93,6 +93,8 @@ struct Gruppe {
   bool ersetzen = false;
   std::string datei, arbeitsdatei, sicherung;  ///< ersetzen
   std::optional<std::string> sha256;           ///< ersetzen: of the work file
+  /// ersetzen: of the file as it went to the backup (not in older journals)
+  std::optional<std::string> sicherungSha256;
   std::vector<Schritt> schritte;
 };
 
@@ -584,6 +586,9 @@ bool Journalplan::Nimm2(const nlohmann::json& z, Gruppe& g, bool letzte) {
       return false;
     }
     if (z.contains("sha256") && z["sha256"].is_string()) g.sha256 = z["sha256"];
+    if (z.contains("sicherung_sha256") && z["sicherung_sha256"].is_string()) {
+      g.sicherungSha256 = z["sicherung_sha256"];
+    }
   } else if (art == "umbenennen") {
     Schritt s;
     if (!ort("in", "von", s.von) ||
@@ -680,6 +685,7 @@ class Ausfuehrung {
     zurueck_ = false;
     tat_ = 0;
     uebersprungen_ = false;
+    seiteWeg_ = false;
     if (g.ersetzen) {
       // Format 1 knows a work file's content from its replacement only.
       arbeitsdatei_ = g.arbeitsdatei;
@@ -743,12 +749,18 @@ class Ausfuehrung {
       } else if (sha256 != *g.sha256) {
         Problem("inhalt_geaendert", s.nach,
                 "nicht wiederhergestellt, nach dem Lauf verändert: " + Zeige(s.nach) + bleibt);
+      } else if (const std::string fehlt = SicherungFehlt(g); !fehlt.empty()) {
+        // Without its backup, the run's version is the only copy of the page.
+        Problem("sicherung_fehlt", s.nach,
+                "Sicherung fehlt; die umgewandelte Fassung bleibt: " + Zeige(s.nach) + " (" +
+                    fehlt + ")");
       } else if (int h = fs_.BenenneUm(s.nach, s.von)) {
         Problem("ruecknahme_fehlgeschlagen", s.nach,
                 "nicht wiederhergestellt: " + Zeige(s.nach) + " → " + Zeige(s.von) + " (" +
                     Systemfehlertext(h) + ")" + bleibt);
       } else {
         uebersprungen_ = false;
+        seiteWeg_ = true;
       }
       return;
     }
@@ -756,6 +768,14 @@ class Ausfuehrung {
     if (sicherung && uebersprungen_) return;  // the backup stays beside the file
 
     const int f = fs_.BenenneUm(s.nach, s.von);
+    if (f != 0 && sicherung && seiteWeg_ && fs_.BenenneUm(g.arbeitsdatei, g.datei) == 0) {
+      // The backup did not come back: the run's version goes back to the
+      // page's name, rather than be taken for a leftover work file.
+      Problem("sicherung_fehlt", g.datei,
+              "Sicherung fehlt; die umgewandelte Fassung bleibt: " + Zeige(g.datei) + " (" +
+                  Zeige(s.nach) + ": " + Systemfehlertext(f) + ")");
+      return;
+    }
     if (f == 0) {
       if (sicherung) {
         taten_.push_back({"wiederhergestellt", Host(s.nach), Host(s.von)});
@@ -797,6 +817,25 @@ class Ausfuehrung {
       Problem("ruecknahme_fehlgeschlagen", vonPfad,
               "nicht zurückbenannt: " + zeile + " (" + Systemfehlertext(f) + ")");
     }
+  }
+
+  // Why the backup of `g` cannot take the page's place: empty when it is a
+  // regular file holding what the run moved there (older journals: when it
+  // is a regular file).
+  std::string SicherungFehlt(const Gruppe& g) {
+    Eintragsart art = Eintragsart::kAnderes;
+    const int f = fs_.ErmittleArt(g.sicherung, art);
+    if (f == ENOENT) return Zeige(g.sicherung) + " fehlt";
+    if (f != 0) return Zeige(g.sicherung) + ": " + Systemfehlertext(f);
+    if (art != Eintragsart::kDatei) return Zeige(g.sicherung) + " ist keine gewöhnliche Datei";
+    if (!g.sicherungSha256) return "";
+    std::string sha256;
+    std::uint64_t laenge = 0;
+    if (const int h = BerechneSha256(fs_, g.sicherung, sha256, laenge)) {
+      return Zeige(g.sicherung) + ": " + Systemfehlertext(h);
+    }
+    if (sha256 != *g.sicherungSha256) return Zeige(g.sicherung) + " ist nach dem Lauf verändert";
+    return "";
   }
 
   void Erzeugen(const Schritt& s) {
@@ -869,6 +908,7 @@ class Ausfuehrung {
   std::size_t tat_ = 0;         ///< its line in taten_
   std::string nachLauf_;        ///< the name the entry had after the run
   bool uebersprungen_ = false;  ///< ersetzen: the file stays as it is now
+  bool seiteWeg_ = false;       ///< ersetzen: the run's version went back to the work file
   std::string arbeitsdatei_;
   std::optional<std::string> arbeitsdateiSha_;
 };

@@ -175,7 +175,7 @@ void Umleitungsregeln::Beginne() {
       "# einen <Directory>-Block nur beim Start: für große Sites der bessere Ort.\n"
       "RewriteEngine On\n"
       "# Arbeitsdateien und Sicherungen von Linkfeger werden nicht ausgeliefert.\n"
-      "RewriteRule \\x2Elfg\\x2E(?:bak|tmp)(?:/|$) - [F]\n"
+      "RewriteRule \\x2Elfg\\x2E(?:bak(?:\\x2E[0-9]+)?|tmp)(?:/|$) - [F]\n"
       "# Was es gibt, liefert Apache, wie es ist.\n"
       "RewriteCond %{REQUEST_FILENAME} -f [OR]\n"
       "RewriteCond %{REQUEST_FILENAME} -d\n"
@@ -491,7 +491,7 @@ int UmleitungenAusJournal(const std::string& journal, Dateisystem& fs, const std
         return std::string_view(n).ends_with(e);
       };
       if (!endet(o.alt, kArbeitsendung) && !endet(o.alt, kTemporaerendung) &&
-          !endet(o.neu, kSicherungsendung) && !endet(o.neu, kArbeitsendung)) {
+          !IstSicherungsname(o.neu) && !endet(o.neu, kArbeitsendung)) {
         offen = std::move(o);
       }
     } else if (art == "lauf") {

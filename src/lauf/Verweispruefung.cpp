@@ -6,12 +6,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "text/Ascii.h"
 #include "engine/Hostnamen.h"
 #include "engine/Namensbereinigung.h"
 #include "engine/Seitenzerlegung.h"
 #include "engine/Verweissuche.h"
 #include "lauf/Darstellung.h"
+#include "text/Ascii.h"
 
 namespace linkfeger {
 namespace {
@@ -27,8 +27,10 @@ constexpr std::size_t kLaengsteSkriptzeichenkette = 1024;
 enum class Dateiart { Keine, Seite, Stilvorlage };
 
 Dateiart ArtVon(std::string_view name) {
-  if (EndetAufOhneSchreibweise(name, ".htm") || EndetAufOhneSchreibweise(name, ".html"))
-    return Dateiart::Seite;
+  constexpr std::string_view kSeiten[] = {".htm", ".html", ".shtml", ".shtm", ".stm"};
+  for (std::string_view endung : kSeiten) {
+    if (EndetAufOhneSchreibweise(name, endung)) return Dateiart::Seite;
+  }
   if (EndetAufOhneSchreibweise(name, ".css")) return Dateiart::Stilvorlage;
   return Dateiart::Keine;
 }
@@ -219,7 +221,9 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
 
   // The file being read.
   std::string datei;
-  std::vector<std::string> ordner;  ///< its directory, names from the root
+  std::vector<std::string> ordner;  ///< its directory, names from the root; after a
+                                    ///< <base href>, the base's
+  bool basisGesehen = false;
   std::string seitenadresse;
   Dateiart art = Dateiart::Keine;
   std::size_t zeile = 1;
@@ -481,6 +485,16 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
     FindeVerweiseImTag(tag, zerlegung, verweise);
     PruefeAlle(tag);
     Zeilen(tag.data(), tag.size());
+    // The first <base href> is what the later relative references resolve
+    // against.
+    if (std::string basis; !basisGesehen && FindeBasis(tag, zerlegung, basis)) {
+      basisGesehen = true;
+      const Ziel ziel = LoeseAuf(basis, ordner);
+      if (ziel.lokal && !ziel.kaputt) {
+        ordner = ziel.teile;
+        if (!ziel.verzeichnis && !ordner.empty()) ordner.pop_back();
+      }
+    }
   }
 
   void Css(std::string& token) override {
@@ -508,6 +522,7 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
     }
     datei = pfad;
     ordner = ordnerteile;
+    basisGesehen = false;
     seitenadresse.clear();
     for (const auto& teil : ordner) {
       seitenadresse.push_back('/');

@@ -1,7 +1,8 @@
-// Which local references of a site name nothing: every page (.htm, .html)
-// and stylesheet (.css) below a directory is read, and each reference the
-// reference finder knows of is resolved the way a browser asks and Apache
-// answers. Nothing is changed.
+// Which local references of a site name nothing: every page (.htm, .html,
+// and .shtml, .shtm, .stm, which Apache serves as HTML) and stylesheet
+// (.css) below a directory is read, and each reference the reference finder
+// knows of is resolved the way a browser asks and Apache answers, against the
+// page's first <base href> from there on. Nothing is changed.
 #pragma once
 
 #include <cstdint>

@@ -12,13 +12,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <thread>
 
 #include "cli/Aufruf.h"
 #include "cli/Kommandozeile.h"
 #include "dateisystem/PosixDateisystem.h"
+#include "engine/HtmlDatei.h"
 #include "support/Testbaum.h"
 
 namespace linkfeger::test {
@@ -250,29 +254,166 @@ TEST_F(Journal, UntauglicheJournalpfadeFuerEinenLaufGebenZwei) {
   EXPECT_EQ(Rufe({"--journal", web + "/lauf.jsonl", web}).code, kFertig);
 }
 
-TEST_F(Journal, EineGeloeschteAlteSicherungWirdGemeldet) {
-  SchreibeDatei(web + "/seite.htm", "<A HREF=\"Foto.JPG\">");
-  SchreibeDatei(web + "/seite.htm.lfg.bak", "Sicherung eines früheren Laufs");
+// Every file content below `wurzel`, once each, whatever its name.
+std::multiset<std::string> Inhalte(const std::string& wurzel) {
+  std::multiset<std::string> inhalte;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(wurzel)) {
+    if (!e.is_symlink() && e.is_regular_file()) {
+      inhalte.insert(LiesDatei(e.path()));
+    }
+  }
+  return inhalte;
+}
+
+// A small site as FrontPage made it: frames, a rollover with its images and
+// an external script, an image map.
+void BaueFrameSite(const std::string& web) {
+  LegeVerzeichnisAn(web);
+  LegeVerzeichnisAn(web + "/Bilder");
+  SchreibeDatei(web + "/Index.HTM",
+                "<HTML><FRAMESET COLS=\"150,*\">\r\n<FRAME SRC=\"Menü.HTM\" NAME=\"links\">\r\n"
+                "<FRAME SRC=\"Über uns.HTM\" NAME=\"rechts\"></FRAMESET></HTML>\r\n");
+  SchreibeDatei(web + "/Menü.HTM",
+                "<SCRIPT SRC=\"Rollover.JS\"></SCRIPT>\r\n"
+                "<A HREF=\"Über uns.HTM\" TARGET=\"rechts\" "
+                "onMouseOver=\"MM_swapImage('Knopf','','Bilder/Knopf An.GIF',1)\">"
+                "<IMG SRC=\"Bilder/Knopf Aus.GIF\" NAME=\"Knopf\"></A>\r\n");
+  SchreibeDatei(web + "/Über uns.HTM",
+                "<IMG SRC=\"Bilder/Karte.JPG\" USEMAP=\"#Karte\">\r\n<MAP NAME=\"Karte\">"
+                "<AREA HREF=\"Menü.HTM\" COORDS=\"0,0,10,10\"></MAP>\r\n");
+  SchreibeDatei(web + "/Rollover.JS", "function MM_swapImage() {}\r\n");
+  for (const char* bild : {"Knopf An.GIF", "Knopf Aus.GIF", "Karte.JPG"}) {
+    SchreibeDatei(web + "/Bilder/" + bild, std::string("GIF89a ") + bild);
+  }
+}
+
+// The backups of a run are the only copy of its pages as they came: where
+// one is gone or not what the run left, the undo keeps the run's version
+// (renamed back with the rest of the tree), says so beforehand in a dry run,
+// and takes no byte of any file away.
+TEST(JournalSicherung, OhneIhreSicherungBleibtDieUmgewandelteFassung) {
+  struct Fall {
+    const char* name;
+    std::function<void(const std::string& web)> tue;  // after the run
+    const char* problem;
+    const char* seite;  // the page as it stands after the run
+  };
+  const auto sicherung = [](const std::string& web) { return web + "/ueberuns.htm.lfg.bak"; };
+  const Fall faelle[] = {
+      {"Sicherung gelöscht",
+       [&](const std::string& web) { std::filesystem::remove(sicherung(web)); },
+       "Sicherung fehlt; die umgewandelte Fassung bleibt", "ueberuns.htm"},
+      {"Sicherung verändert",
+       [&](const std::string& web) { SchreibeDatei(sicherung(web), "von Hand überschrieben"); },
+       "Sicherung fehlt; die umgewandelte Fassung bleibt", "ueberuns.htm"},
+      {"Sicherung durch einen Link ersetzt",
+       [&](const std::string& web) {
+         std::filesystem::rename(sicherung(web), web + "/beiseite.txt");
+         std::filesystem::create_symlink("beiseite.txt", sicherung(web));
+       },
+       "Sicherung fehlt; die umgewandelte Fassung bleibt", "ueberuns.htm"},
+      {"Seite nach dem Lauf verändert",
+       [](const std::string& web) {
+         std::ofstream(web + "/ueberuns.htm", std::ios::app) << "<p>nachgetragen";
+       },
+       "nicht wiederhergestellt, nach dem Lauf verändert", "ueberuns.htm"},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    TemporaeresVerzeichnis ort;
+    const std::string web = ort / "Web";
+    const std::string journal = ort / "j.jsonl";
+    BaueFrameSite(web);
+    ASSERT_EQ(Rufe({"-a", "--journal", journal, web}).code, kFertig);
+    fall.tue(web);
+    const std::string seite = LiesDatei(web + "/" + fall.seite);
+    const auto vorUndo = Abbild(web);
+    // What the undo may take away: the run's versions of the pages whose
+    // backups are whole, once those are back.
+    auto inhalte = Inhalte(web);
+    for (const char* ersetzt : {"/index.htm", "/menue.htm"}) {
+      inhalte.erase(inhalte.find(LiesDatei(web + ersetzt)));
+    }
+
+    const Ergebnis probe = Rufe({"--undo", journal, "-n"});
+    EXPECT_EQ(probe.code, kProblemeGeblieben);
+    EXPECT_THAT(probe.fehler, HasSubstr(fall.problem)) << probe.fehler;
+    EXPECT_THAT(probe.aus, ::testing::Not(HasSubstr("entfernen: " + web + "/ueberuns.htm")))
+        << probe.aus;
+    EXPECT_EQ(Abbild(web), vorUndo);
+
+    const Ergebnis undo = Rufe({"--undo", journal});
+    EXPECT_EQ(undo.code, kProblemeGeblieben);
+    EXPECT_THAT(undo.fehler, HasSubstr(fall.problem)) << undo.fehler;
+    // The run's version of the page stands under the page's old name.
+    EXPECT_EQ(LiesDatei(web + "/Über uns.HTM"), seite);
+    const auto danach = Inhalte(web);
+    for (const std::string& inhalt : inhalte) {
+      EXPECT_TRUE(danach.count(inhalt) >= inhalte.count(inhalt)) << "verloren: " << inhalt;
+    }
+    // The other pages are back as they came.
+    EXPECT_EQ(LiesDatei(web + "/Index.HTM").substr(0, 30), "<HTML><FRAMESET COLS=\"150,*\">\r");
+    EXPECT_EQ(Art(web + "/Bilder/Knopf An.GIF"), 'f');
+  }
+}
+
+// Convert, edit a converted page by hand, convert again: the second run
+// keeps the first backup, the page as it came from Windows, and the undo of
+// each journal takes its own backup.
+TEST_F(Journal, EinZweiterLaufBehaeltDieAeltereSicherung) {
+  const std::string zweites = tmp / "zwei.jsonl";
+  SchreibeDatei(web + "/Seite.HTM", "<A HREF=\"Foto.JPG\">");
   ASSERT_EQ(Rufe({"--journal", journal, web}).code, kFertig);
-  const Ergebnis undo = Rufe({"--undo", journal});
-  EXPECT_EQ(undo.code, kProblemeGeblieben);
-  EXPECT_THAT(undo.fehler, HasSubstr("vom Lauf gelöscht, nicht wiederherstellbar: " + web +
-                                     "/seite.htm.lfg.bak (eine ältere Sicherung)"))
-      << undo.fehler;
-  EXPECT_EQ(LiesDatei(web + "/seite.htm"), "<A HREF=\"Foto.JPG\">");
+  const std::string bearbeitet = LiesDatei(web + "/seite.htm") + "<IMG SRC=\"Neu.GIF\">";
+  SchreibeDatei(web + "/seite.htm", bearbeitet);
+  ASSERT_EQ(Rufe({"--journal", zweites, web}).code, kFertig);
+  EXPECT_EQ(LiesDatei(web + "/seite.htm.lfg.bak"), "<A HREF=\"Foto.JPG\">");
+  EXPECT_EQ(LiesDatei(web + "/seite.htm.lfg.bak.1"), bearbeitet);
+
+  const Ergebnis zurueck = Rufe({"--undo", zweites});
+  EXPECT_EQ(zurueck.code, kFertig) << zurueck.fehler;
+  EXPECT_EQ(LiesDatei(web + "/seite.htm"), bearbeitet);
+  EXPECT_EQ(Art(web + "/seite.htm.lfg.bak.1"), '-');
+
+  // The page was edited after the first run: its undo keeps both versions.
+  const Ergebnis erstes = Rufe({"--undo", journal});
+  EXPECT_EQ(erstes.code, kProblemeGeblieben);
+  EXPECT_THAT(erstes.fehler,
+              HasSubstr("nicht wiederhergestellt, nach dem Lauf verändert: " + web +
+                        "/seite.htm; die alte Fassung bleibt in " + web + "/seite.htm.lfg.bak"));
+  EXPECT_EQ(LiesDatei(web + "/Seite.HTM"), bearbeitet);
+  EXPECT_EQ(LiesDatei(web + "/seite.htm.lfg.bak"), "<A HREF=\"Foto.JPG\">");
+}
+
+// A run without the edit in between: the undo of the second journal, then
+// of the first, gives back the tree as it came.
+TEST_F(Journal, DieUndosZweierLaeufeNacheinanderGebenDenBaumZurueck) {
+  const std::string zweites = tmp / "zwei.jsonl";
+  SchreibeDatei(web + "/Seite.HTM", "<A HREF=\"Foto.JPG\">");
+  SchreibeDatei(web + "/seite.htm.lfg.bak", "eine Sicherung von früher");
+  const auto vorher = Abbild(web);
+  ASSERT_EQ(Rufe({"--journal", journal, web}).code, kFertig);
+  SchreibeDatei(web + "/Neu.HTM", "<A HREF=\"Seite.HTM\">");
+  ASSERT_EQ(Rufe({"--journal", zweites, web}).code, kFertig);
+  ASSERT_EQ(Rufe({"--undo", zweites}).code, kFertig);
+  std::filesystem::remove(web + "/Neu.HTM");
+  const Ergebnis erstes = Rufe({"--undo", journal});
+  EXPECT_EQ(erstes.code, kFertig) << erstes.fehler;
+  EXPECT_EQ(Abbild(web), vorher) << Unterschiede(vorher, Abbild(web));
 }
 
 // Kills the process with SIGKILL right before or right after the first
-// deletion or creation of a path with the given ending: the journal then
-// holds that step, but not its outcome.
+// rename to a backup or creation of a path with the given ending: the
+// journal then holds that step, but not its outcome.
 class Abbruchstelle : public DateisystemWeiterleitung {
  public:
-  enum class Tat { kLoeschen, kErzeugen };
+  enum class Tat { kSichern, kErzeugen };
   Abbruchstelle(Dateisystem& ziel, Tat tat, std::string endung, bool danach)
       : DateisystemWeiterleitung(ziel), tat_(tat), endung_(std::move(endung)), danach_(danach) {}
 
-  int Loesche(const std::string& pfad) override {
-    return Bei(Tat::kLoeschen, pfad, [&] { return Ziel().Loesche(pfad); });
+  int BenenneUm(const std::string& alt, const std::string& neu) override {
+    return Bei(Tat::kSichern, IstSicherungsname(neu) ? endung_ : std::string(),
+               [&] { return Ziel().BenenneUm(alt, neu); });
   }
   int ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
                           std::unique_ptr<Datei>& datei) override {
@@ -298,7 +439,7 @@ class Abbruchstelle : public DateisystemWeiterleitung {
 // Killed while it replaces a page, where an older backup or work file may
 // stand: the undo takes back what the run did, keeps what it had not
 // touched yet, and lists only what the run really took away.
-TEST(JournalAbbruch, UndoNachAbbruchBeimLoeschenUndAnlegen) {
+TEST(JournalAbbruch, UndoNachAbbruchBeimSichernUndAnlegen) {
   using Tat = Abbruchstelle::Tat;
   struct Fall {
     const char* name;
@@ -309,10 +450,10 @@ TEST(JournalAbbruch, UndoNachAbbruchBeimLoeschenUndAnlegen) {
     const char* bleibt;  ///< the older file after the undo; null: gone
   };
   const Fall faelle[] = {
-      {"vor dem Löschen, keine Sicherung", Tat::kLoeschen, false, false, false, nullptr},
-      {"vor dem Löschen einer älteren Sicherung", Tat::kLoeschen, false, true, false, "alt"},
-      {"nach dem Löschen, keine Sicherung", Tat::kLoeschen, true, false, false, nullptr},
-      {"nach dem Löschen einer älteren Sicherung", Tat::kLoeschen, true, true, true, nullptr},
+      {"vor dem Sichern, keine Sicherung", Tat::kSichern, false, false, false, nullptr},
+      {"vor dem Sichern neben einer älteren Sicherung", Tat::kSichern, false, true, false, "alt"},
+      {"nach dem Sichern, keine Sicherung", Tat::kSichern, true, false, false, nullptr},
+      {"nach dem Sichern neben einer älteren Sicherung", Tat::kSichern, true, true, false, "alt"},
       {"vor dem Anlegen, keine Arbeitsdatei", Tat::kErzeugen, false, false, false, nullptr},
       {"vor dem Anlegen über einer älteren Arbeitsdatei", Tat::kErzeugen, false, true, false,
        "alt"},
@@ -324,8 +465,8 @@ TEST(JournalAbbruch, UndoNachAbbruchBeimLoeschenUndAnlegen) {
     TemporaeresVerzeichnis ort;
     const std::string web = ort / "Web";
     const std::string journal = ort / "j.jsonl";
-    const bool loeschen = fall.tat == Tat::kLoeschen;
-    const std::string endung = loeschen ? ".lfg.bak" : ".lfg.tmp";
+    const bool sichern = fall.tat == Tat::kSichern;
+    const std::string endung = sichern ? ".lfg.bak" : ".lfg.tmp";
     const std::string aeltere = web + "/seite.htm" + endung;
     LegeVerzeichnisAn(web);
     SchreibeDatei(web + "/Seite.HTM", "<A HREF=\"Foto.JPG\">");
@@ -347,11 +488,8 @@ TEST(JournalAbbruch, UndoNachAbbruchBeimLoeschenUndAnlegen) {
     const Ergebnis undo = Rufe({"--undo", journal});
     if (fall.verloren) {
       EXPECT_EQ(undo.code, kProblemeGeblieben);
-      EXPECT_THAT(undo.fehler,
-                  HasSubstr(loeschen ? "vom Lauf gelöscht, nicht wiederherstellbar: " + aeltere +
-                                           " (eine ältere Sicherung)"
-                                     : "vom Lauf ersetzt, nicht wiederherstellbar: " + aeltere +
-                                           " (eine ältere Arbeitsdatei)"))
+      EXPECT_THAT(undo.fehler, HasSubstr("vom Lauf ersetzt, nicht wiederherstellbar: " + aeltere +
+                                         " (eine ältere Arbeitsdatei)"))
           << undo.fehler;
     } else {
       EXPECT_EQ(undo.code, kFertig) << undo.fehler;

@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "cli/Aufruf.h"
+#include "engine/EAFehler.h"
 #include "support/FehlerDateisystem.h"
 #include "support/SpeicherDateisystem.h"
 #include "support/Testbaum.h"
@@ -38,7 +40,7 @@ class Kommandozeile : public ::testing::Test {
 TEST(KommandozeileOhneBaum, VersionUndHilfe) {
   const Ergebnis v = Rufe({"--version"});
   EXPECT_EQ(v.code, kFertig);
-  EXPECT_EQ(v.aus, "Linkfeger 0.83\n");
+  EXPECT_EQ(v.aus, "Linkfeger " LINKFEGER_PROJEKTVERSION "\n");
   EXPECT_EQ(v.fehler, "");
 
   const Ergebnis h = Rufe({"--help"});
@@ -342,7 +344,78 @@ TEST(KommandozeileOhneBaum, KomischMeldungAufDerStandardfehlerausgabe) {
   EXPECT_EQ(
       e.fehler.rfind("linkfeger-cli: Komisch... ich kann /web/index.htm nicht öffnen...?\n", 0), 0u)
       << e.fehler;
-  EXPECT_THAT(e.fehler, HasSubstr("abgebrochen bei /web/index.htm (Öffnen);")) << e.fehler;
+  EXPECT_THAT(e.fehler, HasSubstr("abgebrochen bei /web/index.htm (Öffnen: keine Berechtigung);"))
+      << e.fehler;
+}
+
+// An I/O error that ends the run says its step and its cause in words; the
+// JSON report names the errno, for a script that does not read German.
+TEST(KommandozeileOhneBaum, AbbruchNenntDieUrsache) {
+  struct Fall {
+    const char* name;
+    Aufruf aufruf;
+    int fehler;
+    int anzahl;
+    const char* grund;
+    const char* errno_name;
+    int code;
+  };
+  const Fall faelle[] = {
+      {"Seite unlesbar", Aufruf::kOeffneZumLesen, EACCES, 100, "Öffnen: keine Berechtigung",
+       "EACCES", kDateiNichtOffen},
+      {"Platte voll", Aufruf::kSchreibe, ENOSPC, 1, "Umschreiben: kein Platz mehr auf dem Gerät",
+       "ENOSPC", 101},
+      {"nur lesbar", Aufruf::kErzeugeZumSchreiben, EROFS, 1,
+       "Anlegen der Arbeitsdatei: Dateisystem nur lesbar", "EROFS", 5},
+      {"Lesefehler", Aufruf::kLies, EIO, 1, "Umschreiben: Ein-/Ausgabefehler", "EIO", 1000 + EIO},
+  };
+  for (const Fall& f : faelle) {
+    for (const bool json : {false, true}) {
+      SCOPED_TRACE(std::string(f.name) + (json ? " --json" : ""));
+      SpeicherDateisystem speicher;
+      speicher.LegeDateiAn("/web/Index.HTM", "<A HREF=\"X.HTM\">");
+      FehlerDateisystem fs(speicher);
+      fs.LasseScheitern(f.aufruf, 1, f.fehler, f.anzahl);
+      const Ergebnis e =
+          Rufe(json ? std::vector<std::string>{"--json", "/web"} : std::vector<std::string>{"/web"},
+               &fs);
+      EXPECT_EQ(e.code, kEAFehler);
+      EXPECT_THAT(e.fehler, HasSubstr("linkfeger-cli: " + EAFehlertext(f.code) +
+                                      "\nlinkfeger-cli: "
+                                      "abgebrochen bei /web/index.htm (" +
+                                      f.grund + "); bis dahin"))
+          << e.fehler;
+      if (!json) continue;
+      const auto j = nlohmann::json::parse(e.aus);
+      EXPECT_EQ(j["fehler"]["code"], f.code);
+      EXPECT_EQ(j["fehler"]["fehler"], f.errno_name);
+      EXPECT_EQ(j["fehler"]["schritt"],
+                std::string(f.grund).substr(0, std::string(f.grund).find(':')));
+    }
+  }
+}
+
+// A problem that a failed host call left names its errno in the JSON list.
+TEST(KommandozeileOhneBaum, ProblemeNennenDenSystemfehler) {
+  for (const auto& [fehler, name, text] : {std::tuple{EROFS, "EROFS", "Dateisystem nur lesbar"},
+                                           std::tuple{EACCES, "EACCES", "keine Berechtigung"}}) {
+    SCOPED_TRACE(name);
+    SpeicherDateisystem speicher;
+    speicher.LegeDateiAn("/web/Foto.JPG", "x");
+    speicher.LegeDateiAn("/web/Ohne.txt", "x");
+    FehlerDateisystem fs(speicher);
+    fs.LasseScheitern(Aufruf::kBenenneUm, 1, fehler, 10);
+    const Ergebnis e = Rufe({"--json", "/web"}, &fs);
+    EXPECT_EQ(e.code, kProblemeGeblieben);
+    const auto j = nlohmann::json::parse(e.aus);
+    ASSERT_EQ(j["probleme"].size(), 2u) << j["probleme"].dump();
+    for (const auto& p : j["probleme"]) {
+      EXPECT_EQ(p["art"], "umbenennung_fehlgeschlagen");
+      EXPECT_EQ(p["fehler"], name);
+      EXPECT_THAT(p["text"].get<std::string>(), HasSubstr(std::string("(") + text + ")"));
+    }
+    EXPECT_THAT(e.fehler, HasSubstr(std::string("(") + text + ")")) << e.fehler;
+  }
 }
 
 TEST_F(Kommandozeile, StartMitSchraegstrichAmEnde) {
@@ -389,7 +462,7 @@ TEST(KommandozeileOhneBaum, UnlesbaresVerzeichnisGibtDrei) {
     const Ergebnis e = Rufe(argumente, &fs);
     EXPECT_EQ(e.code, kProblemeGeblieben);
     EXPECT_THAT(e.fehler, HasSubstr("Verzeichnis nicht gelesen, sein Inhalt bleibt, wie er ist: "
-                                    "/web/bilder (Zugriff verweigert)"))
+                                    "/web/bilder (keine Berechtigung)"))
         << e.fehler;
     EXPECT_THAT(e.fehler,
                 HasSubstr("Verzeichnis nur zum Teil gelesen, der Rest bleibt, wie er ist: "
@@ -468,7 +541,7 @@ TEST_F(Kommandozeile, JsonIstEinDokumentAufDerStandardausgabe) {
   const Ergebnis e = Rufe({"--json", "-v", web});
   EXPECT_EQ(e.code, kProblemeGeblieben);
   const auto j = nlohmann::json::parse(e.aus);
-  EXPECT_EQ(j["programm"], "Linkfeger 0.83");
+  EXPECT_EQ(j["programm"], "Linkfeger " LINKFEGER_PROJEKTVERSION);
   EXPECT_EQ(j["bericht"],
             "Konvertierung beendet. 4 Dateien wurden umbenannt und 1 Links "
             "wurden angepasst.");
@@ -525,7 +598,7 @@ TEST_F(Kommandozeile, ProgrammEndeZuEnde) {
   SchreibeDatei(web + "/Foto 1.jpg", "a");
   std::string aus, fehler;
   EXPECT_EQ(RufeCliAuf({"--version"}, &aus, &fehler), 0);
-  EXPECT_EQ(aus, "Linkfeger 0.83\n");
+  EXPECT_EQ(aus, "Linkfeger " LINKFEGER_PROJEKTVERSION "\n");
   EXPECT_EQ(RufeCliAuf({"--gibtsnicht"}, &aus, &fehler), 2);
   EXPECT_EQ(aus, "");
   EXPECT_EQ(fehler.rfind("linkfeger-cli: Unbekannte Option: --gibtsnicht\n", 0), 0u);

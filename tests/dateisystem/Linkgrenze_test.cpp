@@ -191,9 +191,10 @@ TEST_F(LinkgrenzeTest, TauschGegenLinkMittenImLauf) {
       {"Seite vor dem Lesen", Aufruf::kOeffneZumLesen, seite, seite, draussen_ / "seite.htm"},
       {"Verzeichnis vor der Arbeitsdatei", Aufruf::kErzeugeZumSchreiben, seite + ".lfg.tmp", unter,
        draussen_.Pfad()},
-      {"Verzeichnis vor dem Löschen der Sicherung", Aufruf::kLoesche, seite + ".lfg.bak", unter,
+      {"Verzeichnis vor der Wahl der Sicherung", Aufruf::kErmittleArt, seite + ".lfg.bak", unter,
        draussen_.Pfad()},
-      {"Verzeichnis vor dem Ersetzen", Aufruf::kBenenneUm, seite + ".lfg.bak", unter,
+      // Beside the older backup, the new one is the first numbered name.
+      {"Verzeichnis vor dem Ersetzen", Aufruf::kBenenneUm, seite + ".lfg.bak.1", unter,
        draussen_.Pfad()},
       {"Verzeichnis vor einer Umbenennung", Aufruf::kBenenneUm, unter + "/Bild 1.JPG", unter,
        draussen_.Pfad()},

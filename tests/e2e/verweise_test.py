@@ -380,6 +380,13 @@ def pruefe_umleitungen(apache, vorher, nachher, paare):
             status, _ = anfrage(apache, vorne + adresse(s + ".lfg.bak"))
             if status != 403:
                 fehler(f"Sicherung {s!r}.lfg.bak: {status} statt 403")
+            # The backup a later run keeps beside an older one.
+            nummeriert = s + ".lfg.bak.12"
+            shutil.copyfile(os.path.join(nachher, s + ".lfg.bak"), os.path.join(nachher, nummeriert))
+            status, _ = anfrage(apache, vorne + adresse(nummeriert))
+            os.remove(os.path.join(nachher, nummeriert))
+            if status != 403:
+                fehler(f"Sicherung {nummeriert!r}: {status} statt 403")
             break
     else:
         fehler("keine Sicherung gefunden, die verweigert werden könnte")

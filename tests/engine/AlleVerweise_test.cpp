@@ -92,6 +92,25 @@ TEST_F(AlleVerweise, JedeArtVonVerweisInEinerSeite) {
        "Welt';\n"
        "// 'Bilder/Hinter.GIF'\n</SCRIPT>",
        1},
+      {"base, bgsound, FrontPage-Hoverknopf",
+       R"~(<BASE HREF="Bilder/"><BGSOUND SRC="../Karte.HTML"><PARAM NAME="image" VALUETYPE="ref" VALUE="Knopf An.GIF">)~",
+       R"~(<base href="bilder/"><bgsound src="../karte.html"><param name="image" valuetype="ref" value="knopfan.gif">)~",
+       3},
+      {"Server-Anweisungen behalten ihre Bytes",
+       "<!--#INCLUDE VIRTUAL=\"/Karte.HTML\" --><!--#include file='Karte.HTML'--><!--#echo "
+       "var=\"X\" -->",
+       "<!--#INCLUDE VIRTUAL=\"/karte.html\" --><!--#include file='karte.html'--><!--#echo "
+       "var=\"X\" -->",
+       2},
+      {"Kommentare sind Text",
+       "<!-- <script> --><SCRIPT>x('Bilder/Knopf An.GIF')</SCRIPT><!-- <a href=\"Karte.HTML\"> "
+       "--><!--[if IE]><A HREF=\"Karte.HTML\"><![endif]-->",
+       "<!-- <script> --><SCRIPT>x('bilder/knopfan.gif')</SCRIPT><!-- <a href=\"Karte.HTML\"> "
+       "--><!--[if IE]><a href=\"karte.html\"><![endif]-->",
+       2},
+      {"Ein offener Kommentar reicht bis zum Ende",
+       "<A HREF=\"Karte.HTML\"><!-- <A HREF=\"Karte.HTML\">",
+       "<a href=\"karte.html\"><!-- <A HREF=\"Karte.HTML\">", 1},
       {"Fremde Adressen und Fragmente",
        R"~(<a href="HTTP://Example.com/X.html"><a href='//cdn/A.JS'><a href="Karte.HTML#Teil"><a href="#Oben">)~",
        R"~(<a href="HTTP://Example.com/X.html"><a href='//cdn/A.JS'><a href="karte.html#Teil"><a href="#Oben">)~",
@@ -123,16 +142,88 @@ TEST_F(AlleVerweise, CssDateiWirdWieEineSeiteUmgeschrieben) {
   EXPECT_FALSE(lauf.speicher.Existiert("/web/druck.css.lfg.bak"));
 }
 
+// A script file is rewritten like a page. Its strings are written relative
+// to the page that loads it, here the one in the directory above it.
+TEST_F(AlleVerweise, SkriptdateiWieEineSeite) {
+  lauf.speicher.LegeVerzeichnisAn("/web/Contact_Us_files");
+  lauf.speicher.LegeDateiAn("/web/Contact_Us_files/Stroke_1.PNG", "g");
+  const std::string skript =
+      "var m = [{url:'Contact_Us_files/Stroke_1.PNG'}, {url:\"Bilder/Knopf An.GIF\"},\n"
+      "  {url:'Stroke_1.PNG'}, {url:'../../Bilder/Hinter.GIF'}, {t:'Hallo Welt'}];\n";
+  lauf.speicher.LegeDateiAn("/web/Contact_Us_files/Menue.JS", skript);
+  lauf.speicher.LegeDateiAn("/web/Contact_Us.HTM",
+                            "<SCRIPT SRC=\"Contact_Us_files/Menue.JS\"></SCRIPT>");
+  EXPECT_EQ(Nach("/web/contact_us_files/menue.js"),
+            "var m = [{url:'contact_us_files/stroke_1.png'}, {url:\"bilder/knopfan.gif\"},\n"
+            "  {url:'stroke_1.png'}, {url:'../../Bilder/Hinter.GIF'}, {t:'Hallo Welt'}];\n");
+  EXPECT_EQ(lauf.speicher.Inhalt("/web/contact_us_files/menue.js.lfg.bak"), skript);
+  // One count for the page, one for each changed string of the script.
+  EXPECT_EQ(lauf.zaehler.AnzahlLinks, 4);
+  // Above the start directory nothing is looked up. A second run finds
+  // nothing more to change.
+  Laufzaehler zweiter;
+  Kontext kontext{lauf.speicher, zweiter, lauf.kontext.rueckmeldung};
+  kontext.optionen.alleVerweise = true;
+  KonvertiereStartverzeichnis(kontext, "/web");
+  EXPECT_EQ(zweiter.AnzahlLinks, 0);
+  EXPECT_EQ(zweiter.AnzahlUmbenannt, 0);
+}
+
+// Apache serves .shtml, .shtm and .stm as HTML and runs their directives.
+TEST_F(AlleVerweise, SsiSeitenWerdenUmgeschrieben) {
+  const char* kNamen[] = {"Start.SHTML", "Teil.shtm", "Alt.STM"};
+  for (const char* name : kNamen) {
+    lauf.speicher.LegeDateiAn(std::string("/web/") + name,
+                              "<!--#include virtual=\"Karte.HTML\" --><A HREF=\"Karte.HTML\">");
+  }
+  KonvertiereStartverzeichnis(lauf.kontext, "/web");
+  for (const char* neu : {"/web/start.shtml", "/web/teil.shtm", "/web/alt.stm"}) {
+    SCOPED_TRACE(neu);
+    EXPECT_EQ(lauf.speicher.Inhalt(neu),
+              "<!--#include virtual=\"karte.html\" --><a href=\"karte.html\">");
+  }
+}
+
+// A page's <base href> decides what its script strings name.
+TEST_F(AlleVerweise, SkriptzeichenkettenGegenDieBasis) {
+  lauf.speicher.LegeVerzeichnisAn("/web/Unter");
+  lauf.speicher.LegeDateiAn(
+      "/web/Unter/Seite.HTM",
+      "<script>a('Bilder/Hinter.GIF')</script><BASE HREF=\"../Bilder/\">"
+      "<script>b('Knopf An.GIF'); c('Bilder/Hinter.GIF')</script><img src=\"Hinter.GIF\">");
+  lauf.speicher.LegeDateiAn("/web/Extern.HTM",
+                            "<base href=\"http://www.Verein.de/Bilder/\"><script>d('Knopf "
+                            "An.GIF')</script><base href=\"JS/\"><script>e('Hinter.GIF')</script>");
+  KonvertiereStartverzeichnis(lauf.kontext, "/web");
+  // Before the base, the page's own directory holds no Bilder.
+  EXPECT_EQ(lauf.speicher.Inhalt("/web/unter/seite.htm"),
+            "<script>a('Bilder/Hinter.GIF')</script><base href=\"../bilder/\">"
+            "<script>b('knopfan.gif'); c('Bilder/Hinter.GIF')</script><img src=\"hinter.gif\">");
+  // An absolute base names the site's own root; only the first base counts.
+  EXPECT_EQ(lauf.speicher.Inhalt("/web/extern.htm"),
+            "<base href=\"http://www.Verein.de/Bilder/\"><script>d('knopfan.gif')</script><base "
+            "href=\"js/\"><script>e('hinter.gif')</script>");
+}
+
 TEST(OhneAlleVerweise, CssDateienUndAndereTagsBleiben) {
   Laufumgebung lauf;
   lauf.speicher.LegeVerzeichnisAn("/web");
   lauf.speicher.LegeDateiAn("/web/a.css", "p{background:url(X.GIF)}");
+  lauf.speicher.LegeDateiAn("/web/a.js", "x('X.html')");
+  lauf.speicher.LegeDateiAn("/web/a.shtml",
+                            "<!--#include virtual=\"X.html\" --><a href=\"X.html\">");
+  lauf.speicher.LegeDateiAn("/web/X.html", "");
   lauf.speicher.LegeDateiAn("/web/s.htm",
-                            "<script src=\"A.JS\"></script><a href='X.html'><a href=\"X.html\">");
+                            "<script src=\"A.JS\"></script><a href='X.html'><a href=\"X.html\">"
+                            "<!--#include virtual=\"X.html\" -->");
   KonvertiereStartverzeichnis(lauf.kontext, "/web");
   EXPECT_EQ(lauf.speicher.Inhalt("/web/a.css"), "p{background:url(X.GIF)}");
+  EXPECT_EQ(lauf.speicher.Inhalt("/web/a.js"), "x('X.html')");
+  EXPECT_EQ(lauf.speicher.Inhalt("/web/a.shtml"),
+            "<!--#include virtual=\"X.html\" --><a href=\"X.html\">");
   EXPECT_EQ(lauf.speicher.Inhalt("/web/s.htm"),
-            "<script src=\"A.JS\"></script><a href='X.html'><a href=\"x.html\">");
+            "<script src=\"A.JS\"></script><a href='X.html'><a href=\"x.html\">"
+            "<!--#include virtual=\"X.html\" -->");
   EXPECT_EQ(lauf.zaehler.AnzahlLinks, 1);
 }
 

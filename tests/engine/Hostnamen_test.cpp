@@ -310,5 +310,50 @@ TEST(HostnameAlsText, CafeInBeidenFormen) {
   EXPECT_EQ(Normalisiert(HostnameAlsText(nfd)), "caf.html");
 }
 
+// Whatever the quick check passes as composed for certain, composing must
+// leave as it is: every character alone, behind a Latin letter, before a
+// combining mark, and behind a Hangul syllable and a leading consonant.
+TEST(IstGewissNfc, NieWoKomponierenEtwasAendert) {
+  const std::string davor[] = {"", "a", "\xE1\x84\x80" /* U+1100 */, "\xEA\xB0\x80" /* U+AC00 */};
+  const std::string dahinter[] = {"", "\xCC\x81" /* U+0301 */};
+  int gewiss = 0;
+  for (char32_t z = 0x80; z <= 0x10FFFF; ++z) {
+    if (z >= 0xD800 && z <= 0xDFFF) continue;
+    const std::string zeichen = Utf8(z);
+    for (const std::string& vorn : davor) {
+      for (const std::string& hinten : dahinter) {
+        const std::string text = vorn + zeichen + hinten;
+        if (!IstGewissNfc(text)) continue;
+        ++gewiss;
+        ASSERT_EQ(NachNfc(text), text) << "U+" << std::hex << static_cast<unsigned>(z);
+      }
+    }
+  }
+  // The check is worth its name only where it passes most text.
+  EXPECT_GT(gewiss, 1000000);
+}
+
+TEST(IstGewissNfc, Faelle) {
+  const struct {
+    const char* text;
+    bool gewiss;
+  } faelle[] = {
+      {"index.html", true},
+      {"\xC3\xBC"
+       "ber uns.htm",
+       true},  // "über", composed
+      {"u\xCC\x88"
+       "ber.htm",
+       false},                              // u + U+0308
+      {"\xE2\x84\xAB", false},              // U+212B ANGSTROM SIGN, NFC U+00C5
+      {"\xE2\x82\xAC", true},               // U+20AC EURO SIGN
+      {"\xE1\x84\x80\xE1\x85\xA1", false},  // Hangul L + V
+      {"\xC3", false},                      // no valid UTF-8
+  };
+  for (const auto& f : faelle) {
+    EXPECT_EQ(IstGewissNfc(f.text), f.gewiss) << f.text;
+  }
+}
+
 }  // namespace
 }  // namespace linkfeger

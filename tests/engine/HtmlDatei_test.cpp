@@ -153,16 +153,69 @@ TEST_F(HtmlDatei, NurDieUmgeschriebenenTagsUnterscheidenSich) {
   EXPECT_EQ(zaehler.AnzahlLinks, 3);
 }
 
-TEST_F(HtmlDatei, AlteSicherungWirdErsetztUndVerwaisteArbeitsdateiVerschwindet) {
+TEST_F(HtmlDatei, AlteSicherungBleibtUndVerwaisteArbeitsdateiVerschwindet) {
   speicher.LegeDateiAn(kP, kMitLink);
   speicher.LegeDateiAn(kSicherung, "alte Sicherung");
   speicher.LegeDateiAn(kArbeit, "VERWAIST VON EINEM ABGEBROCHENEN LAUF");
 
   EXPECT_EQ(Konvertiere(), std::nullopt);
 
-  EXPECT_EQ(speicher.Baum("/site"), (std::set<std::string>{"seite.htm", "seite.htm.lfg.bak"}));
+  EXPECT_EQ(speicher.Baum("/site"),
+            (std::set<std::string>{"seite.htm", "seite.htm.lfg.bak", "seite.htm.lfg.bak.1"}));
   EXPECT_EQ(speicher.Inhalt(kP), kMitLinkDanach);
-  EXPECT_EQ(speicher.Inhalt(kSicherung), kMitLink);
+  EXPECT_EQ(speicher.Inhalt(kSicherung), "alte Sicherung");
+  EXPECT_EQ(speicher.Inhalt(kSicherung + ".1"), kMitLink);
+}
+
+// Whatever bears a backup's name stays as it is; the new backup takes the
+// first name that nothing bears.
+TEST_F(HtmlDatei, DieSicherungNimmtDenErstenFreienNamen) {
+  struct Fall {
+    const char* name;
+    std::vector<std::pair<std::string, Art>> da;  // suffixes after kP
+    std::string neu;                              // the new backup's suffix
+  };
+  const Fall faelle[] = {
+      {"keine", {}, ".lfg.bak"},
+      {"eine Sicherung", {{".lfg.bak", Art::kDatei}}, ".lfg.bak.1"},
+      {"zwei Sicherungen", {{".lfg.bak", Art::kDatei}, {".lfg.bak.1", Art::kDatei}}, ".lfg.bak.2"},
+      {"eine Lücke", {{".lfg.bak", Art::kDatei}, {".lfg.bak.2", Art::kDatei}}, ".lfg.bak.1"},
+      {"ein Verzeichnis", {{".lfg.bak", Art::kVerzeichnis}}, ".lfg.bak.1"},
+      {"ein Link", {{".lfg.bak", Art::kLink}, {".lfg.bak.1", Art::kLink}}, ".lfg.bak.2"},
+      {"nur eine nummerierte", {{".lfg.bak.1", Art::kDatei}}, ".lfg.bak"},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    Umgebung u;
+    u.speicher.LegeDateiAn(kP, kMitLink);
+    std::vector<std::pair<std::string, Stand>> vorher;
+    for (const auto& [endung, art] : fall.da) {
+      const std::string pfad = kP + endung;
+      if (art == Art::kDatei) u.speicher.LegeDateiAn(pfad, "älter: " + endung);
+      if (art == Art::kVerzeichnis) u.speicher.LegeDateiAn(pfad + "/innen.txt", "i");
+      if (art == Art::kLink) u.speicher.LegeLinkAn(pfad, "/site/seite.htm");
+      vorher.emplace_back(pfad, u.StandVon(pfad));
+    }
+
+    EXPECT_EQ(u.Konvertiere(), std::nullopt);
+
+    for (const auto& [pfad, stand] : vorher) EXPECT_EQ(u.StandVon(pfad), stand) << pfad;
+    EXPECT_EQ(u.speicher.Inhalt(kP + fall.neu), kMitLink);
+    EXPECT_EQ(u.speicher.Inhalt(kP), kMitLinkDanach);
+    ASSERT_EQ(u.rueckmeldung.ersetzungen.size(), 1u);
+    EXPECT_EQ(u.rueckmeldung.ersetzungen[0].sicherung, kP + fall.neu);
+    EXPECT_EQ(u.fs.Anzahl(Aufruf::kLoesche), 0);
+  }
+}
+
+TEST(Sicherungsname, ErkenntJedeSicherung) {
+  for (const char* name : {"a.htm.lfg.bak", "a.htm.lfg.bak.1", "a.htm.lfg.bak.9999", ".lfg.bak"}) {
+    EXPECT_TRUE(IstSicherungsname(name)) << name;
+  }
+  for (const char* name : {"a.htm", "a.htm.lfg.bak.", "a.htm.lfg.bak.1a", "a.htm.lfg.bak.x",
+                           "a.htm.lfg.tmp", "a.lfg.bak.1.2", "a.htm.lfg.bakk"}) {
+    EXPECT_FALSE(IstSicherungsname(name)) << name;
+  }
 }
 
 TEST_F(HtmlDatei, VerwaisteArbeitsdateiWirdZuerstGeleert) {
@@ -533,13 +586,11 @@ TEST_P(ScheiterndesErsetzen, WirdUebergangen) {
 INSTANTIATE_TEST_SUITE_P(
     Faelle, ScheiterndesErsetzen,
     ::testing::Values(
-        Ersetzungsfall{"AlteSicherungIstVerzeichnis", Ersetzungsfall::kVerzeichnis,
-                       Aufruf::kLoesche, 0, 0, true, Ersetzungsfall::kWieVorher, EEXIST, EEXIST},
-        Ersetzungsfall{"AlteSicherungNichtLoeschbar", Ersetzungsfall::kDatei, Aufruf::kLoesche, 1,
-                       EACCES, true, Ersetzungsfall::kWieVorher, EEXIST, EEXIST},
+        Ersetzungsfall{"SicherungWirdVorDerUmbenennungBesetzt", Ersetzungsfall::kKeine,
+                       Aufruf::kBenenneUm, 1, EEXIST, true, Ersetzungsfall::kFehlt, EEXIST, EEXIST},
         Ersetzungsfall{"ErsteUmbenennungScheitert", Ersetzungsfall::kKeine, Aufruf::kBenenneUm, 1,
                        EBUSY, true, Ersetzungsfall::kFehlt, EBUSY, EEXIST},
-        Ersetzungsfall{"ZweiteUmbenennungScheitert", Ersetzungsfall::kDatei, Aufruf::kBenenneUm, 2,
+        Ersetzungsfall{"ZweiteUmbenennungScheitert", Ersetzungsfall::kKeine, Aufruf::kBenenneUm, 2,
                        EACCES, false, Ersetzungsfall::kAltesP, 0, EACCES}),
     tabellen::NachName());
 

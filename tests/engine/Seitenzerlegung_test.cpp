@@ -89,6 +89,39 @@ TEST(Seitenzerleger, StueckeInJederBlockgroesse) {
       {Stilvorlage, "@import \"a.css\nx", {"C:@import \"a.css\n", "T:x"}},
       // Quotes inside an unquoted url( open nothing.
       {Stilvorlage, "p{b:url(a\"b)}\"", {"T:p{b:", "C:url(a\"b)", "T:}\""}},
+      // A comment is text to its end, as a browser's tokenizer reads it:
+      // no tag inside it is one, no <style> or <script> inside it opens an
+      // element, and one that is never closed runs to the end.
+      {SeiteAlle,
+       "<!-- <script> x='A.gif' --><a href=B>",
+       {"T:<!-- <script> x='A.gif' -->", "G:<a href=B>"}},
+      {SeiteAlle, "<!-- a > b <style> -- > --><p x>", {"T:<!-- a > b <style> -- > -->", "G:<p x>"}},
+      {SeiteAlle, "<!--x--!><p x>", {"T:<!--x--!>", "G:<p x>"}},
+      {SeiteAlle, "<!--><p x><!---><q y>", {"T:<!-->", "G:<p x>", "T:<!--->", "G:<q y>"}},
+      {SeiteAlle, "<!-- offen <a href=A> <script>", {"T:<!-- offen <a href=A> <script>"}},
+      {SeiteAlle, "<!DOCTYPE html><!-x><a href=A>", {"T:<!DOCTYPE html><!-x>", "G:<a href=A>"}},
+      // A server-side directive is handed over whole, a ">" in it too.
+      {SeiteAlle,
+       "x<!--#include virtual=\"a>b.htm\" -->y",
+       {"T:x", "G:<!--#include virtual=\"a>b.htm\" -->", "T:y"}},
+      {SeiteAlle, "<!--#echo var=\"X\" --!>", {"G:<!--#echo var=\"X\" --!>"}},
+      {SeiteAlle, "<!--#include file=\"a.htm\"", {"T:<!--#include file=\"a.htm\""}},
+      // The markup of a conditional comment is read, as Internet Explorer
+      // reads it.
+      {SeiteAlle,
+       "<!--[if IE]><link href=A><![endif]--><!--[iF lt IE 7]><p x><![endif]-->",
+       {"T:<!--[if IE]>", "G:<link href=A>", "T:<![endif]--><!--[iF lt IE 7]>", "G:<p x>",
+        "T:<![endif]-->"}},
+      {SeiteAlle, "<!--[i--><a href=A>", {"T:<!--[i-->", "G:<a href=A>"}},
+      // The classic reading knows no comments.
+      {SeiteKlassisch,
+       "<!-- x > <a href=A> --><!--#include virtual=\"B\" -->",
+       {"T:<!-- x > ", "G:<a href=A>", "T: --><!--#include virtual=\"B\" -->"}},
+      // A script file is script from its first byte to its last.
+      {Skriptdatei,
+       "var u = {url:'Contact_Us_files/stroke_1.png'}; // 'K'\n</script>\"x\"",
+       {"T:var u = {url:", "S:'Contact_Us_files/stroke_1.png'", "T:}; // 'K'\n</script>",
+        "S:\"x\""}},
   };
   for (const Fall& f : kFaelle) {
     SCOPED_TRACE(f.eingabe);
@@ -106,6 +139,15 @@ TEST(Seitenzerleger, StueckeInJederBlockgroesse) {
       EXPECT_EQ(Zerlege(f.art, f.eingabe, block), erwartet);
     }
   }
+}
+
+TEST(Seitenzerleger, UeberlangeAnweisungGehtAlsTextDurch) {
+  const std::string lang =
+      "<!--#include virtual=\"" + std::string(kGroessterTag + 10, 'x') + "\" --><a href=A>";
+  const auto stuecke = Zerlege(Eingabeart::SeiteAlle, lang, 4096);
+  ASSERT_EQ(stuecke.size(), 2u);
+  EXPECT_TRUE(stuecke[0].starts_with("T:<!--#include"));
+  EXPECT_EQ(stuecke[1], "G:<a href=A>");
 }
 
 TEST(Seitenzerleger, UeberlangerTokenGehtAlsTextDurch) {

@@ -90,10 +90,79 @@ TEST(FindeVerweiseImTag, TabelleDerAttribute) {
       {R"~(<a href="">)~", {}},
       {R"~(</a href="X.html">)~", {}},
       {R"~(<!-- <a href="X.html"> -->)~", {}},
+      {R"~(<BASE HREF="Unterseiten/">)~", {"attribut href [Unterseiten/] => Unterseiten/"}},
+      {R"~(<param name="image" valuetype="ref" value="Bilder/Archiv2004/Foto.jpg">)~",
+       {"attribut value [Bilder/Archiv2004/Foto.jpg] => Bilder/Archiv2004/Foto.jpg"}},
+      {R"~(<param name="text" valuetype="data" value="Foto.jpg">)~", {}},
+      {R"~(<BGSOUND SRC="Medien/Ton.WAV" LOOP=1>)~",
+       {"attribut src [Medien/Ton.WAV] => Medien/Ton.WAV"}},
+      {R"~(<img dynsrc="Film.AVI" lowsrc="K.gif">)~",
+       {"attribut dynsrc [Film.AVI] => Film.AVI", "attribut lowsrc [K.gif] => K.gif"}},
+      {R"~(<applet code="Ticker.class" codebase="Java/" archive="A.jar, B.JAR">)~",
+       {"attribut code [Ticker.class] => Ticker.class", "attribut codebase [Java/] => Java/",
+        "attribut archive [A.jar] => A.jar", "attribut archive [B.JAR] => B.JAR"}},
+      {R"~(<object codebase="Steuer/Flash.cab#version=6" archive="X.jar">)~",
+       {"attribut codebase [Steuer/Flash.cab#version=6] => Steuer/Flash.cab#version=6"}},
+      {R"~(<div code="X" codebase="Y" cite="Z" manifest="W">)~", {}},
+      {R"~(<blockquote cite="Quelle.HTM">)~", {"attribut cite [Quelle.HTM] => Quelle.HTM"}},
+      {R"~(<q cite='Q.htm'>)~", {"attribut cite [Q.htm] => Q.htm"}},
+      {R"~(<del cite=D.htm>)~", {"attribut cite [D.htm] => D.htm"}},
+      {R"~(<INS CITE="I.htm">)~", {"attribut cite [I.htm] => I.htm"}},
+      {R"~(<HTML MANIFEST="Site.APPCACHE">)~",
+       {"attribut manifest [Site.APPCACHE] => Site.APPCACHE"}},
+      {R"~(<a href="A.htm" ping=" Zaehler/Eins.CGI	Zwei.cgi ">)~",
+       {"attribut href [A.htm] => A.htm", "attribut ping [Zaehler/Eins.CGI] => Zaehler/Eins.CGI",
+        "attribut ping [Zwei.cgi] => Zwei.cgi"}},
+      // Server-side directives: the server reads the names as they stand,
+      // character references and all.
+      {R"~(<!--#include virtual="/Kopf &amp; Fuss.SHTML" -->)~",
+       {"ssi virtual [/Kopf &amp; Fuss.SHTML] => /Kopf &amp; Fuss.SHTML"}},
+      {R"~(<!--#INCLUDE FILE='Teile/Menue.HTM'-->)~",
+       {"ssi file [Teile/Menue.HTM] => Teile/Menue.HTM"}},
+      {R"~(<!--#include virtual=Teil.htm-->)~", {"ssi virtual [Teil.htm] => Teil.htm"}},
+      {R"~(<!--#fsize file="A.zip" -->)~", {"ssi file [A.zip] => A.zip"}},
+      {R"~(<!--#flastmod virtual=`B.htm` -->)~", {"ssi virtual [B.htm] => B.htm"}},
+      {R"~(<!--#exec cgi="/cgi-bin/Zaehler.PL" -->)~",
+       {"ssi cgi [/cgi-bin/Zaehler.PL] => /cgi-bin/Zaehler.PL"}},
+      {R"~(<!--#echo var="DOCUMENT_NAME" --><!--#config timefmt="%d" -->)~", {}},
+      {R"~(<!--#include virtual="a.htm" file="b.htm" --!>)~",
+       {"ssi virtual [a.htm] => a.htm", "ssi file [b.htm] => b.htm"}},
   };
   for (const Fall& f : kFaelle) {
     SCOPED_TRACE(f.tag);
     EXPECT_EQ(ImTag(f.tag), f.erwartet);
+  }
+}
+
+TEST(FindeBasis, AdresseDerBasis) {
+  struct Basisfall {
+    const char* tag;
+    const char* basis;  // nullptr: none
+  };
+  const Basisfall kFaelle[] = {
+      {R"~(<BASE HREF="Unterseiten/">)~", "Unterseiten/"},
+      {R"~(<base href="/Verein/Start.htm" target="_top">)~", "/Verein/Start.htm"},
+      {R"~(<base href="&Uuml;ber/">)~",
+       "\xC3\x9C"
+       "ber/"},
+      {R"~(<base href="http://www.Verein.de/Unter/Seite.htm?x">)~", "/Unter/Seite.htm?x"},
+      {R"~(<base href="HTTPS://www.verein.de">)~", "/"},
+      {R"~(<base href="//cdn.verein.de/Bilder/">)~", "/Bilder/"},
+      {R"~(<base href="javascript:void(0)">)~", nullptr},
+      {R"~(<base target="_top">)~", nullptr},
+      {R"~(<base href="">)~", nullptr},
+      {R"~(<a href="Unterseiten/">)~", nullptr},
+  };
+  for (const Basisfall& f : kFaelle) {
+    SCOPED_TRACE(f.tag);
+    Tagzerlegung z;
+    ZerlegeTag(f.tag, z);
+    std::string basis;
+    const bool gefunden = FindeBasis(f.tag, z, basis);
+    EXPECT_EQ(gefunden, f.basis != nullptr);
+    if (gefunden && f.basis) {
+      EXPECT_EQ(basis, f.basis);
+    }
   }
 }
 

@@ -62,7 +62,7 @@ class TestFenster : public QObject {
   }
 
   void TitelGroesseUndSymbol() {
-    QCOMPARE(form_->windowTitle(), QStringLiteral("Linkfeger 0.83"));
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Linkfeger " LINKFEGER_PROJEKTVERSION));
     QCOMPARE(form_->objectName(), QStringLiteral("Form1"));
     QCOMPARE(form_->size(), QSize(436, 343));
     QVERIFY(form_->layout() == nullptr);

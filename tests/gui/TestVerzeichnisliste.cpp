@@ -221,6 +221,48 @@ class TestVerzeichnisliste : public QObject {
     QCOMPARE(protokoll.boxen.size(), 1);
   }
 
+  // The subdirectories come as a file manager of the desktop lists them, in
+  // the user's language: an umlaut beside its vowel, no case before the
+  // other, numbers by their value.
+  void SortiertWieEinDateimanager_data() {
+    QTest::addColumn<QLocale>("sprache");
+    QTest::addColumn<QStringList>("namen");
+    QTest::addColumn<QStringList>("erwartet");
+    const QLocale deutsch(QLocale::German, QLocale::Germany);
+    QTest::newRow("Umlaute") << deutsch
+                             << QStringList({"Zubehör", "Ärger", "Ufer", "Übersicht", "Apfel"})
+                             << QStringList({"Apfel", "Ärger", "Übersicht", "Ufer", "Zubehör"});
+    QTest::newRow("Schreibung") << deutsch << QStringList({"Z", "b", "A", "c"})
+                                << QStringList({"A", "b", "c", "Z"});
+    QTest::newRow("Zahlen") << deutsch
+                            << QStringList({"Bild 10", "Bild 2", "Bild 1", "Bild 100", "Bild"})
+                            << QStringList({"Bild", "Bild 1", "Bild 2", "Bild 10", "Bild 100"});
+    QTest::newRow("gemischt") << deutsch
+                              << QStringList({"Zubehör", "b", "Ärger", "Z", "Bild 10", "Bild 2"})
+                              << QStringList({"Ärger", "b", "Bild 2", "Bild 10", "Z", "Zubehör"});
+    // A user without a language gets the window's own.
+    QTest::newRow("ohne Sprache")
+        << QLocale::c() << QStringList({"Zubehör", "b", "Ärger", "Z", "Bild 10", "Bild 2"})
+        << QStringList({"Ärger", "b", "Bild 2", "Bild 10", "Z", "Zubehör"});
+    // Swedish puts Ä after Z.
+    QTest::newRow("Schwedisch") << QLocale(QLocale::Swedish, QLocale::Sweden)
+                                << QStringList({"Ärlig", "Zebra", "Apfel"})
+                                << QStringList({"Apfel", "Zebra", "Ärlig"});
+  }
+
+  void SortiertWieEinDateimanager() {
+    QFETCH(QLocale, sprache);
+    QFETCH(QStringList, namen);
+    QFETCH(QStringList, erwartet);
+    const QLocale vorher;
+    QLocale::setDefault(sprache);
+    for (const QString& name : namen) baum_->Lege(name + "/");
+    baum_->Betrete(QString());
+    TDirectoryListBox liste(dateisystem_, laufwerke_);
+    QLocale::setDefault(vorher);
+    QCOMPARE(Texte(liste).mid(liste.count() - static_cast<int>(erwartet.size())), erwartet);
+  }
+
   // Names that are no UTF-8 are shown as Windows-1252, as the conversion
   // reads them; the entry still stands for the name's own bytes.
   void NamenAlsWindows1252() {
@@ -233,7 +275,7 @@ class TestVerzeichnisliste : public QObject {
                         .c_str(),
                     0755) == 0);
     TDirectoryListBox liste(dateisystem_, laufwerke_);
-    QCOMPARE(Texte(liste).mid(liste.count() - 4), QStringList({"Birnen", "Züge", "Äpfel", "€uro"}));
+    QCOMPARE(Texte(liste).mid(liste.count() - 4), QStringList({"€uro", "Äpfel", "Birnen", "Züge"}));
     liste.setCurrentItem(liste.findItems(QStringLiteral("Äpfel"), Qt::MatchExactly).first());
     QCOMPARE(liste.AusgewaehlterPfad(), w + "/\xC4pfel");
     QTest::keyClick(&liste, Qt::Key_Return);

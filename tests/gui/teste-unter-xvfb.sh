@@ -12,12 +12,13 @@
 # bericht-mit-problemen.png, ablehnung.png, fehlerbox.png; on a failure also
 # fehler.png, fehler.txt and the record of the boxes (protokoll.jsonl).
 #
-# Aufruf: teste-unter-xvfb.sh LINKFEGER ARTEFAKTVERZEICHNIS
+# Aufruf: teste-unter-xvfb.sh LINKFEGER ARTEFAKTVERZEICHNIS VERSION
 set -euo pipefail
 
 if [ "${1-}" != --unter-x ]; then
   programm=$(realpath "$1")
   artefakte=$2
+  version=$3
   mkdir -p "$artefakte"
   rm -f "$artefakte"/*.png "$artefakte"/fehler.txt
   artefakte=$(realpath "$artefakte")
@@ -29,7 +30,7 @@ if [ "${1-}" != --unter-x ]; then
   # libraries' own are no concern of this test.
   install -m 644 "$(dirname "$(realpath "$0")")/lsan-unterdrueckungen.txt" "$arbeit/lsan.txt"
   export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$arbeit/lsan.txt"
-  export programm artefakte arbeit
+  export programm artefakte arbeit version
   exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --unter-x
 fi
 
@@ -65,7 +66,7 @@ starte() {
   (cd "$verzeichnis" && exec "$@" env LINKFEGER_MELDUNGSPROTOKOLL="$protokoll" \
     QT_QPA_PLATFORM=xcb "${ziel:-$programm}") &
   pid=$!
-  fenster=$(warte_auf_fenster '^Linkfeger 0\.83$') || fehler "kein Hauptfenster"
+  fenster=$(warte_auf_fenster "^Linkfeger ${version//./\\.}\$") || fehler "kein Hauptfenster"
   sleep 0.5
 }
 
@@ -143,8 +144,8 @@ printf '<HTML><A HREF="Bilder/Foto 1.JPG">Foto</A></HTML>' >"$site/Meine Seite/�
 printf 'JPEG' >"$site/Meine Seite/Bilder/Foto 1.JPG"
 starte "$site/Meine Seite"
 titel=$(xdotool getwindowname "$fenster")
-erwarte "Fenstertitel" "$titel" "Linkfeger 0.83"
-xprop -id "$fenster" _NET_WM_NAME | grep -qx '_NET_WM_NAME(UTF8_STRING) = "Linkfeger 0.83"' ||
+erwarte "Fenstertitel" "$titel" "Linkfeger $version"
+xprop -id "$fenster" _NET_WM_NAME | grep -qxF "_NET_WM_NAME(UTF8_STRING) = \"Linkfeger $version\"" ||
   fehler "_NET_WM_NAME ist $(xprop -id "$fenster" _NET_WM_NAME)"
 bild fenster.png "$fenster"
 # The middle of the start button (182, 278, 250 x 34 in the inner area).
@@ -246,7 +247,7 @@ else
   erwarte "Symbol der Fehlerbox" "$(box 2 symbol)" fehler
   erwarte "Fehlerbox" "$(box 2 text)" "E/A-Fehler 104.
 
-Die Konvertierung wurde bei der Seite $site/web/seite.htm abgebrochen. Bis dahin wurden 2 Dateien umbenannt und 0 Links angepasst. Ein zweiter Lauf über dasselbe Verzeichnis setzt die Konvertierung fort."
+Die Konvertierung wurde bei der Seite $site/web/seite.htm abgebrochen (Öffnen: keine Berechtigung). Bis dahin wurden 2 Dateien umbenannt und 0 Links angepasst. Ein zweiter Lauf über dasselbe Verzeichnis setzt die Konvertierung fort."
   fehlerbox=$(warte_auf_fenster '^Linkfeger$') || fehler "keine Fehlerbox"
   sleep 0.5
   bild fehlerbox.png "$fenster" "$fehlerbox"

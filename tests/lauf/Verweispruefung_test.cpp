@@ -121,6 +121,35 @@ TEST_F(Pruefe, JedeArtInSeiteUndStilvorlage) {
   EXPECT_EQ(ist, soll) << e.aus;
 }
 
+// Pages Apache serves with their server-side directives are pages; a <base
+// href> moves what the references after it resolve against; a script file
+// is no page.
+TEST_F(Pruefe, BasisServerAnweisungenUndNeueArten) {
+  SchreibeDatei(
+      tmp / "web/ordner/start.SHTML",
+      "<!--#include virtual=\"../Bilder/Foto 1.JPG\" --><!--#include file=\"Kopf.htm\" -->\n"
+      "<a href=\"nachbar.htm\"><base href=\"../Bilder/\"><img src=\"Foto%201.JPG\">\n"
+      "<a href=\"nachbar.htm\"><base href=\"/ordner/\"><bgsound src=\"Ton.wav\">\n"
+      "<!-- <img src=\"Auskommentiert.gif\"> -->\n");
+  SchreibeDatei(tmp / "web/ordner/alt.stm",
+                "<base href=\"http://www.example.org/Bilder/\"><img src=\"Foto 1.JPG\">"
+                "<img src=\"Fehlt.gif\"><param valuetype=ref value=\"Knopf.GIF\">");
+  SchreibeDatei(tmp / "web/ordner/menue.js", "x('Fehlt.gif')");
+  const Ergebnis e = Rufe({"--pruefe", tmp / "web"});
+  EXPECT_EQ(e.code, 3);
+  const std::set<std::string> soll = {
+      "/ordner/start.SHTML:1: ssi: Kopf.htm", "/ordner/start.SHTML:3: href: nachbar.htm",
+      "/ordner/start.SHTML:3: src: Ton.wav",  "/ordner/alt.stm:1: src: Fehlt.gif",
+      "/ordner/alt.stm:1: value: Knopf.GIF",
+  };
+  std::set<std::string> ist;
+  std::istringstream ein(e.aus);
+  for (std::string z; std::getline(ein, z);) {
+    if (z.rfind(tmp / "web", 0) == 0) ist.insert(z.substr((tmp / "web").size()));
+  }
+  EXPECT_EQ(ist, soll) << e.aus;
+}
+
 TEST_F(Pruefe, RueckgabeUndAufruf) {
   SchreibeDatei(tmp / "web/ordner/seite.htm", "<a href=\"nachbar.htm\">x</a>");
   EXPECT_EQ(Rufe({"--pruefe", tmp / "web"}).code, 0);
