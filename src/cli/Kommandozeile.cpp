@@ -168,11 +168,20 @@ int KonvertiereEines(const Argumente& a, const std::string& start, const Haltesi
                          << " Liegt die Website wirklich dort, erlaubt --auch-hier den Lauf.\n";
     return kFalscherAufruf;
   }
+  // The run's own files stay out of the site, checked before either is made.
+  for (const std::string* eigene :
+       {a.hatJournal ? &a.journal : nullptr, a.hatUmleitungen ? &a.umleitungen : nullptr}) {
+    if (eigene != nullptr && LiegtImStartverzeichnis(*eigene, start)) {
+      Meldezeile(u.fehler) << Anzeigepfad(*eigene) << ": " << kImStartverzeichnis << "\n";
+      return kFalscherAufruf;
+    }
+  }
   std::unique_ptr<Startsperre> sperre;
   if (!Sperre(start, a, u, sperre)) return kFalscherAufruf;
 
   // The redirect file is made before the journal, so that a refusal leaves
-  // no journal behind either.
+  // no journal behind either; a journal refused takes the redirect file,
+  // made a moment ago, away again.
   std::unique_ptr<Umleitungsdatei> umleitungsdatei;
   std::string basisadresse = a.basis;
   if (a.hatUmleitungen) {
@@ -180,11 +189,7 @@ int KonvertiereEines(const Argumente& a, const std::string& start, const Haltesi
       Meldezeile(u.fehler) << grund << "\n";
       return kFalscherAufruf;
     }
-    if (DateiWuerdeUmbenannt(a.umleitungen, start)) {
-      grund = "liegt im Startverzeichnis und würde selbst umbenannt; bitte außerhalb ablegen";
-    } else {
-      umleitungsdatei = Umleitungsdatei::Erzeuge(a.umleitungen, grund);
-    }
+    umleitungsdatei = Umleitungsdatei::Erzeuge(a.umleitungen, grund);
     if (!umleitungsdatei) {
       Meldezeile(u.fehler) << Anzeigepfad(a.umleitungen) << ": " << grund << "\n";
       return kFalscherAufruf;
@@ -201,6 +206,10 @@ int KonvertiereEines(const Argumente& a, const std::string& start, const Haltesi
     journal = OeffneLaufjournal(a.journal, start, optionen.arbeitsverzeichnis, grund);
     if (!journal) {
       Meldezeile(u.fehler) << Anzeigepfad(a.journal) << ": " << grund << "\n";
+      if (umleitungsdatei) {
+        umleitungsdatei->Schliesse();
+        unlink(a.umleitungen.c_str());
+      }
       return kFalscherAufruf;
     }
     optionen.journal = journal.get();
