@@ -58,6 +58,8 @@ nlohmann::json LaufAlsJson(const Laufausgang& ausgang, int exitcode, const Laufb
         ausgang.fehlertext.empty() ? std::string("Lauf angehalten") : ausgang.fehlertext;
     fehler = {
         {"code", ausgang.eaCode ? nlohmann::json(*ausgang.eaCode) : nlohmann::json()},
+        {"fehler", ausgang.systemfehler ? nlohmann::json(Systemfehlername(ausgang.systemfehler))
+                                        : nlohmann::json()},
         {"text", text},
         {"bei", ausgang.fehlerbei.empty() ? nlohmann::json() : PfadAlsJson(ausgang.fehlerbei)},
         {"schritt",
@@ -68,6 +70,7 @@ nlohmann::json LaufAlsJson(const Laufausgang& ausgang, int exitcode, const Laufb
       {"art", "konvertierung"},
       {"start", PfadAlsJson(ausgang.start)},
       {"probelauf", ausgang.probelauf},
+      {"verweise", Verweisumfang(ausgang.alleVerweise)},
       {"bericht", ausgang.berichtstext ? nlohmann::json(*ausgang.berichtstext) : nlohmann::json()},
       {"umbenannt", ausgang.zaehler.AnzahlUmbenannt},
       {"links", ausgang.zaehler.AnzahlLinks},

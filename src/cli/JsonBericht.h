@@ -11,12 +11,15 @@
 
 namespace linkfeger {
 
-/// {"programm", "art": "konvertierung", "start", "probelauf", "bericht",
+/// {"programm", "art": "konvertierung", "start", "probelauf",
+///  "verweise": "alle" | "nur_tag_links", "bericht",
 ///  "umbenannt", "links", "betrachtet", "umbenennungen": [...],
 ///  "angepasst": [...], "fortgesetzt": [...], "probleme": [...], "meldungen": [...],
-///  "fehler": null | {"code", "text", "bei", "schritt"}, "angehalten": null | "SIGINT" |
-///  "SIGTERM" | "SIGHUP", "exitcode"}; "fehler" is null when the walk came
-/// to its end and its record is complete.
+///  "fehler": null | {"code", "fehler", "text", "bei", "schritt"},
+///  "angehalten": null | "SIGINT" | "SIGTERM" | "SIGHUP", "exitcode"};
+/// "fehler" is null when the walk came to its end and its record is
+/// complete; inside it, "fehler" is the name of the errno behind the error
+/// ("EACCES"), or null when none is known.
 nlohmann::json LaufAlsJson(const Laufausgang& ausgang, int exitcode, const Laufbericht& bericht);
 
 /// {"programm", "art": "rueckgaengig", "journal", "probelauf",

@@ -17,6 +17,7 @@
 #include "lauf/Darstellung.h"
 #include "lauf/Haltesignale.h"
 #include "lauf/Journal.h"
+#include "lauf/Journalleser.h"
 #include "lauf/Konvertierlauf.h"
 #include "lauf/Rueckgaengig.h"
 #include "lauf/Startsperre.h"
@@ -47,28 +48,18 @@ bool Sperre(const std::string& start, const Argumente& a, Umgebung& u,
 // line (never read through a link); false when there is none to be had, and
 // the undo itself then says what is wrong with the journal.
 bool StartDesJournals(const std::string& pfad, std::string& start) {
-  const int fd = open(pfad.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
+  Journalleser leser;
+  std::string grund;
+  if (leser.Oeffne(pfad, grund) != 0) return false;
   std::string zeile;
-  char puffer[4096];
-  ssize_t n = 0;
-  while (zeile.find('\n') == std::string::npos && zeile.size() < (1u << 20) &&
-         (n = read(fd, puffer, sizeof puffer)) > 0) {
-    zeile.append(puffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  const std::size_t ende = zeile.find('\n');
-  if (ende == std::string::npos) return false;
-  const nlohmann::json erste = nlohmann::json::parse(zeile.substr(0, ende), nullptr, false);
-  if (!erste.is_object() || erste.value("art", "") != "lauf" || !erste.contains("start") ||
-      !PfadAusJson(erste["start"], start) || start.empty()) {
+  std::uint64_t anfang = 0;
+  int fehler = 0;
+  Journalkopf kopf;
+  if (!leser.LiesAlles().Naechste(zeile, anfang, fehler) ||
+      !LiesJournalkopf(nlohmann::json::parse(zeile, nullptr, false), kopf, grund)) {
     return false;
   }
-  std::string ort;
-  if (start.front() != '/' && erste.contains("arbeitsverzeichnis") &&
-      PfadAusJson(erste["arbeitsverzeichnis"], ort) && !ort.empty()) {
-    start = ort + "/" + start;
-  }
+  start = kopf.startAbsolut;
   return true;
 }
 
@@ -140,11 +131,7 @@ void ZeigeAbbruch(const Laufausgang& ausgang, std::ostream& fehler) {
   }
   std::string zeile = "abgebrochen";
   if (!ausgang.fehlerbei.empty()) zeile += " bei " + Anzeigepfad(ausgang.fehlerbei);
-  std::string grund = ausgang.fehlerschritt;
-  if (ausgang.eaCode && *ausgang.eaCode > 1000) {
-    grund += (grund.empty() ? "" : ": ") + Systemfehlertext(*ausgang.eaCode - 1000);
-  }
-  if (!grund.empty()) zeile += " (" + grund + ")";
+  if (const std::string grund = ausgang.Ursache(); !grund.empty()) zeile += " (" + grund + ")";
   const Laufzaehler& z = ausgang.zaehler;
   const std::string zahlen = std::to_string(z.AnzahlUmbenannt) + " Dateien umbenannt und " +
                              std::to_string(z.AnzahlLinks) + " Links angepasst";
@@ -208,7 +195,7 @@ int KonvertiereEines(const Argumente& a, const std::string& start, const Haltesi
   optionen.probelauf = a.probelauf;
   optionen.anhalten = &signale.Anhalten();
   optionen.signal = &signale.Signal();
-  optionen.engine.alleVerweise = a.alleVerweise;
+  optionen.engine.alleVerweise = !a.nurTagLinks;
   std::unique_ptr<Journal> journal;
   if (a.hatJournal) {
     journal = OeffneLaufjournal(a.journal, start, optionen.arbeitsverzeichnis, grund);

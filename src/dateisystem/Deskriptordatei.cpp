@@ -1,6 +1,7 @@
 #include "dateisystem/Deskriptordatei.h"
 
 #include "dateisystem/Zugriffsrechte.h"
+#include "text/Systemfehler.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -104,7 +105,7 @@ int Deskriptordatei::LiesZugriff(Zugriff& zugriff) {
   std::string namen;
   if (int f = LiesVariabel(namen, [&](char* p, std::size_t n) { return flistxattr(fd_, p, n); })) {
     if (!KeineAttribute(f))
-      zugriff.attributeUnvollstaendig = "Attribute nicht lesbar (" + Fehlertext(f) + ")";
+      zugriff.attributeUnvollstaendig = "Attribute nicht lesbar (" + Systemfehlertext(f) + ")";
     return 0;
   }
   for (std::size_t anfang = 0; anfang < namen.size();) {
@@ -117,7 +118,7 @@ int Deskriptordatei::LiesZugriff(Zugriff& zugriff) {
         wert, [&](char* p, std::size_t n) { return fgetxattr(fd_, name.c_str(), p, n); });
     if (f == ENODATA) continue;  // removed meanwhile
     if (f != 0) {
-      zugriff.attributeUnvollstaendig = name + " nicht lesbar (" + Fehlertext(f) + ")";
+      zugriff.attributeUnvollstaendig = name + " nicht lesbar (" + Systemfehlertext(f) + ")";
       continue;
     }
     zugriff.attribute.emplace_back(name, std::move(wert));
@@ -152,7 +153,7 @@ int Deskriptordatei::UebernimmZugriff(const Zugriff& vorlage, std::string& verlu
     }
   }
   if (!fehlend.empty()) {
-    melde("Attribute nicht übernommen: " + fehlend + " (" + Fehlertext(attributfehler) + ")");
+    melde("Attribute nicht übernommen: " + fehlend + " (" + Systemfehlertext(attributfehler) + ")");
   }
 
   struct stat st;
@@ -166,8 +167,8 @@ int Deskriptordatei::UebernimmZugriff(const Zugriff& vorlage, std::string& verlu
       uebertragen.gruppe =
           st.st_gid == vorlage.gruppe || fchown(fd_, static_cast<uid_t>(-1), vorlage.gruppe) == 0;
       if (!uebertragen.eigentuemer)
-        melde("Eigentümer nicht übernommen (" + Fehlertext(fehler) + ")");
-      if (!uebertragen.gruppe) melde("Gruppe nicht übernommen (" + Fehlertext(fehler) + ")");
+        melde("Eigentümer nicht übernommen (" + Systemfehlertext(fehler) + ")");
+      if (!uebertragen.gruppe) melde("Gruppe nicht übernommen (" + Systemfehlertext(fehler) + ")");
     }
   }
 
@@ -183,7 +184,7 @@ int Deskriptordatei::UebernimmZugriff(const Zugriff& vorlage, std::string& verlu
     if (fsetxattr(fd_, kZugriffsAcl, acl->data(), acl->size(), 0) == 0) {
       aclGesetzt = true;
     } else {
-      melde("ACL nicht übernommen (" + Fehlertext(errno) + ")");
+      melde("ACL nicht übernommen (" + Systemfehlertext(errno) + ")");
       uebertragen.acl = false;
     }
   } else if (!vorlage.attributeUnvollstaendig.empty()) {
@@ -194,7 +195,7 @@ int Deskriptordatei::UebernimmZugriff(const Zugriff& vorlage, std::string& verlu
       // An inherited ACL that stays: nothing for the group class at all.
       const int fehler = errno;
       if (fchmod(fd_, EngsteRechte(vorlage, uebertragen) & 0707) != 0) return errno;
-      melde("geerbte ACL nicht entfernt (" + Fehlertext(fehler) + ")");
+      melde("geerbte ACL nicht entfernt (" + Systemfehlertext(fehler) + ")");
       return 0;
     }
   }

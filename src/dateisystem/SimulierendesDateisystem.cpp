@@ -2,6 +2,7 @@
 
 #include "dateisystem/Zugriffsrechte.h"
 #include "text/Ascii.h"
+#include "text/Systemfehler.h"
 
 #include <unistd.h>
 
@@ -152,7 +153,7 @@ class Speicherzugriff : public Datei {
     if (!vorlage.attributeUnvollstaendig.empty()) verlust = vorlage.attributeUnvollstaendig;
     const auto melde = [&](const char* teil) {
       verlust += (verlust.empty() ? "" : "; ") + std::string(teil) + " nicht übernommen (" +
-                 Fehlertext(EPERM) + ")";
+                 Systemfehlertext(EPERM) + ")";
     };
     if (!uebertragen.eigentuemer) melde("Eigentümer");
     if (!uebertragen.gruppe) melde("Gruppe");

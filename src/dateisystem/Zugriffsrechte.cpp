@@ -112,25 +112,4 @@ unsigned EngsteRechte(const Zugriff& vorlage, const Uebertragung& uebertragen) {
   return (u << 6) | (g << 3) | o;
 }
 
-std::string Fehlertext(int fehler) {
-  switch (fehler) {
-    case EPERM:
-      return "nicht erlaubt";
-    case EACCES:
-      return "Zugriff verweigert";
-    case ENOTSUP:
-      return "vom Dateisystem nicht unterstützt";
-    case ENOSPC:
-    case EDQUOT:
-      return "kein Platz";
-    case E2BIG:
-    case ERANGE:
-      return "zu groß";
-    case EINVAL:
-      return "ungültig";
-    default:
-      return "Fehler " + std::to_string(fehler);
-  }
-}
-
 }  // namespace linkfeger

@@ -38,7 +38,4 @@ struct Uebertragung {
 /// carried over, the group bits stand for its mask, as chmod(2) takes them.
 unsigned EngsteRechte(const Zugriff& vorlage, const Uebertragung& uebertragen);
 
-/// A short German text for an errno value in a Verlust text.
-std::string Fehlertext(int fehler);
-
 }  // namespace linkfeger

@@ -5,11 +5,16 @@
 
 namespace linkfeger {
 
-EInOutError::EInOutError(int code, std::string seite, std::string schritt)
+EInOutError::EInOutError(int code, std::string seite, std::string schritt, int systemfehler)
     : std::runtime_error(EAFehlertext(code)),
       code_(code),
       seite_(std::move(seite)),
-      schritt_(std::move(schritt)) {}
+      schritt_(std::move(schritt)),
+      systemfehler_(systemfehler) {}
+
+EInOutError EInOutError::AusErrno(int fehler) {
+  return EInOutError(FehlercodeAusErrno(fehler), {}, {}, fehler);
+}
 
 int FehlercodeAusErrno(int fehler) {
   switch (fehler) {

@@ -14,18 +14,25 @@ inline constexpr int kDateiNichtOffen = 104;
 /// Where it came from, when the page rewriting raised it: the page, never
 /// its work file, and the step that failed ("Öffnen", "Anlegen der
 /// Arbeitsdatei", ...); both empty otherwise. The message is the same either
-/// way.
+/// way. Beside the code, the host's errno that caused it, when one did (for
+/// 104 the errno of the last attempt to open the page); 0 otherwise.
 class EInOutError : public std::runtime_error {
  public:
-  explicit EInOutError(int code, std::string seite = {}, std::string schritt = {});
+  explicit EInOutError(int code, std::string seite = {}, std::string schritt = {},
+                       int systemfehler = 0);
+  /// The error of a failed host call: FehlercodeAusErrno(fehler), with
+  /// `fehler` kept as the Systemfehler.
+  static EInOutError AusErrno(int fehler);
   int Code() const { return code_; }
   const std::string& Seite() const { return seite_; }
   const std::string& Schritt() const { return schritt_; }
+  int Systemfehler() const { return systemfehler_; }
 
  private:
   int code_;
   std::string seite_;
   std::string schritt_;
+  int systemfehler_;
 };
 
 /// Maps a host errno value to the engine's code with the same meaning.

@@ -22,7 +22,7 @@ constexpr std::size_t kPuffergroesse = 64 * 1024;
 // A work file made without an input to take the permissions from.
 constexpr unsigned kRechteOhneVorlage = 0600;
 
-[[noreturn]] void Scheitere(int fehler) { throw EInOutError(FehlercodeAusErrno(fehler)); }
+[[noreturn]] void Scheitere(int fehler) { throw EInOutError::AusErrno(fehler); }
 
 // The blocks of one call. The thread's own are kept for its next call, so a
 // file costs no allocation and no zeroing of its buffers; a call made while
@@ -201,19 +201,28 @@ void KopiereMitTags(Kontext& kontext, const std::string& pfad, Datei& eingabe,
 
 void LoescheDatei(Kontext& kontext, const std::string& pfad) { kontext.dateisystem.Loesche(pfad); }
 
-std::string SicherungsnameFuer(Dateisystem& dateisystem, const std::string& pfad) {
-  std::string name = pfad + kSicherungsendung;
+namespace {
+
+// `name` when no entry bears it, else the first free of `name` + ".1", ".2",
+// ...; empty when none up to kHoechsteSicherungsnummer is.
+std::string ErsterFreierName(Dateisystem& dateisystem, std::string name) {
   const std::size_t stamm = name.size();
   for (int nummer = 1;; ++nummer) {
     Eintragsart art;
-    // Only a name that nothing bears is free: a backup of an earlier run
-    // may be the only copy of the page as it came.
     if (dateisystem.ErmittleArt(name, art) == ENOENT) return name;
     if (nummer > kHoechsteSicherungsnummer) return {};
     name.resize(stamm);
     name.push_back('.');
     name += std::to_string(nummer);
   }
+}
+
+}  // namespace
+
+std::string SicherungsnameFuer(Dateisystem& dateisystem, const std::string& pfad) {
+  // Only a name that nothing bears is free: a backup of an earlier run may
+  // be the only copy of the page as it came.
+  return ErsterFreierName(dateisystem, pfad + kSicherungsendung);
 }
 
 bool IstSicherungsname(std::string_view name) {
@@ -235,18 +244,21 @@ namespace {
 // directory or a symbolic link cannot be opened, as for any page.
 bool KeineGewoehnlicheDatei(int fehler) { return fehler == EINVAL || fehler == ENXIO; }
 
-bool KonvertiereSeite(Kontext& kontext, const std::string& pfad, Artpruefung pruefung,
-                      const char*& schritt) {
+bool KonvertiereSeite(Kontext& kontext, const std::string& pfad, const Fremdbelegung& fremd,
+                      Artpruefung pruefung, const char*& schritt) {
   Dateisystem& fs = kontext.dateisystem;
   bool Geaendert = false;
   const std::int32_t linksVorher = kontext.zaehler.AnzahlLinks;
 
   std::unique_ptr<Datei> eingabe;
+  int oeffnungsfehler = 0;
   for (int versuch = 0; versuch < kOeffnungsversuche; ++versuch) {
-    const int f = fs.OeffneZumLesen(pfad, eingabe);
-    if (f == 0 && eingabe) break;
+    oeffnungsfehler = fs.OeffneZumLesen(pfad, eingabe);
+    if (oeffnungsfehler == 0 && eingabe) break;
     eingabe.reset();
-    if (pruefung == Artpruefung::kBeimOeffnen && KeineGewoehnlicheDatei(f)) return true;
+    if (pruefung == Artpruefung::kBeimOeffnen && KeineGewoehnlicheDatei(oeffnungsfehler)) {
+      return true;
+    }
   }
   if (!eingabe) {
     kontext.rueckmeldung.ZeigeMeldung("Komisch... ich kann " + pfad + " nicht öffnen...?");
@@ -270,16 +282,19 @@ bool KonvertiereSeite(Kontext& kontext, const std::string& pfad, Artpruefung pru
     }
   }
 
-  const std::string arbeitsdatei = pfad + kArbeitsendung;
+  // A work file left by an earlier run under the plain name is emptied.
+  const std::string arbeitsdatei =
+      fremd.arbeitsdatei ? ErsterFreierName(fs, pfad + kArbeitsendung) : pfad + kArbeitsendung;
   std::unique_ptr<Datei> ausgabe;
   schritt = "Anlegen der Arbeitsdatei";
+  if (arbeitsdatei.empty()) Scheitere(EEXIST);
   // With the page's access to carry over, the work file begins as the
   // owner's alone and gets its bits once, when everything else is over.
   if (int f =
           fs.ErzeugeZumSchreiben(arbeitsdatei, mitVorlage ? kRechteOhneVorlage : modus, ausgabe)) {
     Scheitere(f);
   }
-  if (!eingabe) throw EInOutError(kDateiNichtOffen, pfad, "Öffnen");
+  if (!eingabe) throw EInOutError(kDateiNichtOffen, pfad, "Öffnen", oeffnungsfehler);
   // Before any byte is written, so that no one else can read a byte of it.
   if (mitVorlage) {
     schritt = "Übertragen von Eigentümer und Rechten";
@@ -321,13 +336,14 @@ bool KonvertiereSeite(Kontext& kontext, const std::string& pfad, Artpruefung pru
 
 }  // namespace
 
-bool KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad, Artpruefung pruefung) {
+bool KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad, const Fremdbelegung& fremd,
+                          Artpruefung pruefung) {
   const char* schritt = "Öffnen";
   try {
-    return KonvertiereSeite(kontext, pfad, pruefung, schritt);
+    return KonvertiereSeite(kontext, pfad, fremd, pruefung, schritt);
   } catch (const EInOutError& fehler) {
     if (!fehler.Seite().empty()) throw;
-    throw EInOutError(fehler.Code(), pfad, schritt);
+    throw EInOutError(fehler.Code(), pfad, schritt, fehler.Systemfehler());
   }
 }
 

@@ -18,6 +18,14 @@ enum class Artpruefung {
 inline constexpr const char* kArbeitsendung = ".lfg.tmp";
 inline constexpr const char* kSicherungsendung = ".lfg.bak";
 
+/// What stands beside a page because the walk of this run gave it that
+/// name: a file of its own, never one of the page rewriting's, which
+/// nothing empties, replaces or deletes. (A backup's name is never taken
+/// from an entry that bears it, whoever named it: SicherungsnameFuer.)
+struct Fremdbelegung {
+  bool arbeitsdatei = false;  ///< `pfad` + ".lfg.tmp" is such an entry
+};
+
 /// Copies `pfad` byte for byte into `pfad` + ".lfg.tmp", every tag through
 /// PasseTagAn; with Optionen::alleVerweise every tag, CSS token and script
 /// string through PasseVerweiseAn and PasseTokenAn instead, a `pfad`
@@ -35,6 +43,10 @@ inline constexpr const char* kSicherungsendung = ".lfg.bak";
 /// be opened in ten attempts, after a message through the Rueckmeldung).
 /// After any EInOutError, `pfad` holds exactly what it held before.
 ///
+/// Where `fremd` names the work file's name as taken, the work file gets
+/// the first of `pfad` + ".lfg.tmp.1", ".lfg.tmp.2", ... that names no
+/// entry; Ersetzung gives the name used.
+///
 /// With Artpruefung::kBeimOeffnen the caller has not asked what `pfad` is:
 /// when it turns out to be a FIFO, a device or a socket, nothing happens and
 /// nothing is reported, just as the walk passes over such an entry.
@@ -42,6 +54,7 @@ inline constexpr const char* kSicherungsendung = ".lfg.bak";
 /// Returns false when the work file stayed beside the page (a rename of the
 /// replacement failed), true otherwise.
 bool KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad,
+                          const Fremdbelegung& fremd = {},
                           Artpruefung pruefung = Artpruefung::kGeprueft);
 
 /// The name of the backup a rewriting of `pfad` makes now: `pfad` +

@@ -53,7 +53,7 @@ std::string AktuellesVerzeichnis() {
   std::vector<char> puffer(4096);
   while (::getcwd(puffer.data(), puffer.size()) == nullptr) {
     if (errno != ERANGE) {
-      throw EInOutError(FehlercodeAusErrno(errno));
+      throw EInOutError::AusErrno(errno);
     }
     puffer.resize(puffer.size() * 2);
   }
@@ -134,7 +134,7 @@ std::string TDirectoryListBox::PfadVonEintrag(int index) const {
 
 void TDirectoryListBox::OeffneVerzeichnis(const std::string& pfad) {
   if (::chdir(pfad.c_str()) != 0) {
-    throw EInOutError(FehlercodeAusErrno(errno));
+    throw EInOutError::AusErrno(errno);
   }
   std::string neu;
   try {

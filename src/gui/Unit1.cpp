@@ -158,9 +158,11 @@ std::string Abbruchtext(const Laufausgang& ausgang) {
   std::string text = MitSchlusspunkt(ausgang.fehlertext);
   if (ausgang.schluss == Laufschluss::EAFehler) {
     const std::string seite = SeiteVon(ausgang.fehlerbei);
+    const std::string ursache = ausgang.Ursache();
     text += "\n\n";
-    text += seite.empty() ? "Die Konvertierung wurde abgebrochen."
-                          : "Die Konvertierung wurde bei der Seite " + seite + " abgebrochen.";
+    text += seite.empty() ? "Die Konvertierung wurde abgebrochen"
+                          : "Die Konvertierung wurde bei der Seite " + seite + " abgebrochen";
+    text += ursache.empty() ? "." : " (" + ursache + ").";
     text += " Bis dahin wurden " + std::to_string(ausgang.zaehler.AnzahlUmbenannt) +
             " Dateien umbenannt und " + std::to_string(ausgang.zaehler.AnzahlLinks) +
             " Links angepasst. Ein zweiter Lauf über dasselbe Verzeichnis setzt die "

@@ -65,56 +65,6 @@ std::string ZeigeLesbar(std::string_view bytes, bool eindeutig) {
 
 std::string Anzeigepfad(std::string_view bytes) { return ZeigeLesbar(bytes, true); }
 
-std::string Systemfehlertext(int fehler) {
-  switch (fehler) {
-    case EEXIST:
-      return "Name schon vergeben";
-    case ENOENT:
-      return "nicht vorhanden";
-    case EACCES:
-      return "Zugriff verweigert";
-    case EPERM:
-      return "nicht erlaubt";
-    case EROFS:
-      return "Dateisystem nur lesbar";
-    case ENAMETOOLONG:
-      return "Name zu lang";
-    case ENOTDIR:
-      return "kein Verzeichnis";
-    case EISDIR:
-      return "ist ein Verzeichnis";
-    case ENOTEMPTY:
-      return "Verzeichnis nicht leer";
-    case ENOSPC:
-      return "kein Platz mehr auf dem Datenträger";
-    case EDQUOT:
-      return "Kontingent erschöpft";
-    case EXDEV:
-      return "anderes Dateisystem";
-    case EBUSY:
-      return "wird gerade benutzt";
-    case ELOOP:
-      return "symbolischer Link";
-    case EINVAL:
-      return "ungültiges Argument";
-    case EIO:
-      return "Ein-/Ausgabefehler";
-    case EMFILE:
-    case ENFILE:
-      return "zu viele offene Dateien";
-    case ENOMEM:
-      return "zu wenig Arbeitsspeicher";
-    case EMLINK:
-      return "zu viele Verweise";
-    case ETXTBSY:
-      return "Programmdatei in Gebrauch";
-    case EFBIG:
-      return "Datei zu groß";
-    default:
-      return "Systemfehler " + std::to_string(fehler);
-  }
-}
-
 std::string AlsHex(std::string_view bytes) {
   std::string hex;
   hex.reserve(bytes.size() * 2);

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "text/Systemfehler.h"
+
 namespace linkfeger {
 
 /// A host path or name as UTF-8 text for a terminal and for messages:
@@ -20,10 +22,6 @@ namespace linkfeger {
 /// - a backslash as \\, so a name holding the four characters "\x0a" shows as
 ///   "\\x0a" and never like an escaped newline.
 std::string Anzeigepfad(std::string_view bytes);
-
-/// The German text for an errno value, such as "Name schon vergeben" for
-/// EEXIST; "Systemfehler N" for values without one.
-std::string Systemfehlertext(int fehler);
 
 /// The bytes as lower-case hex digits, two per byte.
 std::string AlsHex(std::string_view bytes);

@@ -93,12 +93,13 @@ void Durchlaufe(Kontext& kontext, const std::string& start, const Laufoptionen& 
   try {
     if (optionen.journal) {
       optionen.journal->BeginneLauf(kVersionstext, start, optionen.arbeitsverzeichnis,
-                                    Zeitstempel());
+                                    Zeitstempel(), kontext.optionen.alleVerweise);
     }
     ausgang.berichtstext = KonvertiereStartverzeichnis(kontext, start);
   } catch (const EInOutError& e) {
     ausgang.schluss = Laufschluss::EAFehler;
     ausgang.eaCode = e.Code();
+    ausgang.systemfehler = e.Systemfehler();
     ausgang.fehlertext = e.what();
     // The page, not its work file, and the step that failed.
     ausgang.fehlerbei = e.Seite();
@@ -153,6 +154,7 @@ Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
   Laufausgang ausgang;
   ausgang.start = start;
   ausgang.probelauf = optionen.probelauf;
+  ausgang.alleVerweise = optionen.engine.alleVerweise;
 
   std::optional<ProtokollierendesDateisystem> protokolliert;
   std::optional<ProtokollierendeRueckmeldung> gemeldet;

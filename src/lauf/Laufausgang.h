@@ -8,6 +8,7 @@
 
 #include "engine/Kontext.h"
 #include "lauf/Problemliste.h"
+#include "text/Systemfehler.h"
 
 namespace linkfeger {
 
@@ -22,6 +23,7 @@ enum class Laufschluss {
 struct Laufausgang {
   std::string start;  ///< the start directory, as given
   bool probelauf = false;
+  bool alleVerweise = true;  ///< the run's Optionen::alleVerweise
   Laufschluss schluss = Laufschluss::Fertig;
   /// What the run had reached; complete when it is Fertig.
   Laufzaehler zaehler;
@@ -29,6 +31,8 @@ struct Laufausgang {
   std::vector<Problem> probleme;
   std::optional<std::string> berichtstext;  ///< "Konvertierung beendet. ...", when Fertig
   std::optional<int> eaCode;                ///< the I/O error's code, when EAFehler
+  /// The host's errno behind the I/O error, when one is known; 0 otherwise.
+  int systemfehler = 0;
   /// The message that ended the run (German, UTF-8); empty when it is
   /// Fertig or Angehalten. Also set when a Fertig run's journal could not be
   /// completed: the schluss is then Fehler.
@@ -45,6 +49,17 @@ struct Laufausgang {
 
   /// True unless the walk came to its end.
   bool Abgebrochen() const { return schluss != Laufschluss::Fertig; }
+
+  /// The step that failed and its cause in words, as both front ends show
+  /// them: "Öffnen: keine Berechtigung"; either alone when only one is
+  /// known, empty when neither is.
+  std::string Ursache() const {
+    std::string ursache = fehlerschritt;
+    if (systemfehler != 0) {
+      ursache += (ursache.empty() ? "" : ": ") + Systemfehlertext(systemfehler);
+    }
+    return ursache;
+  }
 };
 
 }  // namespace linkfeger

@@ -7,7 +7,10 @@ namespace linkfeger {
 nlohmann::json ProblemeAlsJson(const std::vector<Problem>& probleme) {
   nlohmann::json liste = nlohmann::json::array();
   for (const Problem& p : probleme) {
-    liste.push_back({{"art", p.art}, {"pfad", PfadAlsJson(p.pfad)}, {"text", p.text}});
+    liste.push_back({{"art", p.art},
+                     {"pfad", PfadAlsJson(p.pfad)},
+                     {"text", p.text},
+                     {"fehler", p.fehler ? nlohmann::json(Systemfehlername(p.fehler)) : nullptr}});
   }
   return liste;
 }

@@ -13,6 +13,14 @@ std::string Grund(const std::string& pfad, int fehler) {
   return Anzeigepfad(pfad) + ": " + Systemfehlertext(fehler);
 }
 
+Problem NameGleichtArbeitsdatei(const std::string& verzeichnis, const std::string& alt,
+                                const std::string& neu) {
+  const std::string pfad = VerbindePfad(verzeichnis, neu);
+  return {"name_gleicht_arbeitsdatei", pfad,
+          "Name gleicht einer Arbeitsdatei: " + Anzeigepfad(pfad) + " (vorher " + Anzeigepfad(alt) +
+              ")"};
+}
+
 }  // namespace
 
 std::optional<Problem> ProblemAus(const Umbenennung& u) {
@@ -21,7 +29,8 @@ std::optional<Problem> ProblemAus(const Umbenennung& u) {
     return Problem{"umbenennung_fehlgeschlagen", alt,
                    "nicht umbenannt: " + Anzeigepfad(alt) + " → " +
                        Anzeigepfad(VerbindePfad(u.verzeichnis, u.neu)) + " (" +
-                       Systemfehlertext(u.fehler1) + ")"};
+                       Systemfehlertext(u.fehler1) + ")",
+                   u.fehler1};
   }
   if (u.fehler2 != 0) {
     const std::string temporaer = VerbindePfad(u.verzeichnis, u.temporaer);
@@ -29,8 +38,10 @@ std::optional<Problem> ProblemAus(const Umbenennung& u) {
     return Problem{"vorlaeufiger_name", temporaer,
                    "unter vorläufigem Namen geblieben: " + Anzeigepfad(temporaer) + " (" +
                        Grund(VerbindePfad(u.verzeichnis, u.neu), u.fehler2) + ")" +
-                       (u.istVerzeichnis ? "; Inhalt nicht umgewandelt" : "")};
+                       (u.istVerzeichnis ? "; Inhalt nicht umgewandelt" : ""),
+                   u.fehler2};
   }
+  if (IstLaufname(u.neu)) return NameGleichtArbeitsdatei(u.verzeichnis, u.alt, u.neu);
   if (!u.neu.empty() && u.neu.front() == '.' && !u.alt.empty() && u.alt.front() != '.') {
     const std::string neu = VerbindePfad(u.verzeichnis, u.neu);
     return Problem{"name_mit_punkt", neu,
@@ -41,17 +52,22 @@ std::optional<Problem> ProblemAus(const Umbenennung& u) {
 }
 
 std::optional<Problem> ProblemAus(const Fortsetzung& f) {
-  if (f.fehler == 0) return std::nullopt;
+  if (f.fehler == 0) {
+    if (IstLaufname(f.neu)) return NameGleichtArbeitsdatei(f.verzeichnis, f.alt, f.neu);
+    return std::nullopt;
+  }
   const std::string alt = VerbindePfad(f.verzeichnis, f.alt);
   const std::string neu = VerbindePfad(f.verzeichnis, f.neu);
   if (f.alt.ends_with(kArbeitsendung)) {
     return Problem{"in_arbeitsdatei", alt,
                    "neuer Inhalt nur in der Arbeitsdatei: " + Anzeigepfad(alt) + " (" +
-                       Grund(neu, f.fehler) + ")"};
+                       Grund(neu, f.fehler) + ")",
+                   f.fehler};
   }
   return Problem{
       "vorlaeufiger_name", alt,
-      "unter vorläufigem Namen geblieben: " + Anzeigepfad(alt) + " (" + Grund(neu, f.fehler) + ")"};
+      "unter vorläufigem Namen geblieben: " + Anzeigepfad(alt) + " (" + Grund(neu, f.fehler) + ")",
+      f.fehler};
 }
 
 std::optional<Problem> ProblemAus(const Ersetzung& e) {
@@ -59,13 +75,15 @@ std::optional<Problem> ProblemAus(const Ersetzung& e) {
     return Problem{"keine_sicherung", e.datei,
                    "Sicherung unmöglich, Datei unverändert: " + Anzeigepfad(e.datei) + " (" +
                        Grund(e.sicherung, e.fehlerSicherung) + "); der neue Inhalt steht in " +
-                       Anzeigepfad(e.arbeitsdatei)};
+                       Anzeigepfad(e.arbeitsdatei),
+                   e.fehlerSicherung};
   }
   if (e.fehlerErsetzen != 0) {
     return Problem{"in_arbeitsdatei", e.arbeitsdatei,
                    "neuer Inhalt nur in der Arbeitsdatei: " + Anzeigepfad(e.arbeitsdatei) + " (" +
                        Grund(e.datei, e.fehlerErsetzen) + "); der alte Inhalt steht in " +
-                       Anzeigepfad(e.sicherung)};
+                       Anzeigepfad(e.sicherung),
+                   e.fehlerErsetzen};
   }
   return std::nullopt;
 }
@@ -77,7 +95,8 @@ std::optional<Problem> ProblemAus(const Auflistungsfehler& f) {
       std::string(f.amAnfang ? "Verzeichnis nicht gelesen, sein Inhalt bleibt, wie er ist: "
                              : "Verzeichnis nur zum Teil gelesen, der Rest bleibt, wie er "
                                "ist: ") +
-          Anzeigepfad(f.pfad) + " (" + Systemfehlertext(f.fehler) + ")"};
+          Anzeigepfad(f.pfad) + " (" + Systemfehlertext(f.fehler) + ")",
+      f.fehler};
 }
 
 Problem ProblemAus(const Rechteverlust& v) {

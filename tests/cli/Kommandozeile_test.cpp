@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "cli/Aufruf.h"
+#include "engine/EAFehler.h"
 #include "support/FehlerDateisystem.h"
 #include "support/SpeicherDateisystem.h"
 #include "support/Testbaum.h"
@@ -48,7 +50,8 @@ TEST(KommandozeileOhneBaum, VersionUndHilfe) {
   for (const char* option :
        {"-n, --dry-run", "-v, --verbose", "-q, --quiet", "--journal DATEI", "--undo DATEI",
         "--json", "--auch-hier", "--version", "130, 143, 129", "STARTVERZEICHNIS",
-        "--pruefe VERZEICHNIS", "--umleitungen DATEI", "--basis /PFAD/", "--aus-journal JOURNAL"}) {
+        "--pruefe VERZEICHNIS", "--umleitungen DATEI", "--basis /PFAD/", "--aus-journal JOURNAL",
+        "-a, --alle-verweise", "--nur-tag-links"}) {
     EXPECT_THAT(h.aus, HasSubstr(option)) << option;
   }
 }
@@ -64,9 +67,10 @@ TEST(KommandozeileOhneBaum, HandbuchNenntJedeOptionDerHilfe) {
     if (handbuch[i] == '\\' && i + 1 < handbuch.size() && handbuch[i + 1] == '-') continue;
     klar.push_back(handbuch[i]);
   }
-  for (const char* text : {"--dry-run", "--verbose", "--quiet", "--journal", "--undo", "--json",
-                           "--auch-hier", "--help", "--version", ".SH DESCRIPTION", ".SH OPTIONS",
-                           ".SH EXIT STATUS", ".SH EXAMPLES"}) {
+  for (const char* text :
+       {"--dry-run", "--verbose", "--quiet", "--journal", "--undo", "--json", "--auch-hier",
+        "--help", "--version", "--alle-verweise", "--nur-tag-links", ".SH DESCRIPTION",
+        ".SH OPTIONS", ".SH EXIT STATUS", ".SH EXAMPLES"}) {
     EXPECT_THAT(klar, HasSubstr(text)) << text;
   }
   for (const char* code : {"0", "1", "2", "3"}) {
@@ -92,6 +96,11 @@ TEST(KommandozeileOhneBaum, AufruffehlerGebenZweiUndEineDeutscheMeldung) {
       {{"--undo", "j", "x"}, "--undo nimmt kein Startverzeichnis"},
       {{"--undo", "j", "--journal", "k"}, "--undo und --journal passen nicht zusammen."},
       {{"-n", "--journal", "j", "x"}, "Ein Probelauf schreibt kein Journal"},
+      {{"-a", "--nur-tag-links", "x"}, "-a (--alle-verweise) und --nur-tag-links widersprechen"},
+      {{"--pruefe", "x", "--nur-tag-links"}, "--pruefe verändert nichts"},
+      {{"--undo", "j", "--nur-tag-links"}, "--nur-tag-links gilt nur für eine Umwandlung."},
+      {{"--umleitungen", "u", "--aus-journal", "j", "--nur-tag-links"},
+       "--nur-tag-links gilt nur für eine Umwandlung."},
   };
   for (const auto& fall : faelle) {
     SCOPED_TRACE(fall.meldung);
@@ -342,7 +351,78 @@ TEST(KommandozeileOhneBaum, KomischMeldungAufDerStandardfehlerausgabe) {
   EXPECT_EQ(
       e.fehler.rfind("linkfeger-cli: Komisch... ich kann /web/index.htm nicht öffnen...?\n", 0), 0u)
       << e.fehler;
-  EXPECT_THAT(e.fehler, HasSubstr("abgebrochen bei /web/index.htm (Öffnen);")) << e.fehler;
+  EXPECT_THAT(e.fehler, HasSubstr("abgebrochen bei /web/index.htm (Öffnen: keine Berechtigung);"))
+      << e.fehler;
+}
+
+// An I/O error that ends the run says its step and its cause in words; the
+// JSON report names the errno, for a script that does not read German.
+TEST(KommandozeileOhneBaum, AbbruchNenntDieUrsache) {
+  struct Fall {
+    const char* name;
+    Aufruf aufruf;
+    int fehler;
+    int anzahl;
+    const char* grund;
+    const char* errno_name;
+    int code;
+  };
+  const Fall faelle[] = {
+      {"Seite unlesbar", Aufruf::kOeffneZumLesen, EACCES, 100, "Öffnen: keine Berechtigung",
+       "EACCES", kDateiNichtOffen},
+      {"Platte voll", Aufruf::kSchreibe, ENOSPC, 1, "Umschreiben: kein Platz mehr auf dem Gerät",
+       "ENOSPC", 101},
+      {"nur lesbar", Aufruf::kErzeugeZumSchreiben, EROFS, 1,
+       "Anlegen der Arbeitsdatei: Dateisystem nur lesbar", "EROFS", 5},
+      {"Lesefehler", Aufruf::kLies, EIO, 1, "Umschreiben: Ein-/Ausgabefehler", "EIO", 1000 + EIO},
+  };
+  for (const Fall& f : faelle) {
+    for (const bool json : {false, true}) {
+      SCOPED_TRACE(std::string(f.name) + (json ? " --json" : ""));
+      SpeicherDateisystem speicher;
+      speicher.LegeDateiAn("/web/Index.HTM", "<A HREF=\"X.HTM\">");
+      FehlerDateisystem fs(speicher);
+      fs.LasseScheitern(f.aufruf, 1, f.fehler, f.anzahl);
+      const Ergebnis e =
+          Rufe(json ? std::vector<std::string>{"--json", "/web"} : std::vector<std::string>{"/web"},
+               &fs);
+      EXPECT_EQ(e.code, kEAFehler);
+      EXPECT_THAT(e.fehler, HasSubstr("linkfeger-cli: " + EAFehlertext(f.code) +
+                                      "\nlinkfeger-cli: "
+                                      "abgebrochen bei /web/index.htm (" +
+                                      f.grund + "); bis dahin"))
+          << e.fehler;
+      if (!json) continue;
+      const auto j = nlohmann::json::parse(e.aus);
+      EXPECT_EQ(j["fehler"]["code"], f.code);
+      EXPECT_EQ(j["fehler"]["fehler"], f.errno_name);
+      EXPECT_EQ(j["fehler"]["schritt"],
+                std::string(f.grund).substr(0, std::string(f.grund).find(':')));
+    }
+  }
+}
+
+// A problem that a failed host call left names its errno in the JSON list.
+TEST(KommandozeileOhneBaum, ProblemeNennenDenSystemfehler) {
+  for (const auto& [fehler, name, text] : {std::tuple{EROFS, "EROFS", "Dateisystem nur lesbar"},
+                                           std::tuple{EACCES, "EACCES", "keine Berechtigung"}}) {
+    SCOPED_TRACE(name);
+    SpeicherDateisystem speicher;
+    speicher.LegeDateiAn("/web/Foto.JPG", "x");
+    speicher.LegeDateiAn("/web/Ohne.txt", "x");
+    FehlerDateisystem fs(speicher);
+    fs.LasseScheitern(Aufruf::kBenenneUm, 1, fehler, 10);
+    const Ergebnis e = Rufe({"--json", "/web"}, &fs);
+    EXPECT_EQ(e.code, kProblemeGeblieben);
+    const auto j = nlohmann::json::parse(e.aus);
+    ASSERT_EQ(j["probleme"].size(), 2u) << j["probleme"].dump();
+    for (const auto& p : j["probleme"]) {
+      EXPECT_EQ(p["art"], "umbenennung_fehlgeschlagen");
+      EXPECT_EQ(p["fehler"], name);
+      EXPECT_THAT(p["text"].get<std::string>(), HasSubstr(std::string("(") + text + ")"));
+    }
+    EXPECT_THAT(e.fehler, HasSubstr(std::string("(") + text + ")")) << e.fehler;
+  }
 }
 
 TEST_F(Kommandozeile, StartMitSchraegstrichAmEnde) {
@@ -389,7 +469,7 @@ TEST(KommandozeileOhneBaum, UnlesbaresVerzeichnisGibtDrei) {
     const Ergebnis e = Rufe(argumente, &fs);
     EXPECT_EQ(e.code, kProblemeGeblieben);
     EXPECT_THAT(e.fehler, HasSubstr("Verzeichnis nicht gelesen, sein Inhalt bleibt, wie er ist: "
-                                    "/web/bilder (Zugriff verweigert)"))
+                                    "/web/bilder (keine Berechtigung)"))
         << e.fehler;
     EXPECT_THAT(e.fehler,
                 HasSubstr("Verzeichnis nur zum Teil gelesen, der Rest bleibt, wie er ist: "
@@ -492,6 +572,46 @@ TEST_F(Kommandozeile, JsonIstEinDokumentAufDerStandardausgabe) {
   }
   EXPECT_TRUE(latin1);
   EXPECT_THAT(e.fehler, HasSubstr("umbenannt: ")) << "-v geht mit --json nach stderr";
+}
+
+// Every run rewrites every reference, -a changes nothing, and
+// --nur-tag-links keeps the classic choice; the journal's first line and
+// --json say which was used.
+TEST_F(Kommandozeile, JournalUndJsonNennenWelcheVerweiseAngepasstWurden) {
+  struct Fall {
+    std::vector<std::string> optionen;
+    const char* verweise;
+    const char* seite;
+  };
+  const Fall faelle[] = {
+      {{}, "alle", "<img src='bild.gif'><a href=\"bild.gif\">"},
+      {{"-a"}, "alle", "<img src='bild.gif'><a href=\"bild.gif\">"},
+      {{"--alle-verweise"}, "alle", "<img src='bild.gif'><a href=\"bild.gif\">"},
+      {{"--nur-tag-links"}, "nur_tag_links", "<IMG SRC='Bild.GIF'><a href=\"bild.gif\">"},
+  };
+  int nummer = 0;
+  for (const Fall& fall : faelle) {
+    const std::string ort = tmp / ("Web" + std::to_string(++nummer));
+    SCOPED_TRACE(ort);
+    LegeVerzeichnisAn(ort);
+    SchreibeDatei(ort + "/Bild.GIF", "gif");
+    SchreibeDatei(ort + "/Seite.HTM", "<IMG SRC='Bild.GIF'><A HREF=\"Bild.GIF\">");
+    const std::string journal = ort + ".jsonl";
+    std::vector<std::string> argumente = fall.optionen;
+    for (const std::string& a : {std::string("--json"), std::string("--journal"), journal, ort}) {
+      argumente.push_back(a);
+    }
+    const Ergebnis e = Rufe(argumente);
+    EXPECT_EQ(e.code, kFertig) << e.fehler;
+    EXPECT_EQ(LiesDatei(ort + "/seite.htm"), fall.seite);
+    EXPECT_EQ(nlohmann::json::parse(e.aus)["verweise"], fall.verweise);
+    std::istringstream zeilen(LiesDatei(journal));
+    std::string erste;
+    std::getline(zeilen, erste);
+    const auto lauf = nlohmann::json::parse(erste);
+    EXPECT_EQ(lauf["art"], "lauf");
+    EXPECT_EQ(lauf["verweise"], fall.verweise);
+  }
 }
 
 TEST_F(Kommandozeile, JsonNenntDenEAFehler) {

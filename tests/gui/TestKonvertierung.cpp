@@ -144,7 +144,8 @@ class TestKonvertierung : public QObject {
     QCOMPARE(fehler.text,
              QStringLiteral("E/A-Fehler 104.\n\nDie Konvertierung wurde bei der Seite ") +
                  baum_->Wurzel() +
-                 QStringLiteral("/site/ueberuns.htm abgebrochen. Bis dahin wurden 1 Dateien "
+                 QStringLiteral("/site/ueberuns.htm abgebrochen (Öffnen: keine Berechtigung). Bis "
+                                "dahin wurden 1 Dateien "
                                 "umbenannt und 0 Links angepasst. Ein zweiter Lauf über dasselbe "
                                 "Verzeichnis setzt die Konvertierung fort."));
     QCOMPARE(fehler.titel, QStringLiteral("Linkfeger"));

@@ -209,28 +209,52 @@ class TestLaufbericht : public QObject {
     QVERIFY(baum_->Inhalt().contains(QStringLiteral("site/zu/Innen.TXT")));
   }
 
-  // An I/O error while the page's work file is written: the error's text
-  // first, then the page (not its work file), the counts and what to do.
+  // An I/O error while the page is rewritten: the error's text first, then
+  // the page (not its work file) with the step and its cause in words, the
+  // counts and what to do.
+  void AbbruchNenntDieSeite_data() {
+    QTest::addColumn<int>("aufruf");
+    QTest::addColumn<int>("systemfehler");
+    QTest::addColumn<int>("anzahl");
+    QTest::addColumn<QString>("ursache");
+    QTest::newRow("EACCES") << static_cast<int>(Aufruf::kOeffneZumLesen) << EACCES << 100
+                            << QStringLiteral("Öffnen: keine Berechtigung");
+    QTest::newRow("ENOSPC") << static_cast<int>(Aufruf::kSchreibe) << ENOSPC << 1
+                            << QStringLiteral("Umschreiben: kein Platz mehr auf dem Gerät");
+    QTest::newRow("EROFS") << static_cast<int>(Aufruf::kErzeugeZumSchreiben) << EROFS << 1
+                           << QStringLiteral("Anlegen der Arbeitsdatei: Dateisystem nur lesbar");
+    QTest::newRow("EIO") << static_cast<int>(Aufruf::kLies) << EIO << 1
+                         << QStringLiteral("Umschreiben: Ein-/Ausgabefehler");
+  }
+
   void AbbruchNenntDieSeite() {
+    QFETCH(int, aufruf);
+    QFETCH(int, systemfehler);
+    QFETCH(int, anzahl);
+    QFETCH(QString, ursache);
     baum_->Lege(QStringLiteral("site/A.TXT"));
     baum_->Lege(QStringLiteral("site/B.TXT"));
     baum_->Lege(QStringLiteral("site/Seite.HTM"), "<a href=\"A.TXT\">a</a>");
     baum_->Betrete(QStringLiteral("site"));
     FehlerDateisystem fehler(platte_);
-    fehler.LasseScheitern(Aufruf::kSchreibe, 1, ENOSPC);
+    fehler.LasseScheitern(static_cast<Aufruf>(aufruf), 1, systemfehler, anzahl);
     TForm1 form(fehler, laufwerke_);
     Meldungsprotokoll protokoll;
     QTest::mouseClick(form.Button1, Qt::LeftButton);
 
-    QCOMPARE(protokoll.boxen.size(), 1);
-    const Box& box = protokoll.boxen[0];
+    // A page that cannot be opened has its own box first ("Komisch...").
+    const bool unlesbar = static_cast<Aufruf>(aufruf) == Aufruf::kOeffneZumLesen;
+    QCOMPARE(protokoll.boxen.size(), unlesbar ? 2 : 1);
+    const Box& box = protokoll.boxen.back();
     QCOMPARE(box.symbol, QMessageBox::Critical);
     const QStringList zeilen = box.text.split(u'\n');
     QCOMPARE(zeilen.size(), 3);
-    QCOMPARE(zeilen[0], AlsMeldung(MitSchlusspunkt(EAFehlertext(FehlercodeAusErrno(ENOSPC)))));
+    const int code = unlesbar ? kDateiNichtOffen : FehlercodeAusErrno(systemfehler);
+    QCOMPARE(zeilen[0], AlsMeldung(MitSchlusspunkt(EAFehlertext(code))));
     QCOMPARE(zeilen[1], QString());
     QVERIFY2(zeilen[2].startsWith(QStringLiteral("Die Konvertierung wurde bei der Seite ") +
-                                  baum_->Wurzel() + "/site/seite.htm abgebrochen. Bis dahin "),
+                                  baum_->Wurzel() + "/site/seite.htm abgebrochen (" + ursache +
+                                  "). Bis dahin "),
              qPrintable(zeilen[2]));
     QVERIFY2(zeilen[2].endsWith(QStringLiteral(
                  "Ein zweiter Lauf über dasselbe Verzeichnis setzt die Konvertierung fort.")),
@@ -268,7 +292,8 @@ class TestLaufbericht : public QObject {
     QCOMPARE(box.text,
              AlsMeldung(MitSchlusspunkt(EAFehlertext(FehlercodeAusErrno(ENOSPC)))) +
                  "\n\nDie Konvertierung wurde bei der Seite " + ww +
-                 QStringLiteral("/seite.htm abgebrochen. Bis dahin wurden %1 Dateien umbenannt "
+                 QStringLiteral("/seite.htm abgebrochen (Anlegen der Arbeitsdatei: kein Platz "
+                                "mehr auf dem Gerät). Bis dahin wurden %1 Dateien umbenannt "
                                 "und %2 Links angepasst. Ein zweiter Lauf über dasselbe "
                                 "Verzeichnis setzt die Konvertierung fort.")
                      .arg(form.Zaehler().AnzahlUmbenannt)

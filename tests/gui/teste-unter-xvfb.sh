@@ -247,7 +247,7 @@ else
   erwarte "Symbol der Fehlerbox" "$(box 2 symbol)" fehler
   erwarte "Fehlerbox" "$(box 2 text)" "E/A-Fehler 104.
 
-Die Konvertierung wurde bei der Seite $site/web/seite.htm abgebrochen. Bis dahin wurden 2 Dateien umbenannt und 0 Links angepasst. Ein zweiter Lauf über dasselbe Verzeichnis setzt die Konvertierung fort."
+Die Konvertierung wurde bei der Seite $site/web/seite.htm abgebrochen (Öffnen: keine Berechtigung). Bis dahin wurden 2 Dateien umbenannt und 0 Links angepasst. Ein zweiter Lauf über dasselbe Verzeichnis setzt die Konvertierung fort."
   fehlerbox=$(warte_auf_fenster '^Linkfeger$') || fehler "keine Fehlerbox"
   sleep 0.5
   bild fehlerbox.png "$fenster" "$fehlerbox"
