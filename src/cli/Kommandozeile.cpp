@@ -18,6 +18,7 @@
 #include "lauf/Darstellung.h"
 #include "lauf/Haltesignale.h"
 #include "lauf/Journal.h"
+#include "lauf/Journalleser.h"
 #include "lauf/Konvertierlauf.h"
 #include "lauf/Rueckgaengig.h"
 #include "lauf/Startsperre.h"
@@ -47,28 +48,18 @@ bool Sperre(const std::string& start, const Argumente& a, Umgebung& u,
 // line (never read through a link); false when there is none to be had, and
 // the undo itself then says what is wrong with the journal.
 bool StartDesJournals(const std::string& pfad, std::string& start) {
-  const int fd = open(pfad.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
+  Journalleser leser;
+  std::string grund;
+  if (leser.Oeffne(pfad, grund) != 0) return false;
   std::string zeile;
-  char puffer[4096];
-  ssize_t n = 0;
-  while (zeile.find('\n') == std::string::npos && zeile.size() < (1u << 20) &&
-         (n = read(fd, puffer, sizeof puffer)) > 0) {
-    zeile.append(puffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  const std::size_t ende = zeile.find('\n');
-  if (ende == std::string::npos) return false;
-  const nlohmann::json erste = nlohmann::json::parse(zeile.substr(0, ende), nullptr, false);
-  if (!erste.is_object() || erste.value("art", "") != "lauf" || !erste.contains("start") ||
-      !PfadAusJson(erste["start"], start) || start.empty()) {
+  std::uint64_t anfang = 0;
+  int fehler = 0;
+  Journalkopf kopf;
+  if (!leser.LiesAlles().Naechste(zeile, anfang, fehler) ||
+      !LiesJournalkopf(nlohmann::json::parse(zeile, nullptr, false), kopf, grund)) {
     return false;
   }
-  std::string ort;
-  if (start.front() != '/' && erste.contains("arbeitsverzeichnis") &&
-      PfadAusJson(erste["arbeitsverzeichnis"], ort) && !ort.empty()) {
-    start = ort + "/" + start;
-  }
+  start = kopf.startAbsolut;
   return true;
 }
 

@@ -180,6 +180,11 @@ const char* Seitenzerleger::LiesKommentar(const char* pos, const char* ende,
   const char* text = pos;  // start of the text not yet handed on
   for (; pos < ende; ++pos) {
     const char c = *pos;
+    if (kommentarteil_ == Kommentarteil::Anweisung && gehalten_.size() == kGroessterTag) {
+      GibGehaltenAus(empfaenger);
+      kommentarteil_ = Kommentarteil::Ungehalten;
+      text = pos;
+    }
     if (kommentarteil_ != Kommentarteil::Ungehalten) gehalten_.push_back(c);
     // A browser closes the comment at "<!-->", "<!--->", and at each "-->"
     // or "--!>" after its start.
@@ -223,10 +228,6 @@ const char* Seitenzerleger::LiesKommentar(const char* pos, const char* ende,
         kommentarteil_ = Kommentarteil::Ungehalten;
         text = pos + 1;
       }
-    } else if (kommentarteil_ == Kommentarteil::Anweisung && gehalten_.size() > kGroessterTag) {
-      GibGehaltenAus(empfaenger);
-      kommentarteil_ = Kommentarteil::Ungehalten;
-      text = pos + 1;
     }
   }
   if (kommentarteil_ == Kommentarteil::Ungehalten && ende > text) {

@@ -50,7 +50,8 @@
 // when they are valid UTF-8, otherwise {"hex", "text"} (see PfadAlsJson).
 //
 // Format 1, the journal of release 0.83, had no format field, full paths and
-// a line before and after every step; Rueckgaengig.h still reads it.
+// a line before and after every step; the undo still reads it
+// (Journalpruefung.cpp, Ruecknahmeplan.cpp).
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include "engine/HtmlDatei.h"
 #include "engine/Verzeichnislauf.h"
 #include "lauf/Darstellung.h"
+#include "lauf/Journalleser.h"
 
 namespace linkfeger {
 namespace {
@@ -333,48 +334,6 @@ void UmleitendeRueckmeldung::NachUmbenennung(const Umbenennung& u) {
 
 namespace {
 
-// The journal line by line, never through a symbolic link; a last line
-// without its line end (cut off when a run was killed) is left out.
-class Journalzeilen {
- public:
-  int Oeffne(const std::string& pfad) {
-    fd_ = open(pfad.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) return errno;
-    struct stat st;
-    if (fstat(fd_, &st) != 0) return errno;
-    if (!S_ISREG(st.st_mode)) return EINVAL;
-    return 0;
-  }
-  ~Journalzeilen() {
-    if (fd_ >= 0) close(fd_);
-  }
-  /// False at the end; `fehler` is then 0 or the errno of a failed read.
-  bool Naechste(std::string& zeile, int& fehler) {
-    fehler = 0;
-    for (;;) {
-      const std::size_t ende = puffer_.find('\n', anfang_);
-      if (ende != std::string::npos) {
-        zeile.assign(puffer_, anfang_, ende - anfang_);
-        anfang_ = ende + 1;
-        return true;
-      }
-      puffer_.erase(0, anfang_);
-      anfang_ = 0;
-      char block[64 * 1024];
-      const ssize_t n = read(fd_, block, sizeof block);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) fehler = errno;
-      if (n <= 0) return false;
-      puffer_.append(block, static_cast<std::size_t>(n));
-    }
-  }
-
- private:
-  int fd_ = -1;
-  std::string puffer_;
-  std::size_t anfang_ = 0;
-};
-
 std::string Unter(const std::string& ordner, const std::string& name) {
   return ordner.empty() ? name : ordner + "/" + name;
 }
@@ -385,39 +344,23 @@ int UmleitungenAusJournal(const std::string& journal, Dateisystem& fs, const std
                           std::function<void(const std::string&)> schreibe, int& anzahl,
                           std::string& grund, bool basisAngenommen) {
   anzahl = 0;
-  Journalzeilen zeilen;
-  if (const int f = zeilen.Oeffne(journal)) {
-    grund = f == ELOOP    ? "ist ein symbolischer Link"
-            : f == EINVAL ? "ist keine gewöhnliche Datei"
-                          : Systemfehlertext(f);
-    return f;
-  }
+  Journalleser leser;
+  if (const int f = leser.Oeffne(journal, grund)) return f;
+  Journalleser::Zeilen zeilen = leser.LiesAlles();
   std::string text;
+  std::uint64_t anfang = 0;
   int fehler = 0;
-  if (!zeilen.Naechste(text, fehler)) {
+  if (!zeilen.Naechste(text, anfang, fehler)) {
     grund = fehler ? Systemfehlertext(fehler) : "ist leer; der Lauf hat nichts umbenannt";
     return fehler ? fehler : EINVAL;
   }
   nlohmann::json z = nlohmann::json::parse(text, nullptr, false);
-  std::string start, arbeitsverzeichnis;
-  if (z.is_discarded() || !z.is_object() || z.value("art", "") != "lauf") {
-    grund = "ist kein Journal von linkfeger-cli";
-    return EINVAL;
-  }
-  const int format =
-      z.contains("format") && z["format"].is_number_integer() ? z["format"].get<int>() : 1;
-  if (format > 2) {
-    grund = "stammt von einer neueren Fassung von Linkfeger (Journalformat " +
-            std::to_string(format) + ")";
-    return EINVAL;
-  }
-  if (!z.contains("start") || !PfadAusJson(z["start"], start) || start.empty() ||
-      !z.contains("arbeitsverzeichnis") ||
-      !PfadAusJson(z["arbeitsverzeichnis"], arbeitsverzeichnis)) {
-    grund = "ist beschädigt (Lauf ohne Start- oder Arbeitsverzeichnis)";
-    return EINVAL;
-  }
-  const std::string startAbsolut = start.front() == '/' ? start : arbeitsverzeichnis + "/" + start;
+  Journalkopf kopf;
+  if (!LiesJournalkopf(z, kopf, grund)) return EINVAL;
+  const int format = kopf.format;
+  const std::string& start = kopf.start;
+  const std::string& arbeitsverzeichnis = kopf.arbeitsverzeichnis;
+  const std::string& startAbsolut = kopf.startAbsolut;
 
   Umleitungsregeln regeln(start, basis, std::move(schreibe), basisAngenommen);
   regeln.Beginne();
@@ -447,7 +390,7 @@ int UmleitungenAusJournal(const std::string& journal, Dateisystem& fs, const std
   auto feld = [&](const char* name, std::string& aus) {
     return z.contains(name) && PfadAusJson(z[name], aus);
   };
-  for (std::size_t nummer = 2; zeilen.Naechste(text, fehler); ++nummer) {
+  for (std::size_t nummer = 2; zeilen.Naechste(text, anfang, fehler); ++nummer) {
     z = nlohmann::json::parse(text, nullptr, false);
     if (z.is_discarded() || !z.is_object() || !z.contains("art") || !z["art"].is_string()) {
       grund = "ist beschädigt (Zeile " + std::to_string(nummer) + ")";

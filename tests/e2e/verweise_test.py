@@ -31,6 +31,17 @@ sys.path.insert(0, HIER)
 import windows_site  # noqa: E402
 
 APACHE = "/usr/sbin/apache2"
+# What Apache serves as HTML: the pages, and those it runs the directives of.
+SEITENENDUNGEN = (b".htm", b".html", b".shtml", b".shtm", b".stm")
+# What Apache writes in place of a server-side directive that fails.
+SSI_FEHLER = b"[an error occurred while processing this directive]"
+# Kinds of reference --pruefe lists that neither wget nor loading a page asks
+# for: strings in scripts that run on a user's action, where a form is sent,
+# descriptions and quotes, what only plugins and old browsers load (applet
+# archives and parameters, ActiveX code, videos, application caches), the
+# addresses pinged on a click, and the files the server includes.
+NICHT_ANGEFRAGT = ("skript", "action", "formaction", "longdesc", "cite", "value", "codebase",
+                   "archive", "dynsrc", "manifest", "ping", "ssi")
 MODULE = "/usr/lib/apache2/modules"
 FEHLER = []
 
@@ -64,11 +75,11 @@ class Apache:
         benutzer = "User nobody\nGroup nogroup\n" if als_root() else ""
         rewrite = f"LoadModule rewrite_module {MODULE}/mod_rewrite.so\n" if self.umleitungen else ""
         if self.block:
-            override = f'  AllowOverride None\n  Options SymLinksIfOwnerMatch\n  Include "{self.block}"\n'
+            override = f'  AllowOverride None\n  Options SymLinksIfOwnerMatch IncludesNOEXEC\n  Include "{self.block}"\n'
         elif self.umleitungen:
-            override = "  AllowOverride FileInfo\n  Options SymLinksIfOwnerMatch\n"
+            override = "  AllowOverride FileInfo\n  Options SymLinksIfOwnerMatch IncludesNOEXEC\n"
         else:
-            override = "  AllowOverride None\n  Options None\n"
+            override = "  AllowOverride None\n  Options IncludesNOEXEC\n"
         if self.basis != "/":
             rewrite += (f"LoadModule alias_module {MODULE}/mod_alias.so\n"
                         f'Alias "{self.basis}" "{self.wurzel}/"\n')
@@ -85,7 +96,10 @@ Mutex file:{self.arbeit} default
 LoadModule authz_core_module {MODULE}/mod_authz_core.so
 LoadModule mime_module {MODULE}/mod_mime.so
 LoadModule dir_module {MODULE}/mod_dir.so
+LoadModule include_module {MODULE}/mod_include.so
 {rewrite}TypesConfig /etc/mime.types
+AddType text/html .shtml .shtm .stm
+AddOutputFilter INCLUDES .shtml .shtm .stm
 DirectoryIndex index.html index.htm
 StartServers 1
 ServerLimit 1
@@ -170,7 +184,7 @@ def seiten(wurzel):
     for ordner, unter, dateien in os.walk(w):
         unter.sort()
         for d in sorted(dateien):
-            if d.lower().endswith((b".htm", b".html")):
+            if d.lower().endswith(SEITENENDUNGEN):
                 yield os.fsdecode(os.path.relpath(os.path.join(ordner, d), w))
 
 
@@ -437,10 +451,9 @@ def klassisch(cli, arbeit):
     bericht = json.loads(p.stdout)
     gelistet = {urllib.parse.unquote_to_bytes(k["adresse"]) for k in bericht["kaputt"]
                 if not k["anker_fehlt"]}
-    # What neither a crawler nor loading a page asks for: strings in scripts
-    # that run on a user's action, and where a form is sent.
     skript = {urllib.parse.unquote_to_bytes(k["adresse"]) for k in bericht["kaputt"]
-              if k["art"] in ("skript", "action", "formaction", "longdesc")}
+              if k["art"] in NICHT_ANGEFRAGT}
+    skript.add(windows_site.BASIS.encode())
     gescheitert.discard(b"/favicon.ico")
     print(f"nachher: Crawl und Browser scheitern an {len(gescheitert)} Adressen, "
           f"--pruefe listet {len(gelistet)}")
@@ -484,16 +497,58 @@ def klassisch(cli, arbeit):
         apache.halte()
 
 
+def skripte(wurzel):
+    """Relative paths of every script below `wurzel`."""
+    w = os.fsencode(wurzel)
+    for ordner, unter, dateien in os.walk(w):
+        for d in sorted(dateien):
+            if d.lower().endswith(b".js"):
+                yield os.fsdecode(os.path.relpath(os.path.join(ordner, d), w))
+
+
+def vergleiche_skripte(vorher, nachher, paare):
+    """A script changes in its strings at most, and only where they are paths."""
+    for alt in skripte(vorher):
+        neu = paare.get(alt, alt)
+        with open(os.path.join(vorher, alt), encoding="cp1252") as a, \
+                open(os.path.join(nachher, neu), encoding="cp1252") as n:
+            text_a, text_n = a.read(), n.read()
+        if ohne_verweise(text_a) != ohne_verweise(text_n):
+            fehler(f"Skript außerhalb seiner Zeichenketten verändert: {alt!r}")
+        for text in re.findall(r"'[^'\n]*'|\"[^\"\n]*\"", text_a):
+            if "/" not in text and "." not in text and text not in text_n:
+                fehler(f"{alt!r}: die Zeichenkette {text} ist kein Pfad und wurde verändert")
+
+
+def pruefe_anweisungen(apache, wurzel):
+    """Every page with server-side directives comes out with them done."""
+    geprueft = 0
+    for s in seiten(wurzel):
+        if not s.lower().endswith((".shtml", ".shtm", ".stm")):
+            continue
+        antwort = urllib.request.urlopen(apache.url(adresse(s)), timeout=10).read()
+        geprueft += 1
+        if SSI_FEHLER in antwort or b"<!--#" in antwort:
+            fehler(f"{adresse(s)}: eine Server-Anweisung scheitert")
+    if geprueft == 0:
+        fehler("keine Seite mit Server-Anweisungen")
+
+
 def alle(cli, arbeit):
     vorher = os.path.join(arbeit, "vorher")
     site = os.path.join(arbeit, "site")
     windows_site.baue(vorher)
     shutil.copytree(vorher, site, symlinks=True)
     journal = os.path.join(arbeit, "lauf.jsonl")
-    lauf(cli, "-a", "--journal", journal, site, erwartet=(0,))
+    # Every reference is the default once the front ends know --nur-tag-links;
+    # until then it takes -a.
+    hilfe = subprocess.run([cli, "--help"], capture_output=True).stdout.decode()
+    optionen = [] if "--nur-tag-links" in hilfe else ["-a"]
+    lauf(cli, *optionen, "--journal", journal, site, erwartet=(0,))
     paare = alte_namen(journal)
     seitenpaare_ = [(alt, paare.get(alt, alt)) for alt in seiten(vorher)]
     vergleiche_seiten(vorher, site, seitenpaare_, links_umgeschrieben=True)
+    vergleiche_skripte(vorher, site, paare)
 
     for pfad in (arbeit, site):
         os.chmod(pfad, 0o755)
@@ -506,6 +561,7 @@ def alle(cli, arbeit):
         browse(apache, site)
         anfragen = apache.anfragen()
         gescheitert = {pfad for status, pfad in anfragen if status >= 400}
+        pruefe_anweisungen(apache, site)
     finally:
         apache.halte()
     erwartet = {p.encode() for p in windows_site.KAPUTT_NACHHER}
