@@ -15,9 +15,13 @@ const char* Hilfetext() {
 Macht eine unter Windows gebaute Website fit für einen Apache-Server, der
 Groß- und Kleinschreibung unterscheidet: Jede Datei und jedes Verzeichnis
 unter STARTVERZEICHNIS bekommt einen bereinigten Namen (Kleinbuchstaben,
-Ziffern und wenige Satzzeichen; ä wird ae, ß wird ss), und die lokalen Links
-in allen HTML-Dateien werden ebenso angepasst. Der alte Inhalt einer
-angepassten HTML-Datei bleibt als DATEI.lfg.bak daneben. Mehrere
+Ziffern und wenige Satzzeichen; ä wird ae, ß wird ss), und jeder lokale
+Verweis in HTML- und CSS-Dateien wird ebenso angepasst: alle
+Link-Attribute in jeder Quotierung, srcset, meta refresh, url() und @import
+in style-Attributen, <style> und .css-Dateien, Pfade in Skripten; %XX wird
+dekodiert. Der alte Inhalt einer angepassten Datei bleibt als DATEI.lfg.bak
+daneben; steht dort schon die Sicherung eines früheren Laufs, bleibt sie,
+und die neue heißt DATEI.lfg.bak.1 (.2 und so fort). Mehrere
 Startverzeichnisse werden nacheinander umgewandelt (mit --pruefe geprüft),
 jedes mit eigenem Bericht; Optionen und Verzeichnisse dürfen in beliebiger
 Reihenfolge stehen. Nach -- ist jedes Argument ein Verzeichnis, auch wenn es
@@ -29,10 +33,18 @@ Optionen:
   -v, --verbose        listet jede Umbenennung und jede angepasste Datei,
                        im Probelauf auch jeden geänderten Tag
   -q, --quiet          keine Fortschrittszeile auf dem Terminal
-  -a, --alle-verweise  passt jeden Verweis an: alle Link-Attribute in
-                       jeder Quotierung, srcset, meta refresh, url() und
-                       @import in style-Attributen, <style> und .css-Dateien,
-                       Pfade in Skripten; %XX wird dekodiert
+  -a, --alle-verweise  ändert nichts (jeder Lauf passt jeden Verweis an);
+                       bleibt für Skripte, die es angeben
+      --nur-tag-links  passt wie frühere Fassungen nur den ersten Link in
+                       doppelten Anführungszeichen von a-, img-, frame-,
+                       link- und v:-Tags in .htm- und .html-Dateien an.
+                       Alles andere bleibt, wie es ist: Links in einfachen
+                       oder ohne Anführungszeichen, area, script, iframe,
+                       input, base, background, srcset, meta refresh,
+                       <!--#include -->, CSS, Pfade in Skripten, und
+                       .css-, .js-, .shtml-Dateien. Diese Verweise
+                       führen dann ins Leere, denn ihre Ziele werden
+                       trotzdem umbenannt
       --journal DATEI  schreibt jede Änderung in DATEI (JSON Lines), damit
                        --undo den Lauf zurücknehmen kann
       --undo DATEI     nimmt den Lauf zurück, den das Journal DATEI festhält;
@@ -73,8 +85,8 @@ Rückgabewerte (bei mehreren Verzeichnissen der schlimmste; 1 vor 2 vor 3):
      laufende Schritt fertig war; ein neuer Lauf macht weiter
 
 Sicher arbeiten:
-  linkfeger-cli -n -v -a web           erst ansehen, was geschähe
-  linkfeger-cli -a --journal lauf.jsonl --umleitungen umleitungen.conf web
+  linkfeger-cli -n -v web              erst ansehen, was geschähe
+  linkfeger-cli --journal lauf.jsonl --umleitungen umleitungen.conf web
   linkfeger-cli --pruefe -v web        dann prüfen, was ins Leere führt
   linkfeger-cli --undo lauf.jsonl      bei Bedarf alles zurücknehmen
 
@@ -93,9 +105,9 @@ namespace {
 
 // Every long option, for the one a mistyped name was meant to be.
 constexpr std::string_view kLangeOptionen[] = {
-    "--help", "--version",       "--dry-run",   "--verbose",    "--quiet",
-    "--json", "--alle-verweise", "--auch-hier", "--pruefe",     "--journal",
-    "--undo", "--umleitungen",   "--basis",     "--aus-journal"};
+    "--help", "--version",       "--dry-run",   "--verbose",     "--quiet",
+    "--json", "--alle-verweise", "--auch-hier", "--pruefe",      "--journal",
+    "--undo", "--umleitungen",   "--basis",     "--aus-journal", "--nur-tag-links"};
 
 // Edits (insert, delete, replace, swap of neighbours) from `a` to `b`.
 std::size_t Abstand(std::string_view a, std::string_view b) {
@@ -176,6 +188,7 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
   app.add_flag("-q,--quiet", a.leise);
   app.add_flag("--json", a.json);
   app.add_flag("-a,--alle-verweise", a.alleVerweise);
+  app.add_flag("--nur-tag-links", a.nurTagLinks);
   app.add_flag("--auch-hier", a.auchHier);
   app.add_flag("--pruefe", a.pruefe);
   // Each occurrence takes exactly one value, and all are kept: a repeated
@@ -235,9 +248,13 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
   a.hatBasis = !basis.empty();
   a.hatAusJournal = !a.ausJournale.empty();
   if (a.hilfe || a.version) return true;
+  if (a.nurTagLinks && a.alleVerweise) {
+    fehler = "-a (--alle-verweise) und --nur-tag-links widersprechen sich.";
+    return false;
+  }
   if (a.pruefe) {
     if (a.hatUndo || a.hatJournal || a.hatUmleitungen || a.hatBasis || a.hatAusJournal ||
-        a.probelauf) {
+        a.probelauf || a.nurTagLinks) {
       fehler = "--pruefe verändert nichts und nimmt nur -v, -q und --json dazu.";
       return false;
     }
@@ -253,6 +270,10 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
   }
   if (a.hatUmleitungen && a.umleitungen.empty()) {
     fehler = "Die Option --umleitungen braucht einen Dateinamen.";
+    return false;
+  }
+  if (a.nurTagLinks && (a.hatUndo || a.hatAusJournal)) {
+    fehler = "--nur-tag-links gilt nur für eine Umwandlung.";
     return false;
   }
   if (a.hatAusJournal) {

@@ -18,7 +18,8 @@ struct Argumente {
   bool ausfuehrlich = false;  ///< -v, --verbose
   bool leise = false;         ///< -q, --quiet
   bool json = false;          ///< --json
-  bool alleVerweise = false;  ///< -a, --alle-verweise
+  bool alleVerweise = false;  ///< -a, --alle-verweise: what every run does; changes nothing
+  bool nurTagLinks = false;   ///< --nur-tag-links: the classic choice of links only
   bool hilfe = false;         ///< -h, --help
   bool version = false;       ///< --version
   bool auchHier = false;      ///< --auch-hier: allow a start directory that is refused otherwise
@@ -45,8 +46,9 @@ struct Argumente {
 /// "--" ends the options. --journal goes with a conversion of one start
 /// directory and not with a dry run, --umleitungen with a conversion of one
 /// start directory or with --aus-journal, --basis only with --umleitungen.
-/// An option that takes one value may be given once only; an unknown long
-/// option is named with the closest known one.
+/// -a and --nur-tag-links exclude each other, and --nur-tag-links goes with
+/// a conversion only. An option that takes one value may be given once
+/// only; an unknown long option is named with the closest known one.
 bool LiesArgumente(int argc, const char* const* argv, Argumente& argumente, std::string& fehler);
 
 /// Whether `argv` asks for --json (before any "--"), also when it cannot be

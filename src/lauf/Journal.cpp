@@ -51,8 +51,11 @@ void Journal::Scheitere(int fehler) {
                       " lässt sich nicht schreiben: " + Systemfehlertext(fehler));
 }
 
+const char* Verweisumfang(bool alleVerweise) { return alleVerweise ? "alle" : "nur_tag_links"; }
+
 void Journal::BeginneLauf(const std::string& programm, const std::string& start,
-                          const std::string& arbeitsverzeichnis, const std::string& zeit) {
+                          const std::string& arbeitsverzeichnis, const std::string& zeit,
+                          bool alleVerweise) {
   kettenpfad_ = start;
   kette_.assign(1, Glied{start.size(), 0});
   Schreibe({{"art", "lauf"},
@@ -60,7 +63,8 @@ void Journal::BeginneLauf(const std::string& programm, const std::string& start,
             {"programm", programm},
             {"start", PfadAlsJson(start)},
             {"arbeitsverzeichnis", PfadAlsJson(arbeitsverzeichnis)},
-            {"zeit", zeit}});
+            {"zeit", zeit},
+            {"verweise", Verweisumfang(alleVerweise)}});
 }
 
 void Journal::Schreibe(const nlohmann::json& zeile) { SchreibeZeile(zeile.dump()); }

@@ -118,8 +118,9 @@ TEST(Website, JederLokaleLinkTrifftEineDateiUndEinZweiterLaufFindetNichts) {
   EXPECT_EQ(aus, kBericht00);
 }
 
-// With -a on the real file system: the stylesheet, single quotes, script
-// strings and a directory that the walk reaches after the page.
+// Every reference, with no option, on the real file system: the stylesheet,
+// single quotes, script strings and a directory that the walk reaches after
+// the page. -a, still accepted, finds nothing left.
 TEST(Website, AlleVerweiseAufDerPlatte) {
   TemporaeresVerzeichnis tmp;
   const std::string web = tmp / "web";
@@ -134,7 +135,7 @@ TEST(Website, AlleVerweiseAufDerPlatte) {
                 "onMouseOver=\"MM_swapImage('Knopf','','Z Bilder/Knopf An.GIF',1)\">\n");
 
   std::string aus, fehler;
-  ASSERT_EQ(RufeCliAuf({"-q", "-a", web}, &aus, &fehler), 0) << fehler;
+  ASSERT_EQ(RufeCliAuf({"-q", web}, &aus, &fehler), 0) << fehler;
   EXPECT_EQ(aus,
             "Konvertierung beendet. 5 Dateien wurden umbenannt und 3 Links wurden angepasst.\n");
   EXPECT_EQ(LiesDatei(web + "/a.htm"),

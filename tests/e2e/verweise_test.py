@@ -2,15 +2,16 @@
 """Von Ende zu Ende mit dem echten Apache, wget und Chromium: eine unter
 Windows gebaute Site (windows_site.py) wird umgewandelt und ausgeliefert.
 
-  verweise_test.py LINKFEGER_CLI klassisch   ohne -a: kein Text geht verloren,
-      --pruefe listet genau die Verweise, an denen Crawl und Browser scheitern,
-      und --umleitungen leitet jede alte Adresse mit 301 auf die neue
-  verweise_test.py LINKFEGER_CLI alle        mit -a: jeder Verweis, der unter
-      Windows ging, antwortet 200, für wget wie für Chromium
+  verweise_test.py LINKFEGER_CLI klassisch   mit --nur-tag-links: kein Text
+      geht verloren, --pruefe listet genau die Verweise, an denen Crawl und
+      Browser scheitern, und --umleitungen leitet jede alte Adresse mit 301
+      auf die neue
+  verweise_test.py LINKFEGER_CLI alle        ohne Option: jeder Verweis, der
+      unter Windows ging, antwortet 200, für wget wie für Chromium
 
 Apache läuft nur auf 127.0.0.1, auf einem freien hohen Port, und wird vom
 Test gestartet und beendet. Rückgabe 77 (übersprungen), wenn apache2, wget
-oder chromium fehlen oder linkfeger-cli -a nicht kennt.
+oder chromium fehlen.
 """
 
 import html.parser
@@ -430,7 +431,8 @@ def klassisch(cli, arbeit):
 
     journal = os.path.join(arbeit, "lauf.jsonl")
     umleitungen = os.path.join(arbeit, "umleitungen.conf")
-    lauf(cli, "--journal", journal, "--umleitungen", umleitungen, site, erwartet=(0,))
+    lauf(cli, "--nur-tag-links", "--journal", journal, "--umleitungen", umleitungen, site,
+         erwartet=(0,))
     paare = alte_namen(journal)
     seitenpaare_ = [(alt, paare.get(alt, alt)) for alt in seiten(vorher)]
     vergleiche_seiten(vorher, site, seitenpaare_, links_umgeschrieben=False)
@@ -458,7 +460,7 @@ def klassisch(cli, arbeit):
     print(f"nachher: Crawl und Browser scheitern an {len(gescheitert)} Adressen, "
           f"--pruefe listet {len(gelistet)}")
     if not gescheitert:
-        fehler("ohne -a scheitert nichts; die Site prüft nichts")
+        fehler("mit --nur-tag-links scheitert nichts; die Site prüft nichts")
     for pfad in sorted(gescheitert - gelistet):
         fehler(f"Crawl oder Browser scheitern an {pfad!r}, --pruefe listet es nicht")
     for pfad in sorted(gelistet - gescheitert - skript):
@@ -540,11 +542,7 @@ def alle(cli, arbeit):
     windows_site.baue(vorher)
     shutil.copytree(vorher, site, symlinks=True)
     journal = os.path.join(arbeit, "lauf.jsonl")
-    # Every reference is the default once the front ends know --nur-tag-links;
-    # until then it takes -a.
-    hilfe = subprocess.run([cli, "--help"], capture_output=True).stdout.decode()
-    optionen = [] if "--nur-tag-links" in hilfe else ["-a"]
-    lauf(cli, *optionen, "--journal", journal, site, erwartet=(0,))
+    lauf(cli, "--journal", journal, site, erwartet=(0,))
     paare = alte_namen(journal)
     seitenpaare_ = [(alt, paare.get(alt, alt)) for alt in seiten(vorher)]
     vergleiche_seiten(vorher, site, seitenpaare_, links_umgeschrieben=True)
@@ -565,14 +563,14 @@ def alle(cli, arbeit):
     finally:
         apache.halte()
     erwartet = {p.encode() for p in windows_site.KAPUTT_NACHHER}
-    print(f"mit -a: {anfragen_crawl} Anfragen von wget, {len(anfragen) - anfragen_crawl} von "
+    print(f"ohne Option: {anfragen_crawl} Anfragen von wget, {len(anfragen) - anfragen_crawl} von "
           f"Chromium, gescheitert: {sorted(gescheitert)}")
     for pfad in sorted(gescheitert - erwartet):
-        fehler(f"nach -a scheitert {pfad!r}")
+        fehler(f"nach dem Lauf scheitert {pfad!r}")
     p = lauf(cli, "--pruefe", site, "--json", erwartet=(3,))
     gelistet = {urllib.parse.unquote_to_bytes(k["adresse"]) for k in json.loads(p.stdout)["kaputt"]}
     if gelistet != erwartet:
-        fehler(f"--pruefe nach -a listet {sorted(gelistet)}, erwartet {sorted(erwartet)}")
+        fehler(f"--pruefe nach dem Lauf listet {sorted(gelistet)}, erwartet {sorted(erwartet)}")
 
 
 def main():
@@ -583,11 +581,6 @@ def main():
         if not programm or not os.access(programm, os.X_OK):
             print("verweise_test: apache2, wget oder chromium fehlt "
                   "(scripts/installiere-pakete.sh installiert sie)", file=sys.stderr)
-            sys.exit(77)
-    if art == "alle":
-        hilfe = subprocess.run([cli, "--help"], capture_output=True).stdout.decode()
-        if "--alle-verweise" not in hilfe:
-            print("verweise_test: linkfeger-cli kennt -a noch nicht", file=sys.stderr)
             sys.exit(77)
     arbeit = tempfile.mkdtemp(prefix="linkfeger-e2e-")
     try:

@@ -119,7 +119,7 @@ void Konvertiere(Dateisystem& fs, const std::string& start, Umbenennungsweg weg,
   Dateisystem* ziel = &fs;
   Rueckmeldung* rueckmeldung = &sammlung;
   if (journal != nullptr) {
-    journal->BeginneLauf("test", start, "/", "2026-12-18T00:00:00Z");
+    journal->BeginneLauf("test", start, "/", "2026-12-18T00:00:00Z", true);
     protokolliert.emplace(fs, *journal);
     gemeldet.emplace(sammlung, *journal, fs);
     ziel = &*protokolliert;
