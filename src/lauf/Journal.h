@@ -126,6 +126,7 @@ class Journal {
   /// the file created last with the check value of what it holds so far.
   struct Umbenennungsstand {
     bool offen = false;
+    bool direkt = false;  ///< Umbenennung::direkt
     std::string alt, temporaer, neu;
   } umbenennung;
   struct Erzeugt {
