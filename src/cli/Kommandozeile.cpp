@@ -379,14 +379,20 @@ int NimmZurueck(const Argumente& a, Umgebung& u) {
   // Only a listing needs every single step; the counts cost no memory.
   bericht.tatenSammeln = a.probelauf || a.ausfuehrlich || a.json;
   std::string grund;
-  if (const int f = NimmLaufZurueck(a.undo, a.probelauf, bericht, grund)) {
+  Haltesignale signale;
+  if (const int f = NimmLaufZurueck(a.undo, a.probelauf, bericht, grund, &signale.Anhalten())) {
     Meldezeile(u.fehler) << Anzeigepfad(a.undo) << ": " << grund << "\n";
     return f == EIO ? kEAFehler : kFalscherAufruf;
   }
-  const int exitcode = bericht.probleme.empty() ? kFertig : kProblemeGeblieben;
+  int exitcode = bericht.probleme.empty() ? kFertig : kProblemeGeblieben;
+  if (bericht.angehalten) exitcode = Haltesignale::Exitcode(signale.Signal().load());
   if (a.probelauf || a.ausfuehrlich) {
     std::ostream& liste = a.json ? u.fehler : u.aus;
     for (const Ruecknahme& t : bericht.taten) {
+      if (t.art == "bereits") {
+        liste << "bereits zurückgenommen: " << Anzeigepfad(t.von) << "\n";
+        continue;
+      }
       if (t.art == "entfernt") {
         liste << (a.probelauf ? "entfernen: " : "entfernt: ") << Anzeigepfad(t.von) << "\n";
         continue;
@@ -411,6 +417,15 @@ int NimmZurueck(const Argumente& a, Umgebung& u) {
       u.aus << "Rückgängig gemacht: " << namen << " zurückbenannt und " << dateien
             << " aus ihrer Sicherung wiederhergestellt.\n";
     }
+    if (bericht.bereits > 0) {
+      u.aus << Anzahl(bericht.bereits, "Eintrag war", "Einträge waren")
+            << " bereits zurückgenommen.\n";
+    }
+  }
+  if (bericht.angehalten) {
+    Meldezeile(u.fehler) << "Rücknahme angehalten (" << Haltesignale::Name(signale.Signal().load())
+                         << "); der Schritt, der lief, ist fertig. Ein neues --undo mit "
+                            "demselben Journal macht weiter.\n";
   }
   ZeigeProbleme(u.fehler, bericht.probleme, a.probelauf);
   return exitcode;

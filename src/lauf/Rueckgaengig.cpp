@@ -30,21 +30,30 @@ int LiesPlan(const std::string& journal, Journalleser& leser, Journalplan& plan,
 // Checks every path of `plan` on `pruefen` and takes the steps back on
 // `fs`; both take paths relative to the start directory.
 int NimmZurueck(const Journalleser& leser, Journalplan& plan, Dateisystem& pruefen, Dateisystem& fs,
-                Rueckgaengigbericht& bericht, std::string& grund) {
+                Rueckgaengigbericht& bericht, std::string& grund,
+                const std::atomic<bool>* anhalten) {
   if (!plan.PruefeWege(leser, pruefen, grund)) return EINVAL;
-  Ruecknahmeausfuehrung ausfuehrung(fs, plan.Start(), bericht);
+  Ruecknahmeausfuehrung ausfuehrung(fs, plan.Start(), bericht,
+                                    [&plan](std::int64_t nr) { return plan.Orte(nr); });
   Gruppe gruppe;
   for (std::size_t i = plan.Gruppen(); i-- > 0;) {
+    // A safe point: between two entries, never between a page's
+    // replacement and its work file.
+    if (anhalten && anhalten->load() && !gruppe.ersetzen) {
+      bericht.angehalten = true;
+      break;
+    }
     if (!plan.LiesGruppe(leser, i, gruppe, grund)) return EIO;
     ausfuehrung.Los(gruppe);
   }
+  if (!bericht.angehalten) ausfuehrung.Beende();
   return 0;
 }
 
 }  // namespace
 
 int NimmLaufZurueck(const std::string& journal, bool probelauf, Rueckgaengigbericht& bericht,
-                    std::string& grund) {
+                    std::string& grund, const std::atomic<bool>* anhalten) {
   Journalleser leser;
   Journalplan plan;
   if (const int f = LiesPlan(journal, leser, plan, grund)) return f;
@@ -59,11 +68,13 @@ int NimmLaufZurueck(const std::string& journal, bool probelauf, Rueckgaengigberi
     return EINVAL;
   }
   VerankertesDateisystem verankert(wurzel);
-  if (!probelauf) return NimmZurueck(leser, plan, verankert, verankert, bericht, grund);
+  if (!probelauf) {
+    return NimmZurueck(leser, plan, verankert, verankert, bericht, grund, anhalten);
+  }
   PosixDateisystem lesend(PosixDateisystem::Lesen::kOhneZugriffszeit);
   SimulierendesDateisystem simulation(lesend, lesend);
   UnterStart simuliert(simulation, plan.Start());
-  return NimmZurueck(leser, plan, verankert, simuliert, bericht, grund);
+  return NimmZurueck(leser, plan, verankert, simuliert, bericht, grund, anhalten);
 }
 
 int NimmLaufZurueckAuf(const std::string& journal, Dateisystem& fs, Rueckgaengigbericht& bericht,
@@ -73,7 +84,7 @@ int NimmLaufZurueckAuf(const std::string& journal, Dateisystem& fs, Rueckgaengig
   if (const int f = LiesPlan(journal, leser, plan, grund)) return f;
   if (plan.Leer()) return 0;
   UnterStart unterStart(fs, plan.Start());
-  return NimmZurueck(leser, plan, unterStart, unterStart, bericht, grund);
+  return NimmZurueck(leser, plan, unterStart, unterStart, bericht, grund, nullptr);
 }
 
 }  // namespace linkfeger
