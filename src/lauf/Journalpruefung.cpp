@@ -160,9 +160,16 @@ bool Journalplan::Zeile2(const nlohmann::json& z, const std::string& wo, bool& k
     // The walk enters a directory right after renaming it: the directory
     // named now is that entry when it lies where the rename left it.
     Verzeichnis v{in, std::move(pfad)};
-    if (umbenannt2_.in == in && umbenannt2_.neu == v.pfad.substr(0, v.pfad.find('/'))) {
+    const auto erster = std::make_pair(in, v.pfad.substr(0, v.pfad.find('/')));
+    if (umbenannt2_.in == in && umbenannt2_.neu == erster.second) {
       v.vorher = umbenannt2_.alt;
       v.temporaer = umbenannt2_.temporaer;
+      umbenannteVerzeichnisse_[erster] = {v.vorher, v.temporaer};
+    } else if (const auto it = umbenannteVerzeichnisse_.find(erster);
+               it != umbenannteVerzeichnisse_.end()) {
+      // Named again after a walk below it.
+      v.vorher = it->second.first;
+      v.temporaer = it->second.second;
     }
     umbenannt2_ = {};
     verzeichnisse_.push_back(std::move(v));
@@ -195,6 +202,8 @@ bool Journalplan::Zeile2(const nlohmann::json& z, const std::string& wo, bool& k
       return false;
     }
     ersetzen2_ = true;
+    ersetzenIn2_ = z["in"].get<std::int64_t>();
+    ersetzenUmbenennungen2_ = 0;
   } else if (art == "umbenennen" || art == "loeschen") {
     if (!verzeichnis("in")) return false;
     if (art == "umbenennen" &&
@@ -210,7 +219,10 @@ bool Journalplan::Zeile2(const nlohmann::json& z, const std::string& wo, bool& k
       PfadAusJson(z["nach"], umbenannt2_.neu);
       umbenannt2_.temporaer.clear();
     }
-    kopf = !ersetzen2_;
+    // A replacement holds its own two renames (after the deletion of an
+    // older backup, in older journals); any other step begins a group.
+    kopf = !ersetzen2_ || z["in"] != ersetzenIn2_;
+    if (art == "umbenennen" && !kopf && ++ersetzenUmbenennungen2_ == 2) ersetzen2_ = false;
   } else if (art == "fehler") {
     std::int64_t fehler = 0;
     if (!Nummer(z, "fehler", fehler)) return beschaedigt("Feld fehler ist keine Zahl");

@@ -54,16 +54,16 @@ std::vector<std::string> Ruecknahmeausfuehrung::Orte() {
 }
 
 bool Ruecknahmeausfuehrung::BereitsZurueck(const Schritt& s, std::string& wo) {
-  // The entry stands under its name before the run, in one of the places
-  // of its directory, and not under its name after it: an earlier undo took
-  // it back.
+  // The rename found nothing under the name the run gave, and the entry
+  // stands under its name before the run in one of the places of its
+  // directory: an earlier undo took it back.
   const Gruppe& g = *gruppe_;
   const std::string vorher = NameIn(g.umbenennung ? g.schritte.front().von : s.von);
-  const std::string nachher = NameIn(s.nach);
-  const std::string temporaer = g.umbenennung ? NameIn(g.schritte.front().nach) : std::string();
   for (const std::string& ort : Orte()) {
-    if (Da(Unterpfad(ort, vorher)) && !Da(Unterpfad(ort, nachher)) &&
-        (temporaer.empty() || !Da(Unterpfad(ort, temporaer)))) {
+    // Where the run's name is taken again, by an entry that an earlier
+    // undo gave back the name it had before the run, the rename could not
+    // go on either.
+    if (Da(Unterpfad(ort, vorher))) {
       wo = Unterpfad(ort, vorher);
       return true;
     }
@@ -145,13 +145,14 @@ void Ruecknahmeausfuehrung::Los(Gruppe& g) {
     return;
   }
   erledigt_ = false;
-  bool seiteHier = false;
-  if (offeneSeite_ && !g.ersetzen && !(g.schritte.size() == 1 && !g.umbenennung)) {
+  seiteHier_ = false;
+  if (offeneSeite_ && !g.ersetzen && !g.schritte.empty() &&
+      g.schritte.back().tat == Schritt::Tat::kUmbenennen) {
     // The page's own rename, if the run made one, comes right after its
     // replacement and its work file.
-    seiteHier = g.umbenennung && g.in == offeneSeite_->in &&
-                NameIn(g.schritte.back().nach) == NameIn(offeneSeite_->datei);
-    if (!seiteHier) SeiteFehlt();
+    seiteHier_ =
+        g.in == offeneSeite_->in && NameIn(g.schritte.back().nach) == NameIn(offeneSeite_->datei);
+    if (!seiteHier_) SeiteFehlt();
   }
   for (auto s = g.schritte.rbegin(); s != g.schritte.rend() && !erledigt_; ++s) {
     if (s->ausgang == Schritt::Ausgang::kGescheitert) continue;  // it changed nothing
@@ -168,7 +169,7 @@ void Ruecknahmeausfuehrung::Los(Gruppe& g) {
     }
   }
   // Taken back now, from where the earlier undo left it.
-  if (seiteHier && offeneSeite_) PruefeSeite(g.schritte.front().von);
+  if (seiteHier_ && offeneSeite_) PruefeSeite(g.schritte.front().von);
   for (Ruecknahme& t : taten_) {
     if (t.art == "zurueckbenannt") ++bericht_.umbenennungen;
     if (t.art == "wiederhergestellt") ++bericht_.dateien;
@@ -269,12 +270,14 @@ void Ruecknahmeausfuehrung::Umbenennen(const Schritt& s) {
   if (f == ENOENT && !zurueck_ && !sicherung) {
     // An earlier undo, cut short, took this step back already, or the whole
     // entry.
-    if (g.umbenennung && &s == &g.schritte.back() && Da(s.von)) return;
     if (std::string wo; BereitsZurueck(s, wo)) {
-      if (offeneSeite_ && g.umbenennung) PruefeSeite(wo);
+      if (seiteHier_ && offeneSeite_) PruefeSeite(wo);
       Bereits(wo);
       return;
     }
+    // Cut short between its two renames: the entry stands under its
+    // temporary name, and the second brings it home.
+    if (g.umbenennung && &s == &g.schritte.back() && Da(s.von)) return;
   }
   if (f == ENOENT && sicherung && !Da(s.nach) && Da(s.von)) {
     Bereits(s.von);

@@ -123,6 +123,7 @@ class Ruecknahmeausfuehrung {
     std::optional<std::string> sha256, sicherungSha256;
   };
   std::optional<OffeneSeite> offeneSeite_;
+  bool seiteHier_ = false;  ///< the group renames that page
 };
 
 }  // namespace linkfeger

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,12 +116,18 @@ class Journalplan {
   bool ergebnis1_ = true;
   // Format 2 while reading: whether the group open is an ersetzen.
   bool ersetzen2_ = false;
+  std::int64_t ersetzenIn2_ = -1;
+  int ersetzenUmbenennungen2_ = 0;
   bool inhaltErlaubt_ = false;
   /// The entry renamed by the line before (in, name before, name after).
   struct Umbenannt {
     std::int64_t in = -1;
     std::string alt, neu, temporaer;
   } umbenannt2_;
+  /// Directories renamed by the run, by (directory, name after the run):
+  /// their names before it and on the way back.
+  std::map<std::pair<std::int64_t, std::string>, std::pair<std::string, std::string>>
+      umbenannteVerzeichnisse_;
   std::int64_t cacheNr_ = -1;
   std::string cachePfad_;
 };
