@@ -1,9 +1,10 @@
-// The rewriting of every reference on arbitrary pages and stylesheets. The
-// first byte chooses page or stylesheet and the size of the blocks the rest
-// comes in. The cutter's pieces are the input byte for byte and the same
+// The rewriting of every reference on arbitrary pages, stylesheets and
+// scripts. The first byte chooses page, stylesheet or script and the size of
+// the blocks the rest comes in. The cutter's pieces are the input byte for byte and the same
 // for any block size; every tag piece is one tag; the rewriting of the
 // pieces, done twice, changes nothing the second time; and what it holds
 // at once stays bounded.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,8 +49,15 @@ class Sammler : public Seitenempfaenger {
     }
   }
   void Tag(std::string& tag) override {
+    // A comment with a server-side directive may hold a ">"; it ends at the
+    // first "-->" or "--!>".
+    const bool anweisung = tag.starts_with("<!--#");
+    const std::size_t schluss = std::min(tag.find("-->", 5), tag.find("--!>", 5));
+    const std::size_t ende =
+        schluss == std::string::npos ? schluss : schluss + (tag[schluss + 2] == '!' ? 3 : 2);
     Pruefe(tag.size() >= 2 && tag.front() == '<' && tag.back() == '>' &&
-               tag.find('>') == tag.size() - 1 && tag.size() <= kGroessterTag,
+               (anweisung ? ende == tag.size() - 1 : tag.find('>') == tag.size() - 1) &&
+               tag.size() <= kGroessterTag,
            "ein Tag-Stück ist kein einzelner Tag");
     stuecke.push_back({'G', tag});
   }
@@ -93,8 +101,10 @@ std::string Schreibe(std::vector<Stueck> stuecke, std::int32_t& links) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse) {
   if (groesse == 0) return 0;
-  const Eingabeart art = (daten[0] & 1) != 0 ? Eingabeart::Stilvorlage : Eingabeart::SeiteAlle;
-  const std::size_t block = 1 + (daten[0] >> 1);
+  const Eingabeart art = (daten[0] & 1) != 0      ? Eingabeart::Stilvorlage
+                         : (daten[0] & 0x80) != 0 ? Eingabeart::Skriptdatei
+                                                  : Eingabeart::SeiteAlle;
+  const std::size_t block = 1 + ((daten[0] & 0x7F) >> 1);
   const std::string_view text(reinterpret_cast<const char*>(daten + 1), groesse - 1);
 
   const std::vector<Stueck> ganz = Zerlege(art, text, text.size() + 1);

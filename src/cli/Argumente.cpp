@@ -14,11 +14,13 @@ const char* Hilfetext() {
 Macht eine unter Windows gebaute Website fit für einen Apache-Server, der
 Groß- und Kleinschreibung unterscheidet: Jede Datei und jedes Verzeichnis
 unter STARTVERZEICHNIS bekommt einen bereinigten Namen (Kleinbuchstaben,
-Ziffern und wenige Satzzeichen; ä wird ae, ß wird ss), und die lokalen Links
-in allen HTML-Dateien werden ebenso angepasst. Der alte Inhalt einer
-angepassten HTML-Datei bleibt als DATEI.lfg.bak daneben; steht dort schon
-die Sicherung eines früheren Laufs, bleibt sie, und die neue heißt
-DATEI.lfg.bak.1 (.2 und so fort). Mehrere
+Ziffern und wenige Satzzeichen; ä wird ae, ß wird ss), und jeder lokale
+Verweis in HTML- und CSS-Dateien wird ebenso angepasst: alle
+Link-Attribute in jeder Quotierung, srcset, meta refresh, url() und @import
+in style-Attributen, <style> und .css-Dateien, Pfade in Skripten; %XX wird
+dekodiert. Der alte Inhalt einer angepassten Datei bleibt als DATEI.lfg.bak
+daneben; steht dort schon die Sicherung eines früheren Laufs, bleibt sie,
+und die neue heißt DATEI.lfg.bak.1 (.2 und so fort). Mehrere
 Startverzeichnisse werden nacheinander umgewandelt, jedes mit eigenem
 Bericht; nach -- ist jedes Argument ein Startverzeichnis, auch wenn es mit
 - beginnt.
@@ -29,10 +31,18 @@ Optionen:
   -v, --verbose        listet jede Umbenennung und jede angepasste Datei,
                        im Probelauf auch jeden geänderten Tag
   -q, --quiet          keine Fortschrittszeile auf dem Terminal
-  -a, --alle-verweise  passt jeden Verweis an: alle Link-Attribute in
-                       jeder Quotierung, srcset, meta refresh, url() und
-                       @import in style-Attributen, <style> und .css-Dateien,
-                       Pfade in Skripten; %XX wird dekodiert
+  -a, --alle-verweise  ändert nichts (jeder Lauf passt jeden Verweis an);
+                       bleibt für Skripte, die es angeben
+      --nur-tag-links  passt wie frühere Fassungen nur den ersten Link in
+                       doppelten Anführungszeichen von a-, img-, frame-,
+                       link- und v:-Tags in .htm- und .html-Dateien an.
+                       Alles andere bleibt, wie es ist: Links in einfachen
+                       oder ohne Anführungszeichen, area, script, iframe,
+                       input, base, background, srcset, meta refresh,
+                       <!--#include -->, CSS, Pfade in Skripten, und
+                       .css-, .js-, .shtml-Dateien. Diese Verweise
+                       führen dann ins Leere, denn ihre Ziele werden
+                       trotzdem umbenannt
       --journal DATEI  schreibt jede Änderung in DATEI (JSON Lines), damit
                        --undo den Lauf zurücknehmen kann
       --undo DATEI     nimmt den Lauf zurück, den das Journal DATEI festhält
@@ -70,8 +80,8 @@ Rückgabewerte (bei mehreren Startverzeichnissen der schlimmste; 1 vor 2 vor 3):
      --undo: ein neues --undo mit demselben Journal)
 
 Sicher arbeiten:
-  linkfeger-cli -n -v -a web           erst ansehen, was geschähe
-  linkfeger-cli -a --journal lauf.jsonl --umleitungen umleitungen.conf web
+  linkfeger-cli -n -v web              erst ansehen, was geschähe
+  linkfeger-cli --journal lauf.jsonl --umleitungen umleitungen.conf web
   linkfeger-cli --pruefe web           dann prüfen, was ins Leere führt
   linkfeger-cli --undo lauf.jsonl      bei Bedarf alles zurücknehmen
 
@@ -98,6 +108,7 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
   app.add_flag("-q,--quiet", a.leise);
   app.add_flag("--json", a.json);
   app.add_flag("-a,--alle-verweise", a.alleVerweise);
+  app.add_flag("--nur-tag-links", a.nurTagLinks);
   app.add_flag("--auch-hier", a.auchHier);
   auto* journal =
       app.add_option("--journal", a.journal)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -160,9 +171,13 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
   a.hatAusJournal = ausJournal->count() > 0;
   a.hatPruefe = pruefe->count() > 0;
   if (a.hilfe || a.version) return true;
+  if (a.nurTagLinks && a.alleVerweise) {
+    fehler = "-a (--alle-verweise) und --nur-tag-links widersprechen sich.";
+    return false;
+  }
   if (a.hatPruefe) {
     if (hatStart || a.hatUndo || a.hatJournal || a.hatUmleitungen || a.hatBasis ||
-        a.hatAusJournal || a.probelauf) {
+        a.hatAusJournal || a.probelauf || a.nurTagLinks) {
       fehler =
           "--pruefe verändert nichts und nimmt nur -v, -q und --json dazu; das "
           "Verzeichnis steht nach --pruefe.";
@@ -180,6 +195,10 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
   }
   if (a.hatUmleitungen && a.umleitungen.empty()) {
     fehler = "Die Option --umleitungen braucht einen Dateinamen.";
+    return false;
+  }
+  if (a.nurTagLinks && (a.hatUndo || a.hatAusJournal)) {
+    fehler = "--nur-tag-links gilt nur für eine Umwandlung.";
     return false;
   }
   if (a.hatAusJournal) {

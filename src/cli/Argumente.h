@@ -16,7 +16,8 @@ struct Argumente {
   bool ausfuehrlich = false;  ///< -v, --verbose
   bool leise = false;         ///< -q, --quiet
   bool json = false;          ///< --json
-  bool alleVerweise = false;  ///< -a, --alle-verweise
+  bool alleVerweise = false;  ///< -a, --alle-verweise: what every run does; changes nothing
+  bool nurTagLinks = false;   ///< --nur-tag-links: the classic choice of links only
   bool hilfe = false;         ///< -h, --help
   bool version = false;       ///< --version
   bool auchHier = false;      ///< --auch-hier: allow a start directory that is refused otherwise
@@ -41,7 +42,9 @@ struct Argumente {
 /// directory only. "--" ends the options.
 /// --umleitungen goes with a conversion of one start directory or with
 /// --aus-journal (instead of STARTVERZEICHNIS), --basis only with
-/// --umleitungen; --pruefe stands alone (with -v, -q, --json).
+/// --umleitungen; --pruefe stands alone (with -v, -q, --json). -a and
+/// --nur-tag-links exclude each other, and --nur-tag-links goes with a
+/// conversion only.
 bool LiesArgumente(int argc, const char* const* argv, Argumente& argumente, std::string& fehler);
 
 /// The text of --help, in German; the man page says the same.

@@ -70,6 +70,7 @@ nlohmann::json LaufAlsJson(const Laufausgang& ausgang, int exitcode, const Laufb
       {"art", "konvertierung"},
       {"start", PfadAlsJson(ausgang.start)},
       {"probelauf", ausgang.probelauf},
+      {"verweise", Verweisumfang(ausgang.alleVerweise)},
       {"bericht", ausgang.berichtstext ? nlohmann::json(*ausgang.berichtstext) : nlohmann::json()},
       {"umbenannt", ausgang.zaehler.AnzahlUmbenannt},
       {"links", ausgang.zaehler.AnzahlLinks},

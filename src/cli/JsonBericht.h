@@ -11,7 +11,8 @@
 
 namespace linkfeger {
 
-/// {"programm", "art": "konvertierung", "start", "probelauf", "bericht",
+/// {"programm", "art": "konvertierung", "start", "probelauf",
+///  "verweise": "alle" | "nur_tag_links", "bericht",
 ///  "umbenannt", "links", "betrachtet", "umbenennungen": [...],
 ///  "angepasst": [...], "fortgesetzt": [...], "probleme": [...], "meldungen": [...],
 ///  "fehler": null | {"code", "fehler", "text", "bei", "schritt"},

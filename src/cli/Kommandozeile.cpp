@@ -195,7 +195,7 @@ int KonvertiereEines(const Argumente& a, const std::string& start, const Haltesi
   optionen.probelauf = a.probelauf;
   optionen.anhalten = &signale.Anhalten();
   optionen.signal = &signale.Signal();
-  optionen.engine.alleVerweise = a.alleVerweise;
+  optionen.engine.alleVerweise = !a.nurTagLinks;
   std::unique_ptr<Journal> journal;
   if (a.hatJournal) {
     journal = OeffneLaufjournal(a.journal, start, optionen.arbeitsverzeichnis, grund);

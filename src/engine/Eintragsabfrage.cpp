@@ -13,15 +13,6 @@ constexpr std::size_t kNamenJeListing = 10000;
 
 bool OhneErgebnis(const std::string& neu) { return neu.empty() || neu == "." || neu == ".."; }
 
-// The names the run makes for itself: a page's work file and backup, and an
-// entry under its temporary name. Whether one stands in a directory depends
-// on how far the run has come (the work file of the page being rewritten,
-// the backup it leaves behind), so a reference to one would be rewritten by
-// one run and not by the next.
-bool IstLaufname(const std::string& neu) {
-  return neu.ends_with(kArbeitsendung) || IstSicherungsname(neu) || neu.ends_with(kTemporaerendung);
-}
-
 // "web/" and "web//sub" name the same directories as "web" and "web/sub":
 // a path's trailing separators go, so that the bound test compares like with
 // like.
@@ -56,6 +47,9 @@ const Eintragsabfrage::Listing* Eintragsabfrage::Liste(const std::string& pfad) 
   for (std::size_t n = 0; n < kNamenJeListing && auflistung->Naechster(eintrag); ++n) {
     NeuerName(eintrag.name, neu);
     if (OhneErgebnis(neu)) neu = eintrag.name;
+    // Whether a work file, a backup or an entry under its temporary name
+    // stands there depends on how far the run has come, so a reference to
+    // one would be rewritten by one run and not by the next.
     if (IstLaufname(neu)) continue;
     const bool verzeichnis = eintrag.verzeichnis && !eintrag.symbolischerLink;
     // Two entries that get the same name: a directory leads on, so it wins.

@@ -201,19 +201,28 @@ void KopiereMitTags(Kontext& kontext, const std::string& pfad, Datei& eingabe,
 
 void LoescheDatei(Kontext& kontext, const std::string& pfad) { kontext.dateisystem.Loesche(pfad); }
 
-std::string SicherungsnameFuer(Dateisystem& dateisystem, const std::string& pfad) {
-  std::string name = pfad + kSicherungsendung;
+namespace {
+
+// `name` when no entry bears it, else the first free of `name` + ".1", ".2",
+// ...; empty when none up to kHoechsteSicherungsnummer is.
+std::string ErsterFreierName(Dateisystem& dateisystem, std::string name) {
   const std::size_t stamm = name.size();
   for (int nummer = 1;; ++nummer) {
     Eintragsart art;
-    // Only a name that nothing bears is free: a backup of an earlier run
-    // may be the only copy of the page as it came.
     if (dateisystem.ErmittleArt(name, art) == ENOENT) return name;
     if (nummer > kHoechsteSicherungsnummer) return {};
     name.resize(stamm);
     name.push_back('.');
     name += std::to_string(nummer);
   }
+}
+
+}  // namespace
+
+std::string SicherungsnameFuer(Dateisystem& dateisystem, const std::string& pfad) {
+  // Only a name that nothing bears is free: a backup of an earlier run may
+  // be the only copy of the page as it came.
+  return ErsterFreierName(dateisystem, pfad + kSicherungsendung);
 }
 
 bool IstSicherungsname(std::string_view name) {
@@ -230,7 +239,8 @@ namespace {
 
 // The rewriting itself; `schritt` names the step under way, for an
 // EInOutError that ends it.
-void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const char*& schritt) {
+void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const Fremdbelegung& fremd,
+                      const char*& schritt) {
   Dateisystem& fs = kontext.dateisystem;
   bool Geaendert = false;
   const std::int32_t linksVorher = kontext.zaehler.AnzahlLinks;
@@ -264,9 +274,12 @@ void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const char*& sc
     }
   }
 
-  const std::string arbeitsdatei = pfad + kArbeitsendung;
+  // A work file left by an earlier run under the plain name is emptied.
+  const std::string arbeitsdatei =
+      fremd.arbeitsdatei ? ErsterFreierName(fs, pfad + kArbeitsendung) : pfad + kArbeitsendung;
   std::unique_ptr<Datei> ausgabe;
   schritt = "Anlegen der Arbeitsdatei";
+  if (arbeitsdatei.empty()) Scheitere(EEXIST);
   if (int f = fs.ErzeugeZumSchreiben(arbeitsdatei, modus, ausgabe)) Scheitere(f);
   if (!eingabe) throw EInOutError(kDateiNichtOffen, pfad, "Öffnen", oeffnungsfehler);
   // Before any byte is written, so that no one else can read a byte of it.
@@ -309,10 +322,10 @@ void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const char*& sc
 
 }  // namespace
 
-void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad) {
+void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad, const Fremdbelegung& fremd) {
   const char* schritt = "Öffnen";
   try {
-    KonvertiereSeite(kontext, pfad, schritt);
+    KonvertiereSeite(kontext, pfad, fremd, schritt);
   } catch (const EInOutError& fehler) {
     if (!fehler.Seite().empty()) throw;
     throw EInOutError(fehler.Code(), pfad, schritt, fehler.Systemfehler());

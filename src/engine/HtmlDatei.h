@@ -11,6 +11,14 @@ namespace linkfeger {
 inline constexpr const char* kArbeitsendung = ".lfg.tmp";
 inline constexpr const char* kSicherungsendung = ".lfg.bak";
 
+/// What stands beside a page because the walk of this run gave it that
+/// name: a file of its own, never one of the page rewriting's, which
+/// nothing empties, replaces or deletes. (A backup's name is never taken
+/// from an entry that bears it, whoever named it: SicherungsnameFuer.)
+struct Fremdbelegung {
+  bool arbeitsdatei = false;  ///< `pfad` + ".lfg.tmp" is such an entry
+};
+
 /// Copies `pfad` byte for byte into `pfad` + ".lfg.tmp", every tag through
 /// PasseTagAn; with Optionen::alleVerweise every tag, CSS token and script
 /// string through PasseVerweiseAn and PasseTokenAn instead, a `pfad`
@@ -27,7 +35,12 @@ inline constexpr const char* kSicherungsendung = ".lfg.bak";
 /// Throws EInOutError on a failed file operation (104 when `pfad` could not
 /// be opened in ten attempts, after a message through the Rueckmeldung).
 /// After any EInOutError, `pfad` holds exactly what it held before.
-void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad);
+///
+/// Where `fremd` names the work file's name as taken, the work file gets
+/// the first of `pfad` + ".lfg.tmp.1", ".lfg.tmp.2", ... that names no
+/// entry; Ersetzung gives the name used.
+void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad,
+                          const Fremdbelegung& fremd = {});
 
 /// The name of the backup a rewriting of `pfad` makes now: `pfad` +
 /// ".lfg.bak" when no entry of that name stands there, else the first of

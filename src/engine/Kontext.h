@@ -36,11 +36,13 @@ enum class Umbenennungsweg {
 
 /// How a run rewrites pages; the front end chooses.
 struct Optionen {
-  /// False: the classic choice, the first link of an img, a, frame, link or
-  /// v: tag, in double quotes, in .htm and .html files. True: every
-  /// reference of every tag, of style attributes, <style> and <script>
-  /// elements, and of .css files (see Verweissuche.h).
-  bool alleVerweise = false;
+  /// True (every run's choice unless asked otherwise): every reference of
+  /// every tag, of style attributes, <style> and <script> elements, and of
+  /// .css files (see Verweissuche.h). False: the classic choice, the first
+  /// link of an img, a, frame, link or v: tag, in double quotes, in .htm and
+  /// .html files; every other reference keeps what it names while its
+  /// target is renamed.
+  bool alleVerweise = true;
 };
 
 /// Everything a run works with, handed in by the front end.

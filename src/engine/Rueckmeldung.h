@@ -21,6 +21,10 @@ struct Umbenennung {
   int fehler1 = 0;              ///< errno of the first rename, 0 for success
   int fehler2 = 0;              ///< errno of the second rename, 0 for success
   bool istVerzeichnis = false;  ///< the listing flagged the entry as a directory
+  /// The entry goes straight from `alt` to `neu` in one announced rename
+  /// (fehler1 is its code, fehler2 stays 0), never through `temporaer`: that
+  /// name holds another entry, which this run gave it.
+  bool direkt = false;
 };
 
 /// A step that an earlier run, cut short, left half done, finished now:
@@ -82,8 +86,8 @@ class Rueckmeldung {
 
   /// Right before the two renames of an entry through its temporary name
   /// (fehler1 and fehler2 are 0), also after a refused rename straight to
-  /// `neu`. A straight rename is not announced: only NachUmbenennung follows
-  /// it.
+  /// `neu`, and before the one rename of Umbenennung::direkt. Any other
+  /// straight rename is not announced: only NachUmbenennung follows it.
   virtual void VorUmbenennung(const Umbenennung& /*umbenennung*/) {}
 
   /// After the renames, with the error code of each.

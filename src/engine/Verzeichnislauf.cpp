@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/Hostnamen.h"
@@ -142,7 +143,9 @@ class Lauf {
     const std::optional<Eintragsart> art = ArtVon(neu_);
     if (!art) return;
     if (*art == Eintragsart::kDatei && html) {
-      KonvertiereHtmlDatei(kontext_, a_);
+      Fremdbelegung fremd;
+      fremd.arbeitsdatei = Vergeben(neu_, kArbeitsendung);
+      KonvertiereHtmlDatei(kontext_, a_, fremd);
     } else if (*art == Eintragsart::kVerzeichnis && absteigen) {
       pfad_.push_back('/');
       pfad_.append(neu_);
@@ -170,19 +173,73 @@ class Lauf {
     umbenennung.fehler1 = 0;
     umbenennung.fehler2 = 0;
     umbenennung.istVerzeichnis = eintrag_.verzeichnis;
-    // A temporary name that is taken, or that cannot be looked up (too long
-    // for the file system, for one), decides the outcome of the two renames;
-    // only they give it.
-    const bool direkt = kontext_.umbenennungsweg == Umbenennungsweg::kDirekt && temporaerFrei_;
-    if (!direkt || fs_.BenenneUm(Pfad(umbenennung.alt), Pfad(b_, umbenennung.neu)) != 0) {
+    umbenennung.direkt = temporaerVergeben_;
+    if (umbenennung.direkt) {
+      // The temporary name is that of another entry, named so by this run:
+      // the entry goes straight to its new name, or keeps the one it has,
+      // as with the temporary name free.
       rueckmeldung_.VorUmbenennung(umbenennung);
-      umbenennung.fehler1 = fs_.BenenneUm(Pfad(umbenennung.alt), Pfad(b_, umbenennung.temporaer));
-      umbenennung.fehler2 = fs_.BenenneUm(Pfad(umbenennung.temporaer), Pfad(b_, umbenennung.neu));
-      if (umbenennung.fehler1 == 0 && umbenennung.fehler2 != 0) {
-        stapel_.back().ohneTemporaernamen = false;
+      umbenennung.fehler1 = fs_.BenenneUm(Pfad(umbenennung.alt), Pfad(b_, umbenennung.neu));
+    } else {
+      // A temporary name that is taken, or that cannot be looked up (too
+      // long for the file system, for one), decides the outcome of the two
+      // renames; only they give it.
+      const bool direkt = kontext_.umbenennungsweg == Umbenennungsweg::kDirekt && temporaerFrei_;
+      if (!direkt || fs_.BenenneUm(Pfad(umbenennung.alt), Pfad(b_, umbenennung.neu)) != 0) {
+        rueckmeldung_.VorUmbenennung(umbenennung);
+        umbenennung.fehler1 = fs_.BenenneUm(Pfad(umbenennung.alt), Pfad(b_, umbenennung.temporaer));
+        umbenennung.fehler2 = fs_.BenenneUm(Pfad(umbenennung.temporaer), Pfad(b_, umbenennung.neu));
+        if (umbenennung.fehler1 == 0 && umbenennung.fehler2 != 0) {
+          stapel_.back().ohneTemporaernamen = false;
+          // This run's clash, never a leftover of an earlier one.
+          geblieben_.insert(Pfad(umbenennung.temporaer));
+        }
       }
     }
+    if (umbenennung.fehler1 == 0) {
+      const std::string& jetzt = umbenennung.fehler2 == 0 ? umbenennung.neu : umbenennung.temporaer;
+      if (eintrag_.verzeichnis) Verschiebe(umbenennung.alt, jetzt);
+      if (umbenennung.fehler2 == 0) Vergib(umbenennung.neu);
+    }
     rueckmeldung_.NachUmbenennung(umbenennung);
+  }
+
+  // Notes that this run gave an entry the name `name`, when it ends like one
+  // of the run's own files.
+  void Vergib(const std::string& name) {
+    if (IstLaufname(name)) vergeben_.insert(Pfad(name));
+  }
+
+  // Whether this run gave an entry of the directory the name `name` +
+  // `endung` (with `auchGeblieben`, also as a temporary name it left).
+  bool Vergeben(std::string_view name, std::string_view endung = {}, bool auchGeblieben = true) {
+    if (vergeben_.empty() && (!auchGeblieben || geblieben_.empty())) return false;
+    std::string voll;
+    Pfad(voll, name);
+    voll.append(endung);
+    return vergeben_.contains(voll) || (auchGeblieben && geblieben_.contains(voll));
+  }
+
+  // After directory `alt` of the directory being walked has been renamed to
+  // `neu`: what was noted of the entries below it moves along.
+  void Verschiebe(const std::string& alt, const std::string& neu) {
+    if (vergeben_.empty() && geblieben_.empty()) return;
+    std::string von;
+    Pfad(von, alt);
+    von.push_back('/');
+    std::string nach;
+    Pfad(nach, neu);
+    nach.push_back('/');
+    for (auto* menge : {&vergeben_, &geblieben_}) {
+      std::vector<std::string> betroffen;
+      for (const std::string& pfad : *menge) {
+        if (pfad.starts_with(von)) betroffen.push_back(pfad);
+      }
+      for (const std::string& pfad : betroffen) {
+        menge->erase(pfad);
+        menge->insert(nach + pfad.substr(von.size()));
+      }
+    }
   }
 
   // Before an entry is renamed to neu_: a step that a run cut short left
@@ -192,13 +249,18 @@ class Lauf {
   // which is put back. Also finds out whether the temporary name is free.
   bool FortsetzungVorgezogen() {
     temporaerFrei_ = false;
+    temporaerVergeben_ = false;
     temp_.assign(neu_).append(kTemporaerendung);
     int fehler = ENOENT;
-    const std::optional<Eintragsart> temporaer =
-        TemporaernameGewissFrei() ? std::nullopt : ArtVon(temp_, &fehler);
+    std::optional<Eintragsart> temporaer;
+    if (Vergeben(temp_, {}, false)) {
+      temporaerVergeben_ = true;
+    } else if (!TemporaernameGewissFrei()) {
+      temporaer = ArtVon(temp_, &fehler);
+    }
     if (!temporaer) {
-      temporaerFrei_ = fehler == ENOENT;
-      if (temporaerFrei_ && IstSeite(neu_)) SetzeSeiteFort(neu_);
+      temporaerFrei_ = !temporaerVergeben_ && fehler == ENOENT;
+      if ((temporaerFrei_ || temporaerVergeben_) && IstSeite(neu_)) SetzeSeiteFort(neu_);
       return false;
     }
     int neuFehler = 0;
@@ -234,6 +296,8 @@ class Lauf {
   // without an N beside it gets the name N; the work file of a page that is
   // missing, with its backup beside it, takes the page's place.
   void SetzeFort() {
+    // An entry that this run has named so is none that a run cut short left.
+    if (Vergeben(eintrag_.name)) return;
     if (const std::string_view n = OhneEndung(eintrag_.name, kTemporaerendung); !OhneErgebnis(n)) {
       int fehler = 0;
       if (ArtVon(n, &fehler) || fehler != ENOENT) return;
@@ -252,14 +316,20 @@ class Lauf {
   bool SetzeUmbenennungFort(const std::string& alt, const std::string& neu) {
     Fortsetzung fortsetzung{pfad_, alt, neu};
     fortsetzung.fehler = fs_.BenenneUm(Pfad(alt), Pfad(b_, neu));
+    if (fortsetzung.fehler == 0) {
+      Verschiebe(alt, neu);
+      Vergib(neu);
+    }
     rueckmeldung_.Fortgesetzt(fortsetzung);
     return fortsetzung.fehler == 0;
   }
 
   // When page `seite` is missing and both its work file and its backup are
   // there, a replacement was cut short between its renames: the work file,
-  // complete and closed before the first of them, becomes the page.
+  // complete and closed before the first of them, becomes the page. Only
+  // files that the run found so count, never an entry it named so itself.
   bool SetzeSeiteFort(const std::string& seite) {
+    if (Vergeben(seite, kArbeitsendung) || Vergeben(seite, kSicherungsendung)) return false;
     // The work file first: it is missing almost always.
     const std::string arbeitsdatei = seite + kArbeitsendung;
     if (ArtVon(arbeitsdatei) != Eintragsart::kDatei) return false;
@@ -280,6 +350,16 @@ class Lauf {
   std::string a_, b_;  ///< paths formed for the calls
   Umbenennung umbenennung_;
   bool temporaerFrei_ = false;
+  /// temp_ is a name this run gave another entry.
+  bool temporaerVergeben_ = false;
+  /// The paths of entries that this run named like one of its own files
+  /// (IstLaufname): none is a leftover of an earlier run, none a file of the
+  /// page rewriting. Kept for the whole run, as a directory may be walked
+  /// once more (under the name of the entry that took its new name) and be
+  /// renamed in between; almost always empty.
+  std::unordered_set<std::string> vergeben_;
+  /// The paths under which this run left an entry whose new name was taken.
+  std::unordered_set<std::string> geblieben_;
 };
 
 }  // namespace
@@ -297,6 +377,11 @@ bool IstHtmlName(std::string_view name) {
 }
 
 bool IstCssName(std::string_view name) { return name.ends_with(".css"); }
+
+bool IstLaufname(std::string_view name) {
+  return name.ends_with(kArbeitsendung) || IstSicherungsname(name) ||
+         name.ends_with(kTemporaerendung);
+}
 
 bool IstSsiName(std::string_view name) {
   return name.ends_with(".shtml") || name.ends_with(".shtm") || name.ends_with(".stm");

@@ -29,6 +29,10 @@ bool IstHtmlName(std::string_view name);
 /// are rewritten only with Optionen::alleVerweise.
 bool IstCssName(std::string_view name);
 
+/// True when a name ends like one of the names a run makes for itself: a
+/// page's work file (".lfg.tmp") or backup (IstSicherungsname), or an
+/// entry's temporary name (".argh!").
+bool IstLaufname(std::string_view name);
 /// True when a new name marks a page that Apache serves as HTML and runs the
 /// server-side directives of: it ends in ".shtml", ".shtm" or ".stm".
 /// Rewritten as pages only with Optionen::alleVerweise.

@@ -51,8 +51,11 @@ void Journal::Scheitere(int fehler) {
                       " lässt sich nicht schreiben: " + Systemfehlertext(fehler));
 }
 
+const char* Verweisumfang(bool alleVerweise) { return alleVerweise ? "alle" : "nur_tag_links"; }
+
 void Journal::BeginneLauf(const std::string& programm, const std::string& start,
-                          const std::string& arbeitsverzeichnis, const std::string& zeit) {
+                          const std::string& arbeitsverzeichnis, const std::string& zeit,
+                          bool alleVerweise) {
   kettenpfad_ = start;
   kette_.assign(1, Glied{start.size(), 0});
   Schreibe({{"art", "lauf"},
@@ -60,7 +63,8 @@ void Journal::BeginneLauf(const std::string& programm, const std::string& start,
             {"programm", programm},
             {"start", PfadAlsJson(start)},
             {"arbeitsverzeichnis", PfadAlsJson(arbeitsverzeichnis)},
-            {"zeit", zeit}});
+            {"zeit", zeit},
+            {"verweise", Verweisumfang(alleVerweise)}});
 }
 
 void Journal::Schreibe(const nlohmann::json& zeile) { SchreibeZeile(zeile.dump()); }
@@ -188,8 +192,13 @@ int ProtokollierendesDateisystem::BenenneUm(const std::string& alt, const std::s
   if (u.offen && alt == u.alt && neu == u.neu) {
     // The announced entry straight to its new name: its umbenennung line
     // stands for that too. A refused one changed nothing, and the two
-    // renames through the temporary name follow with their own outcomes.
-    return Ziel().BenenneUm(alt, neu);
+    // renames through the temporary name follow with their own outcomes;
+    // after a direkt one, none follows, so its failure is on record.
+    const int fehler = Ziel().BenenneUm(alt, neu);
+    if (fehler != 0 && u.direkt) {
+      journal_.Schreibe({{"art", "fehler"}, {"schritt", 0}, {"fehler", fehler}});
+    }
+    return fehler;
   }
   if (u.offen && ((alt == u.alt && neu == u.temporaer) || (alt == u.temporaer && neu == u.neu))) {
     // The umbenennung line stands for both renames of the entry.
@@ -264,13 +273,15 @@ void ProtokollierendeRueckmeldung::VorUmbenennung(const Umbenennung& u) {
   // written most, with the keys in the order nlohmann::json gives them.
   std::string zeile = "{\"alt\":";
   zeile += PfadAlsJson(u.alt).dump();
-  zeile += ",\"art\":\"umbenennung\",\"in\":";
+  zeile += ",\"art\":\"umbenennung\",";
+  if (u.direkt) zeile += "\"direkt\":true,";
+  zeile += "\"in\":";
   zeile += std::to_string(journal_.Verzeichnisnummer(u.verzeichnis));
   zeile += ",\"neu\":";
   zeile += PfadAlsJson(u.neu).dump();
-  if (u.temporaer.size() != u.neu.size() + std::strlen(kTemporaerendung) ||
-      u.temporaer.compare(0, u.neu.size(), u.neu) != 0 ||
-      !std::string_view(u.temporaer).ends_with(kTemporaerendung)) {
+  if (!u.direkt && (u.temporaer.size() != u.neu.size() + std::strlen(kTemporaerendung) ||
+                    u.temporaer.compare(0, u.neu.size(), u.neu) != 0 ||
+                    !std::string_view(u.temporaer).ends_with(kTemporaerendung))) {
     zeile += ",\"temporaer\":";
     zeile += PfadAlsJson(u.temporaer).dump();
   }
@@ -278,6 +289,7 @@ void ProtokollierendeRueckmeldung::VorUmbenennung(const Umbenennung& u) {
   journal_.SchreibeZeile(std::move(zeile));
   Journal::Umbenennungsstand& stand = journal_.umbenennung;
   stand.offen = true;
+  stand.direkt = u.direkt;
   stand.alt.assign(u.verzeichnis).append("/").append(u.alt);
   stand.temporaer.assign(u.verzeichnis).append("/").append(u.temporaer);
   stand.neu.assign(u.verzeichnis).append("/").append(u.neu);

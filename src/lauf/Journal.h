@@ -2,9 +2,11 @@
 // so that even a run killed at any point leaves a true record.
 //
 // Format 2 (this one). Lines ("art"):
-//   lauf         {format: 2, programm, start, arbeitsverzeichnis, zeit}: the
-//                first line. start is the start directory as the run was
-//                given it; when relative, relative to arbeitsverzeichnis.
+//   lauf         {format: 2, programm, start, arbeitsverzeichnis, zeit,
+//                verweise}: the first line. start is the start directory as
+//                the run was given it; when relative, relative to
+//                arbeitsverzeichnis. verweise is what the run rewrote (see
+//                Verweisumfang); missing in journals written before it.
 //   verzeichnis  {nr, in, pfad}: directory number nr (from 1) is pfad (one
 //                or more names) beneath directory number in; number 0 is the
 //                start directory. Every later line names its directory by
@@ -69,6 +71,10 @@ namespace linkfeger {
 
 inline constexpr int kJournalformat = 2;
 
+/// Which references a run rewrites, as the journal's first line and --json
+/// name it: "alle" (Optionen::alleVerweise) or "nur_tag_links".
+const char* Verweisumfang(bool alleVerweise);
+
 /// Writing the journal failed; the run must not go on without its record.
 class JournalFehler : public std::runtime_error {
  public:
@@ -85,10 +91,11 @@ class Journal {
   ~Journal();
 
   /// Writes the lauf line. `start` is the start directory as the engine
-  /// gets it: every path of a later line lies beneath it. Throws
-  /// JournalFehler.
+  /// gets it: every path of a later line lies beneath it. `alleVerweise` as
+  /// the run's Optionen. Throws JournalFehler.
   void BeginneLauf(const std::string& programm, const std::string& start,
-                   const std::string& arbeitsverzeichnis, const std::string& zeit);
+                   const std::string& arbeitsverzeichnis, const std::string& zeit,
+                   bool alleVerweise);
 
   /// Appends `zeile` as one line with a single write(2), so the line is in
   /// the file before the call returns (and survives a killed process).
@@ -119,6 +126,7 @@ class Journal {
   /// the file created last with the check value of what it holds so far.
   struct Umbenennungsstand {
     bool offen = false;
+    bool direkt = false;  ///< Umbenennung::direkt
     std::string alt, temporaer, neu;
   } umbenennung;
   struct Erzeugt {

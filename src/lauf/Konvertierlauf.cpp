@@ -93,7 +93,7 @@ void Durchlaufe(Kontext& kontext, const std::string& start, const Laufoptionen& 
   try {
     if (optionen.journal) {
       optionen.journal->BeginneLauf(kVersionstext, start, optionen.arbeitsverzeichnis,
-                                    Zeitstempel());
+                                    Zeitstempel(), kontext.optionen.alleVerweise);
     }
     ausgang.berichtstext = KonvertiereStartverzeichnis(kontext, start);
   } catch (const EInOutError& e) {
@@ -154,6 +154,7 @@ Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
   Laufausgang ausgang;
   ausgang.start = start;
   ausgang.probelauf = optionen.probelauf;
+  ausgang.alleVerweise = optionen.engine.alleVerweise;
 
   std::optional<ProtokollierendesDateisystem> protokolliert;
   std::optional<ProtokollierendeRueckmeldung> gemeldet;

@@ -23,6 +23,7 @@ enum class Laufschluss {
 struct Laufausgang {
   std::string start;  ///< the start directory, as given
   bool probelauf = false;
+  bool alleVerweise = true;  ///< the run's Optionen::alleVerweise
   Laufschluss schluss = Laufschluss::Fertig;
   /// What the run had reached; complete when it is Fertig.
   Laufzaehler zaehler;

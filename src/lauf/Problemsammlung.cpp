@@ -13,6 +13,14 @@ std::string Grund(const std::string& pfad, int fehler) {
   return Anzeigepfad(pfad) + ": " + Systemfehlertext(fehler);
 }
 
+Problem NameGleichtArbeitsdatei(const std::string& verzeichnis, const std::string& alt,
+                                const std::string& neu) {
+  const std::string pfad = VerbindePfad(verzeichnis, neu);
+  return {"name_gleicht_arbeitsdatei", pfad,
+          "Name gleicht einer Arbeitsdatei: " + Anzeigepfad(pfad) + " (vorher " + Anzeigepfad(alt) +
+              ")"};
+}
+
 }  // namespace
 
 std::optional<Problem> ProblemAus(const Umbenennung& u) {
@@ -33,6 +41,7 @@ std::optional<Problem> ProblemAus(const Umbenennung& u) {
                        (u.istVerzeichnis ? "; Inhalt nicht umgewandelt" : ""),
                    u.fehler2};
   }
+  if (IstLaufname(u.neu)) return NameGleichtArbeitsdatei(u.verzeichnis, u.alt, u.neu);
   if (!u.neu.empty() && u.neu.front() == '.' && !u.alt.empty() && u.alt.front() != '.') {
     const std::string neu = VerbindePfad(u.verzeichnis, u.neu);
     return Problem{"name_mit_punkt", neu,
@@ -43,7 +52,10 @@ std::optional<Problem> ProblemAus(const Umbenennung& u) {
 }
 
 std::optional<Problem> ProblemAus(const Fortsetzung& f) {
-  if (f.fehler == 0) return std::nullopt;
+  if (f.fehler == 0) {
+    if (IstLaufname(f.neu)) return NameGleichtArbeitsdatei(f.verzeichnis, f.alt, f.neu);
+    return std::nullopt;
+  }
   const std::string alt = VerbindePfad(f.verzeichnis, f.alt);
   const std::string neu = VerbindePfad(f.verzeichnis, f.neu);
   if (f.alt.ends_with(kArbeitsendung)) {

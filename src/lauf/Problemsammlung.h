@@ -15,13 +15,18 @@ namespace linkfeger {
 /// the entry stayed under its temporary name ("vorlaeufiger_name"; for a
 /// directory the text adds that its contents were not converted), or it
 /// worked and the new name begins with a "." where the old one did not
-/// ("name_mit_punkt": hidden now, and refused by many web servers). Nothing
-/// when both renames worked otherwise.
+/// ("name_mit_punkt": hidden now, and refused by many web servers), or it
+/// worked and the new name ends like a work file, a backup or a temporary
+/// name ("name_gleicht_arbeitsdatei": the run left it alone, but a later
+/// run cut short may take it for one of its own, and the redirects refuse
+/// it). Nothing when both renames worked otherwise.
 std::optional<Problem> ProblemAus(const Umbenennung& umbenennung);
 
 /// A step left by an earlier run that could not be finished: the entry stays
 /// under its temporary name ("vorlaeufiger_name") or the page's new content
-/// in its work file ("in_arbeitsdatei"). Nothing when it was finished.
+/// in its work file ("in_arbeitsdatei"). When it was finished: the name it
+/// now has ends like a run's own file ("name_gleicht_arbeitsdatei"), or
+/// nothing.
 std::optional<Problem> ProblemAus(const Fortsetzung& fortsetzung);
 
 /// The problem a replacement leaves: no backup could be made, the file is

@@ -175,6 +175,15 @@ bool Journalplan::Nimm2(const nlohmann::json& z, Gruppe& g, bool letzte) {
     g.umbenennung = true;
     std::string alt, neu, temporaer;
     if (!ort("in", "alt", alt) || !ort("in", "neu", neu)) return false;
+    if (z.contains("direkt") && z["direkt"] == true) {
+      // Straight to the new name, in one rename.
+      Schritt direkt;
+      direkt.von = alt;
+      direkt.nach = neu;
+      direkt.ausgang = unbekannt;
+      g.schritte.push_back(std::move(direkt));
+      return true;
+    }
     if (z.contains("temporaer")) {
       if (!ort("in", "temporaer", temporaer)) return false;
     } else {

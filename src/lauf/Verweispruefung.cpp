@@ -224,6 +224,7 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
   std::vector<std::string> ordner;  ///< its directory, names from the root; after a
                                     ///< <base href>, the base's
   bool basisGesehen = false;
+  const std::vector<std::string>* codebase = nullptr;  ///< of the applet being checked
   std::string seitenadresse;
   Dateiart art = Dateiart::Keine;
   std::size_t zeile = 1;
@@ -372,7 +373,8 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
 
   // One reference of the file being read, at `zeileDes`.
   void PruefeVerweis(const Verweis& v, std::string_view text, std::size_t zeileDes) {
-    const Ziel ziel = LoeseAuf(v.wert, ordner);
+    const bool imCodebase = codebase && (v.attribut == "code" || v.attribut == "archive");
+    const Ziel ziel = LoeseAuf(v.wert, imCodebase ? *codebase : ordner);
     if (!ziel.lokal) return;
     const bool skript = v.art == Verweisart::Skriptzeichenkette;
     if (skript && (ziel.nurAnker || v.wert.size() > kLaengsteSkriptzeichenkette)) return;
@@ -483,7 +485,19 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
       eigeneIds.insert(std::move(wert));
     }
     FindeVerweiseImTag(tag, zerlegung, verweise);
+    // An applet's code and archives are looked up in its codebase, a
+    // directory.
+    std::vector<std::string> codebaseOrdner;
+    for (const Verweis& v : verweise) {
+      if (v.attribut != "codebase" || !NameIst(tag, zerlegung.name, "applet")) continue;
+      const Ziel ziel = LoeseAuf(v.wert.ends_with('/') ? v.wert : v.wert + "/", ordner);
+      if (ziel.lokal && !ziel.kaputt) {
+        codebaseOrdner = ziel.teile;
+        codebase = &codebaseOrdner;
+      }
+    }
     PruefeAlle(tag);
+    codebase = nullptr;
     Zeilen(tag.data(), tag.size());
     // The first <base href> is what the later relative references resolve
     // against.

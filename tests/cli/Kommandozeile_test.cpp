@@ -50,7 +50,8 @@ TEST(KommandozeileOhneBaum, VersionUndHilfe) {
   for (const char* option :
        {"-n, --dry-run", "-v, --verbose", "-q, --quiet", "--journal DATEI", "--undo DATEI",
         "--json", "--auch-hier", "--version", "130, 143, 129", "STARTVERZEICHNIS",
-        "--pruefe VERZEICHNIS", "--umleitungen DATEI", "--basis /PFAD/", "--aus-journal JOURNAL"}) {
+        "--pruefe VERZEICHNIS", "--umleitungen DATEI", "--basis /PFAD/", "--aus-journal JOURNAL",
+        "-a, --alle-verweise", "--nur-tag-links"}) {
     EXPECT_THAT(h.aus, HasSubstr(option)) << option;
   }
 }
@@ -66,9 +67,10 @@ TEST(KommandozeileOhneBaum, HandbuchNenntJedeOptionDerHilfe) {
     if (handbuch[i] == '\\' && i + 1 < handbuch.size() && handbuch[i + 1] == '-') continue;
     klar.push_back(handbuch[i]);
   }
-  for (const char* text : {"--dry-run", "--verbose", "--quiet", "--journal", "--undo", "--json",
-                           "--auch-hier", "--help", "--version", ".SH DESCRIPTION", ".SH OPTIONS",
-                           ".SH EXIT STATUS", ".SH EXAMPLES"}) {
+  for (const char* text :
+       {"--dry-run", "--verbose", "--quiet", "--journal", "--undo", "--json", "--auch-hier",
+        "--help", "--version", "--alle-verweise", "--nur-tag-links", ".SH DESCRIPTION",
+        ".SH OPTIONS", ".SH EXIT STATUS", ".SH EXAMPLES"}) {
     EXPECT_THAT(klar, HasSubstr(text)) << text;
   }
   for (const char* code : {"0", "1", "2", "3"}) {
@@ -94,6 +96,11 @@ TEST(KommandozeileOhneBaum, AufruffehlerGebenZweiUndEineDeutscheMeldung) {
       {{"--undo", "j", "x"}, "--undo nimmt kein Startverzeichnis"},
       {{"--undo", "j", "--journal", "k"}, "--undo und --journal passen nicht zusammen."},
       {{"-n", "--journal", "j", "x"}, "Ein Probelauf schreibt kein Journal"},
+      {{"-a", "--nur-tag-links", "x"}, "-a (--alle-verweise) und --nur-tag-links widersprechen"},
+      {{"--pruefe", "x", "--nur-tag-links"}, "--pruefe verändert nichts"},
+      {{"--undo", "j", "--nur-tag-links"}, "--nur-tag-links gilt nur für eine Umwandlung."},
+      {{"--umleitungen", "u", "--aus-journal", "j", "--nur-tag-links"},
+       "--nur-tag-links gilt nur für eine Umwandlung."},
   };
   for (const auto& fall : faelle) {
     SCOPED_TRACE(fall.meldung);
@@ -565,6 +572,46 @@ TEST_F(Kommandozeile, JsonIstEinDokumentAufDerStandardausgabe) {
   }
   EXPECT_TRUE(latin1);
   EXPECT_THAT(e.fehler, HasSubstr("umbenannt: ")) << "-v geht mit --json nach stderr";
+}
+
+// Every run rewrites every reference, -a changes nothing, and
+// --nur-tag-links keeps the classic choice; the journal's first line and
+// --json say which was used.
+TEST_F(Kommandozeile, JournalUndJsonNennenWelcheVerweiseAngepasstWurden) {
+  struct Fall {
+    std::vector<std::string> optionen;
+    const char* verweise;
+    const char* seite;
+  };
+  const Fall faelle[] = {
+      {{}, "alle", "<img src='bild.gif'><a href=\"bild.gif\">"},
+      {{"-a"}, "alle", "<img src='bild.gif'><a href=\"bild.gif\">"},
+      {{"--alle-verweise"}, "alle", "<img src='bild.gif'><a href=\"bild.gif\">"},
+      {{"--nur-tag-links"}, "nur_tag_links", "<IMG SRC='Bild.GIF'><a href=\"bild.gif\">"},
+  };
+  int nummer = 0;
+  for (const Fall& fall : faelle) {
+    const std::string ort = tmp / ("Web" + std::to_string(++nummer));
+    SCOPED_TRACE(ort);
+    LegeVerzeichnisAn(ort);
+    SchreibeDatei(ort + "/Bild.GIF", "gif");
+    SchreibeDatei(ort + "/Seite.HTM", "<IMG SRC='Bild.GIF'><A HREF=\"Bild.GIF\">");
+    const std::string journal = ort + ".jsonl";
+    std::vector<std::string> argumente = fall.optionen;
+    for (const std::string& a : {std::string("--json"), std::string("--journal"), journal, ort}) {
+      argumente.push_back(a);
+    }
+    const Ergebnis e = Rufe(argumente);
+    EXPECT_EQ(e.code, kFertig) << e.fehler;
+    EXPECT_EQ(LiesDatei(ort + "/seite.htm"), fall.seite);
+    EXPECT_EQ(nlohmann::json::parse(e.aus)["verweise"], fall.verweise);
+    std::istringstream zeilen(LiesDatei(journal));
+    std::string erste;
+    std::getline(zeilen, erste);
+    const auto lauf = nlohmann::json::parse(erste);
+    EXPECT_EQ(lauf["art"], "lauf");
+    EXPECT_EQ(lauf["verweise"], fall.verweise);
+  }
 }
 
 TEST_F(Kommandozeile, JsonNenntDenEAFehler) {

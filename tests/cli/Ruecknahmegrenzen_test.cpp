@@ -364,7 +364,7 @@ TEST_F(Ruecknahmegrenzen, EineGeradeUmbenennungGehtZurueck) {
       StilleRueckmeldung still;
       ProtokollierendesDateisystem fs(platte, *journal);
       ProtokollierendeRueckmeldung meldung(still, *journal, platte);
-      journal->BeginneLauf("Linkfeger", start, ort.Pfad(), "jetzt");
+      journal->BeginneLauf("Linkfeger", start, ort.Pfad(), "jetzt", true);
       // The straight rename, announced or not, and only where it fails the
       // two renames through the temporary name.
       Umbenennung u{start, "Foto.JPG", "foto.jpg.argh!", "foto.jpg"};

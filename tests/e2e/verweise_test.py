@@ -2,15 +2,17 @@
 """Von Ende zu Ende mit dem echten Apache, wget und Chromium: eine unter
 Windows gebaute Site (windows_site.py) wird umgewandelt und ausgeliefert.
 
-  verweise_test.py LINKFEGER_CLI klassisch   ohne -a: kein Text geht verloren,
-      --pruefe listet genau die Verweise, an denen Crawl und Browser scheitern,
-      und --umleitungen leitet jede alte Adresse mit 301 auf die neue
-  verweise_test.py LINKFEGER_CLI alle        mit -a: jeder Verweis, der unter
-      Windows ging, antwortet 200, für wget wie für Chromium
+  verweise_test.py LINKFEGER_CLI klassisch   mit --nur-tag-links: kein Text
+      geht verloren, --pruefe listet genau die Verweise, an denen Crawl und
+      Browser scheitern, und --umleitungen leitet jede alte Adresse mit 301
+      auf die neue
+  verweise_test.py LINKFEGER_CLI alle        ohne Option: jeder Verweis, der
+      unter Windows ging, antwortet 200, für wget wie für Chromium
 
 Apache läuft nur auf 127.0.0.1, auf einem freien hohen Port, und wird vom
-Test gestartet und beendet. Rückgabe 77 (übersprungen), wenn apache2, wget
-oder chromium fehlen oder linkfeger-cli -a nicht kennt.
+Test gestartet und beendet. Jedes Warten hat eine Frist, die
+LINKFEGER_ZEITFAKTOR (Vorgabe 1) streckt. Rückgabe 77 (übersprungen), wenn
+apache2, wget oder chromium fehlen.
 """
 
 import html.parser
@@ -18,6 +20,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -31,8 +34,28 @@ sys.path.insert(0, HIER)
 import windows_site  # noqa: E402
 
 APACHE = "/usr/sbin/apache2"
+# What Apache serves as HTML: the pages, and those it runs the directives of.
+SEITENENDUNGEN = (b".htm", b".html", b".shtml", b".shtm", b".stm")
+# What Apache writes in place of a server-side directive that fails.
+SSI_FEHLER = b"[an error occurred while processing this directive]"
+# Kinds of reference --pruefe lists that neither wget nor loading a page asks
+# for: strings in scripts that run on a user's action, where a form is sent,
+# descriptions and quotes, what only plugins and old browsers load (applet
+# archives and parameters, ActiveX code, videos, application caches), the
+# addresses pinged on a click, and the files the server includes.
+NICHT_ANGEFRAGT = ("skript", "action", "formaction", "longdesc", "cite", "value", "codebase",
+                   "archive", "dynsrc", "manifest", "ping", "ssi")
 MODULE = "/usr/lib/apache2/modules"
 FEHLER = []
+
+
+def frist(sekunden):
+    """Seconds to wait at most, stretched by LINKFEGER_ZEITFAKTOR."""
+    try:
+        faktor = float(os.environ.get("LINKFEGER_ZEITFAKTOR", "1"))
+    except ValueError:
+        faktor = 1.0
+    return sekunden * (faktor if faktor > 0 else 1.0)
 
 
 def fehler(text):
@@ -64,11 +87,11 @@ class Apache:
         benutzer = "User nobody\nGroup nogroup\n" if als_root() else ""
         rewrite = f"LoadModule rewrite_module {MODULE}/mod_rewrite.so\n" if self.umleitungen else ""
         if self.block:
-            override = f'  AllowOverride None\n  Options SymLinksIfOwnerMatch\n  Include "{self.block}"\n'
+            override = f'  AllowOverride None\n  Options SymLinksIfOwnerMatch IncludesNOEXEC\n  Include "{self.block}"\n'
         elif self.umleitungen:
-            override = "  AllowOverride FileInfo\n  Options SymLinksIfOwnerMatch\n"
+            override = "  AllowOverride FileInfo\n  Options SymLinksIfOwnerMatch IncludesNOEXEC\n"
         else:
-            override = "  AllowOverride None\n  Options None\n"
+            override = "  AllowOverride None\n  Options IncludesNOEXEC\n"
         if self.basis != "/":
             rewrite += (f"LoadModule alias_module {MODULE}/mod_alias.so\n"
                         f'Alias "{self.basis}" "{self.wurzel}/"\n')
@@ -85,7 +108,10 @@ Mutex file:{self.arbeit} default
 LoadModule authz_core_module {MODULE}/mod_authz_core.so
 LoadModule mime_module {MODULE}/mod_mime.so
 LoadModule dir_module {MODULE}/mod_dir.so
+LoadModule include_module {MODULE}/mod_include.so
 {rewrite}TypesConfig /etc/mime.types
+AddType text/html .shtml .shtm .stm
+AddOutputFilter INCLUDES .shtml .shtm .stm
 DirectoryIndex index.html index.htm
 StartServers 1
 ServerLimit 1
@@ -112,11 +138,12 @@ DocumentRoot "{self.wurzel}"
             self.leere_log()
             self.prozess = subprocess.Popen([APACHE, "-f", os.path.join(self.arbeit, "httpd.conf"),
                                              "-DFOREGROUND"])
-            for _ in range(100):
+            ende = time.monotonic() + frist(30)
+            while time.monotonic() < ende:
                 if self.prozess.poll() is not None:
                     break
                 try:
-                    urllib.request.urlopen(self.url("/favicon.ico"), timeout=2).read()
+                    urllib.request.urlopen(self.url("/favicon.ico"), timeout=frist(5)).read()
                     if os.path.getsize(self.log_pfad()) > 0:
                         self.leere_log()
                         return
@@ -129,11 +156,14 @@ DocumentRoot "{self.wurzel}"
         raise RuntimeError("apache2 ist nicht angelaufen")
 
     def halte(self):
+        """Stops the server once the requests under way are answered and
+        logged (graceful-stop); only then is the access log complete."""
         if self.prozess and self.prozess.poll() is None:
-            self.prozess.terminate()
+            self.prozess.send_signal(signal.SIGWINCH)
             try:
-                self.prozess.wait(10)
+                self.prozess.wait(frist(60))
             except subprocess.TimeoutExpired:
+                fehler("apache2 hielt nach SIGWINCH nicht an (Frist abgelaufen)")
                 self.prozess.kill()
                 self.prozess.wait()
         self.prozess = None
@@ -151,8 +181,8 @@ DocumentRoot "{self.wurzel}"
             f.truncate(0)
 
     def anfragen(self):
-        """[(status, path as decoded bytes)] of the access log so far."""
-        time.sleep(0.3)
+        """[(status, path as decoded bytes)] of the access log, which is
+        complete once the server has stopped (halte)."""
         ergebnis = []
         with open(self.log_pfad(), "rb") as f:
             for zeile in f:
@@ -170,7 +200,7 @@ def seiten(wurzel):
     for ordner, unter, dateien in os.walk(w):
         unter.sort()
         for d in sorted(dateien):
-            if d.lower().endswith((b".htm", b".html")):
+            if d.lower().endswith(SEITENENDUNGEN):
                 yield os.fsdecode(os.path.relpath(os.path.join(ordner, d), w))
 
 
@@ -187,7 +217,7 @@ def crawle(apache, wurzel):
     subprocess.run(["wget", "--spider", "-r", "-l", "inf", "-nv", "-e", "robots=off",
                     "--no-host-directories", "-P", os.path.join(apache.arbeit, "wget"),
                     "-i", liste], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   timeout=300, check=False)
+                   timeout=frist(300), check=False)
 
 
 def browse(apache, wurzel):
@@ -203,7 +233,7 @@ def browse(apache, wurzel):
         umgebung = dict(os.environ, HOME=profil)
         try:
             subprocess.run(befehl + [apache.url(adresse(s))], stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=90, check=False, env=umgebung)
+                           stderr=subprocess.DEVNULL, timeout=frist(90), check=False, env=umgebung)
         except subprocess.TimeoutExpired:
             fehler("chromium hängt bei " + adresse(s))
         shutil.rmtree(profil, ignore_errors=True)
@@ -273,7 +303,7 @@ def vergleiche_seiten(vorher, nachher, paare, links_umgeschrieben):
 
 
 def lauf(cli, *argumente, erwartet=None):
-    p = subprocess.run([cli, *argumente], capture_output=True, timeout=300)
+    p = subprocess.run([cli, *argumente], capture_output=True, timeout=frist(300))
     if erwartet is not None and p.returncode not in erwartet:
         fehler(f"linkfeger-cli {' '.join(map(str, argumente))}: Rückgabe {p.returncode}\n"
                + p.stderr.decode(errors="replace"))
@@ -326,7 +356,7 @@ def alte_namen(journal):
 
 def anfrage(apache, pfad_bytes_escaped):
     """(status, Location) of one GET, without following redirects."""
-    verbindung = __import__("http.client").client.HTTPConnection("127.0.0.1", apache.port, timeout=10)
+    verbindung = __import__("http.client").client.HTTPConnection("127.0.0.1", apache.port, timeout=frist(30))
     verbindung.request("GET", pfad_bytes_escaped)
     antwort = verbindung.getresponse()
     antwort.read()
@@ -416,7 +446,8 @@ def klassisch(cli, arbeit):
 
     journal = os.path.join(arbeit, "lauf.jsonl")
     umleitungen = os.path.join(arbeit, "umleitungen.conf")
-    lauf(cli, "--journal", journal, "--umleitungen", umleitungen, site, erwartet=(0,))
+    lauf(cli, "--nur-tag-links", "--journal", journal, "--umleitungen", umleitungen, site,
+         erwartet=(0,))
     paare = alte_namen(journal)
     seitenpaare_ = [(alt, paare.get(alt, alt)) for alt in seiten(vorher)]
     vergleiche_seiten(vorher, site, seitenpaare_, links_umgeschrieben=False)
@@ -429,23 +460,22 @@ def klassisch(cli, arbeit):
     try:
         crawle(apache, site)
         browse(apache, site)
-        gescheitert = fehlschlaege(apache)
     finally:
         apache.halte()
+    gescheitert = fehlschlaege(apache)
 
     p = lauf(cli, "--pruefe", site, "--json", erwartet=(3,))
     bericht = json.loads(p.stdout)
     gelistet = {urllib.parse.unquote_to_bytes(k["adresse"]) for k in bericht["kaputt"]
                 if not k["anker_fehlt"]}
-    # What neither a crawler nor loading a page asks for: strings in scripts
-    # that run on a user's action, and where a form is sent.
     skript = {urllib.parse.unquote_to_bytes(k["adresse"]) for k in bericht["kaputt"]
-              if k["art"] in ("skript", "action", "formaction", "longdesc")}
+              if k["art"] in NICHT_ANGEFRAGT}
+    skript.add(windows_site.BASIS.encode())
     gescheitert.discard(b"/favicon.ico")
     print(f"nachher: Crawl und Browser scheitern an {len(gescheitert)} Adressen, "
           f"--pruefe listet {len(gelistet)}")
     if not gescheitert:
-        fehler("ohne -a scheitert nichts; die Site prüft nichts")
+        fehler("mit --nur-tag-links scheitert nichts; die Site prüft nichts")
     for pfad in sorted(gescheitert - gelistet):
         fehler(f"Crawl oder Browser scheitern an {pfad!r}, --pruefe listet es nicht")
     for pfad in sorted(gelistet - gescheitert - skript):
@@ -484,16 +514,54 @@ def klassisch(cli, arbeit):
         apache.halte()
 
 
+def skripte(wurzel):
+    """Relative paths of every script below `wurzel`."""
+    w = os.fsencode(wurzel)
+    for ordner, unter, dateien in os.walk(w):
+        for d in sorted(dateien):
+            if d.lower().endswith(b".js"):
+                yield os.fsdecode(os.path.relpath(os.path.join(ordner, d), w))
+
+
+def vergleiche_skripte(vorher, nachher, paare):
+    """A script changes in its strings at most, and only where they are paths."""
+    for alt in skripte(vorher):
+        neu = paare.get(alt, alt)
+        with open(os.path.join(vorher, alt), encoding="cp1252") as a, \
+                open(os.path.join(nachher, neu), encoding="cp1252") as n:
+            text_a, text_n = a.read(), n.read()
+        if ohne_verweise(text_a) != ohne_verweise(text_n):
+            fehler(f"Skript außerhalb seiner Zeichenketten verändert: {alt!r}")
+        for text in re.findall(r"'[^'\n]*'|\"[^\"\n]*\"", text_a):
+            if "/" not in text and "." not in text and text not in text_n:
+                fehler(f"{alt!r}: die Zeichenkette {text} ist kein Pfad und wurde verändert")
+
+
+def pruefe_anweisungen(apache, wurzel):
+    """Every page with server-side directives comes out with them done."""
+    geprueft = 0
+    for s in seiten(wurzel):
+        if not s.lower().endswith((".shtml", ".shtm", ".stm")):
+            continue
+        antwort = urllib.request.urlopen(apache.url(adresse(s)), timeout=frist(10)).read()
+        geprueft += 1
+        if SSI_FEHLER in antwort or b"<!--#" in antwort:
+            fehler(f"{adresse(s)}: eine Server-Anweisung scheitert")
+    if geprueft == 0:
+        fehler("keine Seite mit Server-Anweisungen")
+
+
 def alle(cli, arbeit):
     vorher = os.path.join(arbeit, "vorher")
     site = os.path.join(arbeit, "site")
     windows_site.baue(vorher)
     shutil.copytree(vorher, site, symlinks=True)
     journal = os.path.join(arbeit, "lauf.jsonl")
-    lauf(cli, "-a", "--journal", journal, site, erwartet=(0,))
+    lauf(cli, "--journal", journal, site, erwartet=(0,))
     paare = alte_namen(journal)
     seitenpaare_ = [(alt, paare.get(alt, alt)) for alt in seiten(vorher)]
     vergleiche_seiten(vorher, site, seitenpaare_, links_umgeschrieben=True)
+    vergleiche_skripte(vorher, site, paare)
 
     for pfad in (arbeit, site):
         os.chmod(pfad, 0o755)
@@ -502,21 +570,31 @@ def alle(cli, arbeit):
     apache.starte()
     try:
         crawle(apache, site)
-        anfragen_crawl = len(apache.anfragen())
-        browse(apache, site)
-        anfragen = apache.anfragen()
-        gescheitert = {pfad for status, pfad in anfragen if status >= 400}
     finally:
         apache.halte()
+    anfragen = apache.anfragen()
+    anfragen_crawl = len(anfragen)
+    apache.starte()
+    try:
+        browse(apache, site)
+    finally:
+        apache.halte()
+    anfragen += apache.anfragen()
+    apache.starte()
+    try:
+        pruefe_anweisungen(apache, site)
+    finally:
+        apache.halte()
+    gescheitert = {pfad for status, pfad in anfragen if status >= 400}
     erwartet = {p.encode() for p in windows_site.KAPUTT_NACHHER}
-    print(f"mit -a: {anfragen_crawl} Anfragen von wget, {len(anfragen) - anfragen_crawl} von "
+    print(f"ohne Option: {anfragen_crawl} Anfragen von wget, {len(anfragen) - anfragen_crawl} von "
           f"Chromium, gescheitert: {sorted(gescheitert)}")
     for pfad in sorted(gescheitert - erwartet):
-        fehler(f"nach -a scheitert {pfad!r}")
+        fehler(f"nach dem Lauf scheitert {pfad!r}")
     p = lauf(cli, "--pruefe", site, "--json", erwartet=(3,))
     gelistet = {urllib.parse.unquote_to_bytes(k["adresse"]) for k in json.loads(p.stdout)["kaputt"]}
     if gelistet != erwartet:
-        fehler(f"--pruefe nach -a listet {sorted(gelistet)}, erwartet {sorted(erwartet)}")
+        fehler(f"--pruefe nach dem Lauf listet {sorted(gelistet)}, erwartet {sorted(erwartet)}")
 
 
 def main():
@@ -527,11 +605,6 @@ def main():
         if not programm or not os.access(programm, os.X_OK):
             print("verweise_test: apache2, wget oder chromium fehlt "
                   "(scripts/installiere-pakete.sh installiert sie)", file=sys.stderr)
-            sys.exit(77)
-    if art == "alle":
-        hilfe = subprocess.run([cli, "--help"], capture_output=True).stdout.decode()
-        if "--alle-verweise" not in hilfe:
-            print("verweise_test: linkfeger-cli kennt -a noch nicht", file=sys.stderr)
             sys.exit(77)
     arbeit = tempfile.mkdtemp(prefix="linkfeger-e2e-")
     try:

@@ -8,6 +8,13 @@ CSS mit url() und @import).
 
   windows_site.py ZIEL
 
+Dazu die Verweise, die FrontPage-Sites haben: Hover-Knöpfe (Applet mit
+<param valuetype="ref">), Hintergrundmusik (bgsound), Videos (dynsrc),
+Zitate (cite), Zählpixel (ping), eine Seite mit <base href>, Seiten mit
+Server-Anweisungen (.shtml mit <!--#include -->), ein Kommentar mit einem
+<script>-Tag darin und ein eigenes Skript im Ordner Contact_Us_files, dessen
+Zeichenketten Pfade relativ zur ladenden Seite nennen.
+
 Zwei Verweise führen auch unter Windows ins Leere (Fehlt.htm und
 Bilder/Nirgends.gif); ihre Adressen nach der Umwandlung stehen in
 KAPUTT_NACHHER. Unter Anhang/ liegen Dateien mit feindlichen Namen, auf die
@@ -21,6 +28,10 @@ import sys
 GIF = bytes.fromhex("47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b")
 
 KAPUTT_NACHHER = {"/fehlt.htm", "/bilder/nirgends.gif"}
+
+# The <base href> of Galerie/Galerie.HTM, as written: a reference that no
+# browser requests by itself.
+BASIS = "/Bilder/"
 
 SEITEN = {
     "Index.HTM": """<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01 Transitional//EN">
@@ -52,6 +63,19 @@ noch einmal <a href="&Uuml;ber uns.htm">&Uuml;ber uns</a>.</P>
 <EMBED SRC="Medien/Ton.WAV" HIDDEN="true">
 <OBJECT DATA="Medien/Film.SWF" TYPE="application/x-shockwave-flash"></OBJECT>
 <TABLE><TR><TD BACKGROUND="Bilder/Hinter.GIF">Zelle</TD></TR></TABLE>
+<!-- Alte Navigation => <SCRIPT LANGUAGE="JavaScript"> bis 2003 -->
+<BGSOUND SRC="Medien/TON.WAV" LOOP="1">
+<IMG DYNSRC="Medien/Film.AVI" SRC="Bilder/Klein.GIF" LOWSRC="Bilder/Klein.GIF" ALT="Film">
+<APPLET CODE="fphover.class" CODEBASE="./" WIDTH="120" HEIGHT="24">
+<PARAM NAME="text" VALUE="Archiv 2004"><PARAM NAME="color" VALUE="#000080">
+<PARAM NAME="image" VALUETYPE="ref" VALUE="Bilder/Archiv2004/Foto.jpg">
+<PARAM NAME="hoverimage" VALUETYPE="ref" VALUE="Bilder/Archiv2004/Foto%20An.JPG">
+<PARAM NAME="url" VALUETYPE="ref" VALUE="Galerie/Galerie.HTM"></APPLET>
+<OBJECT CLASSID="clsid:05589FA1-C356-11CE-BF01-00AA0055595A" CODEBASE="Medien/Steuer.CAB#Version=1,0"></OBJECT>
+<BLOCKQUOTE CITE="Über uns.htm">Ein Zitat.</BLOCKQUOTE> <Q CITE="Karte.HTML">kurz</Q>
+<DEL CITE="Weiter.htm">alt</DEL><INS CITE="Senden.HTM">neu</INS>
+<A HREF="Aktuelles.SHTML" PING="Zaehler/Klick.TXT Zaehler/Klick%202.txt">Aktuelles</A> |
+<A HREF="Galerie/Galerie.HTM">Galerie</A> | <A HREF="Contact_Us.htm">Kontakt</A>
 <P><a href="Karte.HTML" title="Quelle: http://www.example.org/">Karte</a>,
 <a href="mailto:info@example.org">Post</a>, <a href="http://www.example.org/">Verband</a>,
 <a href="Fehlt.htm">eine Seite, die es nie gab</a>, <img src="Bilder/Nirgends.gif" alt="nie da"></P>
@@ -88,6 +112,31 @@ noch einmal <a href="&Uuml;ber uns.htm">&Uuml;ber uns</a>.</P>
     "Weiter.htm": """<HTML><HEAD><META HTTP-EQUIV="Refresh" CONTENT="0; URL=Karte.HTML"></HEAD>
 <BODY>Sie werden weitergeleitet.</BODY></HTML>
 """,
+    "Galerie/Galerie.HTM": """<HTML MANIFEST="../Site.APPCACHE"><HEAD><TITLE>Galerie</TITLE>
+<BASE HREF="../Bilder/">
+<SCRIPT LANGUAGE="JavaScript">
+function MM_preloadImages() { var d = document, a = MM_preloadImages.arguments;
+  d.MM_p = new Array(); for (var i = 0; i < a.length; i++) { d.MM_p[i] = new Image; d.MM_p[i].src = a[i]; } }
+MM_preloadImages('Knopf An.GIF', 'Archiv2004/Foto An.JPG');
+</SCRIPT></HEAD>
+<BODY BACKGROUND="Hinter.GIF"><P>Galerie: <IMG SRC="Archiv2004/FOTO.jpg" ALT="Foto 2004">
+<IMG SRC="Foto%201.JPG" ALT="Foto"> <A HREF="../Index.HTM">Start</A></P></BODY></HTML>
+""",
+    "Contact_Us.htm": """<html><head><title>Kontakt</title>
+<script type="text/javascript" src="Contact_Us_files/Menu.JS"></script></head>
+<body onload="Zeige()"><div id="Menue" class="Menue">Menü</div>
+<p><a href="Index.HTM">Start</a></p></body></html>
+""",
+    "Aktuelles.SHTML": """<html><head><title>Aktuelles</title></head><body>
+<!--#include virtual="Teile/Kopf.HTM" -->
+<p>Neuigkeiten vom Verein.</p>
+<!--#include file="Teile/Fuss.htm" -->
+</body></html>
+""",
+    "Teile/Kopf.htm": """<div class="Kopf"><img src="../Bilder/Hinter.GIF" alt="Kopf"></div>
+""",
+    "Teile/Fuss.htm": """<div class="Fuss">Verein &middot; <a href="../Index.HTM">Start</a></div>
+""",
     "Förderverein/Übersicht.html": """<html><head><link rel=stylesheet href="../CSS/Druck.CSS"></head>
 <body><p>Förderverein. <a href="../Index.HTM">Start</a></p></body></html>
 """,
@@ -119,6 +168,21 @@ function MM_swapImgRestore() {}
 function MM_swapImage() {}
 """
 
+# A menu script as an HTML editor saves it beside its page: the image paths
+# are written relative to the page that loads it, not to the script.
+MENUE_SKRIPT = """var Menue = [
+  {text:'Start', url:'Contact_Us_files/stroke_1.png', hover:'Contact_Us_files/Stroke_2.PNG'},
+  {text:'Knopf', url:'Bilder/Knopf An.GIF', hover:"Bilder/Knopf%20Aus.GIF"}
+];
+var Gruss = 'Willkommen beim Verein';
+function Zeige() {
+  for (var i = 0; i < Menue.length; i++) {
+    var a = new Image(); a.src = Menue[i].url;
+    var b = new Image(); b.src = Menue[i].hover;
+  }
+}
+"""
+
 DATEIEN = {
     "Bilder/Hinter.GIF": GIF,
     "Bilder/Knopf An.GIF": GIF,
@@ -132,6 +196,17 @@ DATEIEN = {
     "Medien/Ton.wav": b"RIFF\x04\x00\x00\x00WAVE",
     "Medien/Film.swf": b"FWS\x01",
     "JS/App.JS": SKRIPT.encode(),
+    "Contact_Us_files/Menu.js": MENUE_SKRIPT.encode(),
+    "Contact_Us_files/Stroke_1.png": GIF,
+    "Contact_Us_files/Stroke_2.png": GIF,
+    "Bilder/Archiv2004/Foto.JPG": GIF,
+    "Bilder/Archiv2004/Foto An.jpg": GIF,
+    "Medien/Film.avi": b"RIFF\x04\x00\x00\x00AVI ",
+    "Medien/Steuer.cab": b"MSCF",
+    "Zaehler/Klick.txt": b"1\n",
+    "Zaehler/Klick 2.txt": b"2\n",
+    "fphover.class": b"\xca\xfe\xba\xbe",
+    "Site.appcache": b"CACHE MANIFEST\n",
     "favicon.ico": GIF,
 }
 

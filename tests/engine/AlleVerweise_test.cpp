@@ -207,6 +207,7 @@ TEST_F(AlleVerweise, SkriptzeichenkettenGegenDieBasis) {
 
 TEST(OhneAlleVerweise, CssDateienUndAndereTagsBleiben) {
   Laufumgebung lauf;
+  lauf.kontext.optionen.alleVerweise = false;
   lauf.speicher.LegeVerzeichnisAn("/web");
   lauf.speicher.LegeDateiAn("/web/a.css", "p{background:url(X.GIF)}");
   lauf.speicher.LegeDateiAn("/web/a.js", "x('X.html')");

@@ -81,5 +81,44 @@ TEST(Eintragsabfrage, DoppelteTrennzeichenVerschiebenDieGrenzeNicht) {
   EXPECT_FALSE(unten.NenntEintrag("../../y.gif"));
 }
 
+// A script's strings name entries from the pages that load it: from its own
+// directory or any above it, never above the start directory. A page's base
+// moves where its relative strings start.
+TEST(Eintragsabfrage, AufwaertsUndGegenDieBasis) {
+  SpeicherDateisystem fs;
+  fs.LegeVerzeichnisAn("/web");
+  fs.LegeVerzeichnisAn("/web/a");
+  fs.LegeVerzeichnisAn("/web/a/b");
+  fs.LegeDateiAn("/web/oben.gif", "g");
+  fs.LegeDateiAn("/web/a/mitte.gif", "g");
+  fs.LegeDateiAn("/web/a/b/unten.gif", "g");
+  fs.LegeDateiAn("/draussen.gif", "g");
+  Eintragsabfrage skript(fs, "/web/a/b/menue.js", "/web", true);
+  Eintragsabfrage seite(fs, "/web/a/b/seite.htm", "/web");
+  struct Fall {
+    const char* pfad;
+    bool skript;
+    bool seite;
+  };
+  const Fall kFaelle[] = {
+      {"unten.gif", true, true},    {"mitte.gif", true, false},
+      {"oben.gif", true, false},    {"a/b/unten.gif", true, false},
+      {"b/unten.gif", true, false}, {"../draussen.gif", false, false},
+      {"/a/mitte.gif", true, true}, {"fehlt.gif", false, false},
+  };
+  for (const Fall& f : kFaelle) {
+    SCOPED_TRACE(f.pfad);
+    EXPECT_EQ(skript.NenntEintrag(f.pfad), f.skript);
+    EXPECT_EQ(seite.NenntEintrag(f.pfad), f.seite);
+  }
+  seite.SetzeBasis("../");
+  EXPECT_TRUE(seite.NenntEintrag("mitte.gif"));
+  EXPECT_FALSE(seite.NenntEintrag("unten.gif"));
+  seite.SetzeBasis("/index.htm");
+  EXPECT_TRUE(seite.NenntEintrag("oben.gif"));
+  EXPECT_TRUE(seite.NenntEintrag("a/b/unten.gif"));
+  EXPECT_FALSE(seite.NenntEintrag("../draussen.gif"));
+}
+
 }  // namespace
 }  // namespace linkfeger

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <set>
@@ -18,11 +19,13 @@
 
 #include "dateisystem/PosixDateisystem.h"
 #include "engine/Konvertierung.h"
+#include "engine/Verzeichnislauf.h"
 #include "lauf/Journal.h"
 #include "lauf/Problemsammlung.h"
 #include "lauf/Rueckgaengig.h"
 #include "support/Laufumgebung.h"
 #include "support/TemporaeresVerzeichnis.h"
+#include "text/Ascii.h"
 
 namespace linkfeger {
 namespace {
@@ -111,7 +114,7 @@ std::vector<std::string> Abbild(const SpeicherDateisystem& fs) {
 // The run itself, through a journal when one is given, with the walk's
 // events and the problems they leave.
 void Konvertiere(Dateisystem& fs, const std::string& start, Umbenennungsweg weg, Journal* journal,
-                 Ausgang& ausgang) {
+                 Ausgang& ausgang, std::vector<Fortsetzung>* fortsetzungen = nullptr) {
   AufzeichnendeRueckmeldung aufzeichnung;
   Problemsammlung sammlung(aufzeichnung);
   std::optional<ProtokollierendesDateisystem> protokolliert;
@@ -119,7 +122,7 @@ void Konvertiere(Dateisystem& fs, const std::string& start, Umbenennungsweg weg,
   Dateisystem* ziel = &fs;
   Rueckmeldung* rueckmeldung = &sammlung;
   if (journal != nullptr) {
-    journal->BeginneLauf("test", start, "/", "2026-12-18T00:00:00Z");
+    journal->BeginneLauf("test", start, "/", "2026-12-18T00:00:00Z", true);
     protokolliert.emplace(fs, *journal);
     gemeldet.emplace(sammlung, *journal, fs);
     ziel = &*protokolliert;
@@ -133,6 +136,7 @@ void Konvertiere(Dateisystem& fs, const std::string& start, Umbenennungsweg weg,
     ausgang.eaFehler = e.Code();
   }
   if (journal != nullptr) journal->Schliesse();
+  if (fortsetzungen != nullptr) *fortsetzungen = aufzeichnung.fortsetzungen;
   ausgang.ereignisse = aufzeichnung.ereignisse;
   for (const Umbenennung& u : aufzeichnung.umbenennungen) {
     ausgang.ereignisse.push_back(u.alt + " " + std::to_string(u.fehler1) + " " +
@@ -154,14 +158,98 @@ Bau Zufallsbaum(unsigned saat) {
   return [saat](SpeicherDateisystem& fs) { Baumbauer(saat).Baue(fs, "/site", 0); };
 }
 
+// Notes which entry each rename moves, by its Kennung.
+class Umbenennungsprotokoll : public DateisystemWeiterleitung {
+ public:
+  explicit Umbenennungsprotokoll(SpeicherDateisystem& speicher)
+      : DateisystemWeiterleitung(speicher), speicher_(speicher) {}
+
+  int BenenneUm(const std::string& alt, const std::string& neu) override {
+    const std::optional<std::uint64_t> kennung = speicher_.Kennung(alt);
+    const int fehler = Ziel().BenenneUm(alt, neu);
+    if (fehler == 0 && kennung) umbenannt[alt + " -> " + neu].push_back(*kennung);
+    return fehler;
+  }
+
+  std::map<std::string, std::vector<std::uint64_t>> umbenannt;
+
+ private:
+  SpeicherDateisystem& speicher_;
+};
+
+// On a file system that ignores letter case, names that differ in case
+// alone are one name.
+std::string Vergleichsname(std::string name, bool ohneSchreibweise) {
+  if (ohneSchreibweise) {
+    for (char& c : name) c = KleinAscii(c);
+  }
+  return name;
+}
+
+bool IstLiegengebliebenerName(const std::string& name, bool ohneSchreibweise) {
+  std::string neu;
+  NeuerName(name, neu);
+  const std::string vergleich = Vergleichsname(name, ohneSchreibweise);
+  return neu == vergleich && (vergleich.ends_with(".lfg.tmp") || vergleich.ends_with(".lfg.bak"));
+}
+
+// What holds for every tree whatever its names, held against the tree before
+// the run: a finished step of a run cut short moves only an entry that
+// stood under exactly that name before, and no file loses a byte, but for
+// work files and backups that the listing found so (a page's rewriting
+// empties and replaces those).
+void PruefeGesundesErgebnis(const SpeicherDateisystem& speicher, bool ohneSchreibweise,
+                            const std::map<std::uint64_t, std::string>& namenVorher,
+                            const std::multiset<std::string>& inhalteVorher,
+                            const Umbenennungsprotokoll& protokoll,
+                            const std::vector<Fortsetzung>& fortsetzungen) {
+  std::map<std::string, std::size_t> genommen;
+  for (const Fortsetzung& f : fortsetzungen) {
+    if (f.fehler != 0) continue;
+    const std::string schritt =
+        VerbindePfad(f.verzeichnis, f.alt) + " -> " + VerbindePfad(f.verzeichnis, f.neu);
+    const auto stelle = protokoll.umbenannt.find(schritt);
+    ASSERT_NE(stelle, protokoll.umbenannt.end()) << schritt;
+    const std::uint64_t kennung = stelle->second.at(genommen[schritt]++);
+    const auto vorher = namenVorher.find(kennung);
+    EXPECT_TRUE(vorher != namenVorher.end() &&
+                Vergleichsname(vorher->second, ohneSchreibweise) == f.alt)
+        << "fortgesetzt, aber nicht so vorgefunden: " << schritt;
+  }
+  std::multiset<std::string> inhalteNachher;
+  for (const std::string& pfad : speicher.Baum("/site")) {
+    if (auto inhalt = speicher.Inhalt("/site/" + pfad)) inhalteNachher.insert(*inhalt);
+  }
+  for (const std::string& inhalt : inhalteVorher) {
+    EXPECT_GE(inhalteNachher.count(inhalt), inhalteVorher.count(inhalt)) << "verloren: " << inhalt;
+  }
+}
+
 Ausgang LaufeImSpeicher(const Bau& bau, Schreibweise schreibweise, Umbenennungsort ort,
                         Umbenennungsweg weg, bool kenntEndungen = true) {
   SpeicherDateisystem speicher(schreibweise, ort);
   bau(speicher);
   speicher.KenntEndungen(kenntEndungen);
+  const bool ohneSchreibweise = schreibweise != Schreibweise::kUnterscheidet;
+  std::map<std::uint64_t, std::string> namenVorher;
+  std::multiset<std::string> inhalteVorher;
+  for (const std::string& eintrag : speicher.Baum("/site")) {
+    const bool markiert = eintrag.ends_with("/") || eintrag.ends_with("@");
+    const std::string pfad = "/site/" + eintrag.substr(0, eintrag.size() - (markiert ? 1 : 0));
+    const std::string name = pfad.substr(pfad.rfind('/') + 1);
+    namenVorher[*speicher.Kennung(pfad)] = name;
+    if (auto inhalt = speicher.Inhalt(pfad);
+        inhalt && !IstLiegengebliebenerName(name, ohneSchreibweise)) {
+      inhalteVorher.insert(*inhalt);
+    }
+  }
+  Umbenennungsprotokoll protokoll(speicher);
   Ausgang ausgang;
-  Konvertiere(speicher, "/site", weg, nullptr, ausgang);
+  std::vector<Fortsetzung> fortsetzungen;
+  Konvertiere(protokoll, "/site", weg, nullptr, ausgang, &fortsetzungen);
   ausgang.baum = Abbild(speicher);
+  PruefeGesundesErgebnis(speicher, ohneSchreibweise, namenVorher, inhalteVorher, protokoll,
+                         fortsetzungen);
   return ausgang;
 }
 

@@ -37,6 +37,16 @@ class Pruefe : public ::testing::Test {
     ASSERT_EQ(symlink("../../aussen.htm", (tmp / "web/ordner/link.htm").c_str()), 0);
     ASSERT_EQ(symlink("../..", (tmp / "web/ordner/hoch").c_str()), 0);
   }
+  // The lines of the report that name a file below web/, from its path in
+  // the tree on.
+  std::set<std::string> Gelistet(const std::string& bericht) {
+    std::set<std::string> ist;
+    std::istringstream ein(bericht);
+    for (std::string z; std::getline(ein, z);) {
+      if (z.rfind(tmp / "web", 0) == 0) ist.insert(z.substr((tmp / "web").size()));
+    }
+    return ist;
+  }
   TemporaeresVerzeichnis tmp;
 };
 
@@ -113,12 +123,7 @@ TEST_F(Pruefe, JedeArtInSeiteUndStilvorlage) {
       "/seite.HTML:4: css-url: Bilder/Kachel.gif", "/seite.HTML:6: css-url: Bilder/Rand.gif",
       "/seite.HTML:8: href: #Kopf (Anker fehlt)",
   };
-  std::set<std::string> ist;
-  std::istringstream ein(e.aus);
-  for (std::string z; std::getline(ein, z);) {
-    if (z.rfind(tmp / "web", 0) == 0) ist.insert(z.substr((tmp / "web").size()));
-  }
-  EXPECT_EQ(ist, soll) << e.aus;
+  EXPECT_EQ(Gelistet(e.aus), soll) << e.aus;
 }
 
 // Pages Apache serves with their server-side directives are pages; a <base
@@ -133,21 +138,20 @@ TEST_F(Pruefe, BasisServerAnweisungenUndNeueArten) {
       "<!-- <img src=\"Auskommentiert.gif\"> -->\n");
   SchreibeDatei(tmp / "web/ordner/alt.stm",
                 "<base href=\"http://www.example.org/Bilder/\"><img src=\"Foto 1.JPG\">"
-                "<img src=\"Fehlt.gif\"><param valuetype=ref value=\"Knopf.GIF\">");
+                "<img src=\"Fehlt.gif\"><param valuetype=ref value=\"Knopf.GIF\">\n"
+                "<base href=\"/ordner/\"><applet code=\"fphover.class\" codebase=\"/ordner\" "
+                "archive=\"a.jar,b.jar\">");
+  SchreibeDatei(tmp / "web/ordner/fphover.class", "");
+  SchreibeDatei(tmp / "web/ordner/a.jar", "");
   SchreibeDatei(tmp / "web/ordner/menue.js", "x('Fehlt.gif')");
   const Ergebnis e = Rufe({"--pruefe", tmp / "web"});
   EXPECT_EQ(e.code, 3);
   const std::set<std::string> soll = {
       "/ordner/start.SHTML:1: ssi: Kopf.htm", "/ordner/start.SHTML:3: href: nachbar.htm",
       "/ordner/start.SHTML:3: src: Ton.wav",  "/ordner/alt.stm:1: src: Fehlt.gif",
-      "/ordner/alt.stm:1: value: Knopf.GIF",
+      "/ordner/alt.stm:1: value: Knopf.GIF",  "/ordner/alt.stm:2: archive: b.jar",
   };
-  std::set<std::string> ist;
-  std::istringstream ein(e.aus);
-  for (std::string z; std::getline(ein, z);) {
-    if (z.rfind(tmp / "web", 0) == 0) ist.insert(z.substr((tmp / "web").size()));
-  }
-  EXPECT_EQ(ist, soll) << e.aus;
+  EXPECT_EQ(Gelistet(e.aus), soll) << e.aus;
 }
 
 TEST_F(Pruefe, RueckgabeUndAufruf) {
