@@ -69,13 +69,19 @@ struct Rueckgaengigbericht {
 /// nothing.
 ///
 /// An entry that already stands under its name before the run (and a page
-/// that holds what went to its backup), while its name after the run is
-/// free, was taken back by an earlier undo of the same journal, stopped or
-/// killed: it counts as "bereits" and is no problem, so that undo can be
-/// repeated until the tree is back. When `anhalten` becomes true, the undo
-/// stops before the next entry or page (`bericht.angehalten`) and returns 0.
+/// that holds what went to its backup), where the undo finds nothing under
+/// its name after the run, was taken back by an earlier undo of the same
+/// journal, stopped or killed: it counts as "bereits" and is no problem, so
+/// that undo can be repeated until the tree is back.
+///
+/// `ort`, when not empty, is where the tree stands now (it was moved since
+/// the run): the steps are taken back there, and every check on the disk is
+/// made against it instead of the start directory the journal records.
+/// When `anhalten` becomes true, the undo stops before the next entry or
+/// page (`bericht.angehalten`) and returns 0.
 int NimmLaufZurueck(const std::string& journal, bool probelauf, Rueckgaengigbericht& bericht,
-                    std::string& grund, const std::atomic<bool>* anhalten = nullptr);
+                    std::string& grund, const std::string& ort = {},
+                    const std::atomic<bool>* anhalten = nullptr);
 
 /// The same on `fs`, a file system that takes host paths as the run gave
 /// them (the in-memory one of the tests, say), with no confinement beyond
