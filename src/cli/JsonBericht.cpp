@@ -85,6 +85,14 @@ nlohmann::json LaufAlsJson(const Laufausgang& ausgang, int exitcode, const Laufb
       {"exitcode", exitcode}};
 }
 
+nlohmann::json FehlerAlsJson(const std::string& text) {
+  return {{"code", nullptr},
+          {"fehler", nullptr},
+          {"text", text},
+          {"bei", nullptr},
+          {"schritt", nullptr}};
+}
+
 nlohmann::json RueckgaengigAlsJson(const std::string& journal, bool probelauf,
                                    const Rueckgaengigbericht& bericht, int exitcode) {
   nlohmann::json taten = nlohmann::json::array();

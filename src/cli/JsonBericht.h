@@ -22,6 +22,11 @@ namespace linkfeger {
 /// ("EACCES"), or null when none is known.
 nlohmann::json LaufAlsJson(const Laufausgang& ausgang, int exitcode, const Laufbericht& bericht);
 
+/// The "fehler" of a report that ended before it began, as a broken-off
+/// run gives it: {"code": null, "fehler": null, "text", "bei": null,
+/// "schritt": null}.
+nlohmann::json FehlerAlsJson(const std::string& text);
+
 /// {"programm", "art": "rueckgaengig", "journal", "probelauf",
 ///  "umbenennungen", "dateien", "taten": [...], "probleme": [...],
 ///  "fehler": null, "exitcode"}
