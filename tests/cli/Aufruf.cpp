@@ -45,6 +45,15 @@ namespace {
   _exit(127);
 }
 
+// In the child, before the exec: standard input, output and error on
+// /dev/null.
+void LeiteNachNullUm() {
+  const int leer = open("/dev/null", O_RDWR);
+  dup2(leer, STDIN_FILENO);
+  dup2(leer, STDOUT_FILENO);
+  dup2(leer, STDERR_FILENO);
+}
+
 // In the child, before the exec: the library that counts the program's
 // changes, with its `variable` set to `wert`.
 void LadeAbbruchpunkte(const char* variable, const std::string& wert) {
@@ -99,10 +108,7 @@ int RufeCliAuf(const std::vector<std::string>& argumente, std::string* aus, std:
 pid_t StarteCli(const std::vector<std::string>& argumente, const std::string& arbeitsverzeichnis) {
   const pid_t kind = fork();
   if (kind == 0) {
-    const int leer = open("/dev/null", O_RDWR);
-    dup2(leer, STDIN_FILENO);
-    dup2(leer, STDOUT_FILENO);
-    dup2(leer, STDERR_FILENO);
+    LeiteNachNullUm();
     FuehreCliAus(argumente, arbeitsverzeichnis);
   }
   return kind;
@@ -115,10 +121,7 @@ long ZaehleAenderungen(const std::vector<std::string>& argumente) {
   close(fd);
   const pid_t kind = fork();
   if (kind == 0) {
-    const int leer = open("/dev/null", O_RDWR);
-    dup2(leer, STDIN_FILENO);
-    dup2(leer, STDOUT_FILENO);
-    dup2(leer, STDERR_FILENO);
+    LeiteNachNullUm();
     LadeAbbruchpunkte("LINKFEGER_ABBRUCH_ZAEHLER", muster);
     FuehreCliAus(argumente, "");
   }

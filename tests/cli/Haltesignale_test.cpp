@@ -140,21 +140,21 @@ TEST_F(HaltesignaleTest, OhneSignalKeinHalt) {
   EXPECT_TRUE(nlohmann::json::parse(Zeilen(LiesDatei(journal)).back())["angehalten"].is_null());
 }
 
-// A start directory with one directory "Ordner" of 3000 entries, every
-// tenth a page that links to the next entry.
+// A start directory whose one directory "Ordner" holds 3000 entries.
 void BaueGrossenBaum(const std::string& web) {
-  const std::string ordner = web + "/Ordner";
   LegeVerzeichnisAn(web);
-  LegeVerzeichnisAn(ordner);
-  for (int i = 0; i < 3000; ++i) {
-    const std::string name = ordner + "/Datei " + std::to_string(i);
-    if (i % 10 == 0) {
-      SchreibeDatei(name + ".HTM", "<A HREF=\"Datei " + std::to_string(i + 1) + ".TXT\">" +
-                                       std::string(20000, 'x'));
-    } else {
-      SchreibeDatei(name + ".TXT", std::to_string(i));
-    }
-  }
+  BaueGrossenOrdner(web);
+}
+
+// Sends `signal` to the stopped child, lets it go on, and sends the signal a
+// second time while it stops; returns its wait status.
+int SignalisiereUndWarte(pid_t kind, int signal) {
+  int status = 0;
+  EXPECT_EQ(kill(kind, signal), 0);
+  EXPECT_EQ(kill(kind, SIGCONT), 0);
+  EXPECT_EQ(kill(kind, signal), 0) << "ein zweites Mal, während er hält";
+  EXPECT_EQ(waitpid(kind, &status, 0), kind);
+  return status;
 }
 
 // Stopped between two entries: every entry has its old or its new name, and
@@ -190,11 +190,7 @@ TEST(HaltesignaleProzess, EchtesSignalVonAussen) {
     const std::string fehlerdatei = tmp / "fehler.txt";
     const pid_t kind = StarteCliAngehalten({"-q", web}, 200, fehlerdatei);
     ASSERT_GT(kind, 0);
-    int status = 0;
-    ASSERT_EQ(kill(kind, f.signal), 0);
-    ASSERT_EQ(kill(kind, SIGCONT), 0);
-    ASSERT_EQ(kill(kind, f.signal), 0) << "ein zweites Mal, während er hält";
-    ASSERT_EQ(waitpid(kind, &status, 0), kind);
+    const int status = SignalisiereUndWarte(kind, f.signal);
     ASSERT_TRUE(WIFEXITED(status)) << "vom Signal beendet statt angehalten";
     EXPECT_EQ(WEXITSTATUS(status), f.exitcode);
     const std::string fehler = LiesDatei(fehlerdatei);
@@ -273,11 +269,7 @@ TEST(HaltesignaleProzess, UndoHaeltUndEinZweitesMachtWeiter) {
     const std::string fehlerdatei = tmp / "fehler.txt";
     const pid_t kind = StarteCliAngehalten({"--undo", journal}, 200, fehlerdatei);
     ASSERT_GT(kind, 0);
-    int status = 0;
-    ASSERT_EQ(kill(kind, f.signal), 0);
-    ASSERT_EQ(kill(kind, SIGCONT), 0);
-    ASSERT_EQ(kill(kind, f.signal), 0) << "ein zweites Mal, während sie hält";
-    ASSERT_EQ(waitpid(kind, &status, 0), kind);
+    const int status = SignalisiereUndWarte(kind, f.signal);
     ASSERT_TRUE(WIFEXITED(status)) << "vom Signal beendet statt angehalten";
     EXPECT_EQ(WEXITSTATUS(status), f.exitcode);
     const std::string ausgabe = LiesDatei(fehlerdatei);

@@ -119,20 +119,9 @@ TEST_F(StartsperreTest, KommandozeileLehntBelegtenBaumAb) {
 // run, a second one on the same tree is refused and changes nothing; the
 // first then ends as if it had been alone.
 TEST_F(StartsperreTest, ZweiterProzessWaehrendDesErstenLaufs) {
-  const std::string ordner = web + "/Ordner";
-  LegeVerzeichnisAn(ordner);
-  for (int i = 0; i < 3000; ++i) {
-    const std::string name = ordner + "/Datei " + std::to_string(i);
-    if (i % 10 == 0) {
-      SchreibeDatei(name + ".HTM", "<A HREF=\"Datei " + std::to_string(i + 1) + ".TXT\">" +
-                                       std::string(20000, 'x'));
-    } else {
-      SchreibeDatei(name + ".TXT", std::to_string(i));
-    }
-  }
-  // Stopped before its 200th change: "Ordner", the only entry of the start
-  // directory, is renamed, and the run holds its lock with most of the 3000
-  // entries still before it.
+  BaueGrossenOrdner(web);
+  // Stopped before its 200th change, the run holds its lock with most of
+  // the 3000 entries of "Ordner" still before it.
   const pid_t erster = StarteCliAngehalten({"-q", web}, 200);
   ASSERT_GT(erster, 0);
   int status = 0;

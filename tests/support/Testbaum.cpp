@@ -113,6 +113,20 @@ std::string Inhaltswert(const std::string& inhalt) {
 
 }  // namespace
 
+void BaueGrossenOrdner(const std::string& start) {
+  const std::string ordner = start + "/Ordner";
+  LegeVerzeichnisAn(ordner);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = ordner + "/Datei " + std::to_string(i);
+    if (i % 10 == 0) {
+      SchreibeDatei(name + ".HTM", "<A HREF=\"Datei " + std::to_string(i + 1) + ".TXT\">" +
+                                       std::string(20000, 'x'));
+    } else {
+      SchreibeDatei(name + ".TXT", std::to_string(i));
+    }
+  }
+}
+
 void BaueBaum(const std::string& wurzel, unsigned seed, const Baumform& form) {
   std::mt19937 zufall(seed);
   struct Ordner {

@@ -31,6 +31,12 @@ struct Baumform {
 /// are symbolic links. The same seed gives the same tree.
 void BaueBaum(const std::string& wurzel, unsigned seed, const Baumform& form = {});
 
+/// The directory "Ordner" in the existing directory `start`, with 3000
+/// entries "Datei N", every tenth a page of 20 kB ("Datei N.HTM", linking to
+/// "Datei N+1.TXT") and the rest small files ("Datei N.TXT"): a run over it
+/// is long enough to be stopped in its middle.
+void BaueGrossenOrdner(const std::string& start);
+
 /// Every entry below `wurzel`: relative path -> kind, permission bits, and
 /// for files their content (as a hash) and modification time, for links
 /// their target. Directory times are left out: renames inside change them.
