@@ -19,6 +19,7 @@
 #include "lauf/Journal.h"
 #include "lauf/Journalleser.h"
 #include "lauf/Konvertierlauf.h"
+#include "lauf/Leerverweise.h"
 #include "lauf/Rueckgaengig.h"
 #include "lauf/Startsperre.h"
 #include "lauf/Startverzeichnis.h"
@@ -147,6 +148,16 @@ void ZeigeLaufausgang(const Argumente& a, const Laufausgang& ausgang, int exitco
   ZeigeAbbruch(ausgang, u.fehler);
   if (!a.json && ausgang.berichtstext) {
     u.aus << *ausgang.berichtstext << "\n";
+    // Only where something leads nowhere; --json always carries the count.
+    if (ausgang.leerverweise && ausgang.leerverweise->anzahl > 0) {
+      u.aus << Leerverweiszeile(*ausgang.leerverweise, a.probelauf) << "\n";
+      if (a.ausfuehrlich) {
+        for (const LeererVerweis& leer : ausgang.leerverweise->liste) {
+          u.aus << "    " << Verweiszeile(leer.verweis) << (leer.vorher ? " (schon vorher)" : "")
+                << "\n";
+        }
+      }
+    }
     if (a.probelauf) u.aus << "Probelauf: Auf der Platte wurde nichts verändert.\n";
   }
   ZeigeProbleme(u.fehler, ausgang.probleme, a.probelauf);
@@ -327,20 +338,13 @@ int PruefeVerweise(const Argumente& a, Umgebung& u) {
   }
   auto kaputt = [&](const KaputterVerweis& k) {
     if (a.json) {
-      nlohmann::json j{{"datei", PfadAlsJson(k.datei)},
-                       {"zeile", k.zeile},
-                       {"art", k.art},
-                       {"verweis", PfadAlsJson(k.verweis)},
-                       {"adresse", k.adresse},
-                       {"anker_fehlt", k.ankerFehlt}};
+      nlohmann::json j = VerweisAlsJson(k);
       if (a.ausfuehrlich) j["windows"] = k.windows;
       u.aus << (erster ? "\n    " : ",\n    ") << j.dump();
       erster = false;
       return;
     }
-    u.aus << Anzeigepfad(k.datei) << ":" << k.zeile << ": " << k.art << ": "
-          << Anzeigepfad(k.verweis);
-    if (k.ankerFehlt) u.aus << " (Anker fehlt)";
+    u.aus << Verweiszeile(k);
     if (a.ausfuehrlich) {
       u.aus << (k.windows ? " [unter Windows gefunden]" : " [auch unter Windows nicht gefunden]");
     }

@@ -1,5 +1,6 @@
 #include "lauf/Verweispruefung.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <list>
 #include <unordered_map>
@@ -98,6 +99,7 @@ struct Ziel {
   bool kaputt = false;             ///< can never name an entry (an escaped "/", a NUL)
   bool verzeichnis = false;        ///< written with a final "/"
   std::vector<std::string> teile;  ///< names from the root, as bytes
+  std::size_t geerbt = 0;          ///< leading teile from `ordner`, not from the reference
   std::string anker;               ///< the fragment, decoded; empty when none
   std::string adresse;
 };
@@ -129,6 +131,7 @@ Ziel LoeseAuf(std::string wert, const std::vector<std::string>& ordner) {
     return ziel;
   }
   if (pfad.front() != '/') ziel.teile = ordner;
+  ziel.geerbt = ziel.teile.size();
   std::size_t anfang = 0;
   bool letzterLeer = false;
   while (anfang <= pfad.size()) {
@@ -141,6 +144,7 @@ Ziel LoeseAuf(std::string wert, const std::vector<std::string>& ordner) {
       letzterLeer = letzter;
     } else if (IstPunktPunkt(teil)) {
       if (!ziel.teile.empty()) ziel.teile.pop_back();
+      ziel.geerbt = std::min(ziel.geerbt, ziel.teile.size());
       letzterLeer = letzter;
     } else if (teil.empty()) {
       letzterLeer = letzter;
@@ -384,6 +388,8 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
     k.art = Artname(v);
     k.verweis = std::string(text.substr(v.bereich.anfang, v.bereich.laenge));
     k.adresse = ziel.adresse;
+    k.teile = ziel.teile;
+    k.geerbt = ziel.geerbt;
 
     if (ziel.nurAnker) {
       // "#" alone and "#top" need no id; in a stylesheet a bare fragment

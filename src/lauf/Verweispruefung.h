@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dateisystem/Dateisystem.h"
 #include "lauf/Problemliste.h"
@@ -18,15 +19,18 @@ namespace linkfeger {
 /// One reference that names no file or directory, or whose fragment names no
 /// id or name in its target page.
 struct KaputterVerweis {
-  std::string datei;        ///< the page or stylesheet, a host path below the root
-  std::size_t zeile = 0;    ///< from 1
-  std::string art;          ///< the attribute ("src", "href", …) or "css-url", "css-import",
-                            ///< "srcset", "meta-refresh", "skript"
-  std::string verweis;      ///< the bytes as written in the file
-  std::string adresse;      ///< the path a browser requests, %-escaped, from "/" (the root)
-  bool ankerFehlt = false;  ///< the target exists; its fragment does not
-  bool windows = false;     ///< resolves when letter case is disregarded (it worked on
-                            ///< Windows); only computed when asked for
+  std::string datei;      ///< the page or stylesheet, a host path below the root
+  std::size_t zeile = 0;  ///< from 1
+  std::string art;        ///< the attribute ("src", "href", …) or "css-url", "css-import",
+                          ///< "srcset", "meta-refresh", "skript"
+  std::string verweis;    ///< the bytes as written in the file
+  std::string adresse;    ///< the path a browser requests, %-escaped, from "/" (the root)
+  std::vector<std::string> teile;  ///< that path's names from the root, as bytes
+  std::size_t geerbt = 0;          ///< leading teile that the file's directory (or its <base href>)
+                                   ///< gives, not the reference
+  bool ankerFehlt = false;         ///< the target exists; its fragment does not
+  bool windows = false;            ///< resolves when letter case is disregarded (it worked on
+                                   ///< Windows); only computed when asked for
 };
 
 struct Pruefzahlen {
