@@ -1,5 +1,6 @@
 #include "engine/Seitenzerlegung.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "engine/Tagbearbeitung.h"
@@ -178,7 +179,21 @@ void Seitenzerleger::Lies(const char* daten, std::size_t anzahl, Seitenempfaenge
 const char* Seitenzerleger::LiesKommentar(const char* pos, const char* ende,
                                           Seitenempfaenger& empfaenger) {
   const char* text = pos;  // start of the text not yet handed on
+  auto merke = [&](char c) {
+    letzte_[0] = letzte_[1];
+    letzte_[1] = letzte_[2];
+    letzte_[2] = c;
+  };
   for (; pos < ende; ++pos) {
+    if (kommentarteil_ == Kommentarteil::Ungehalten) {
+      // Only a ">" can end it, and only the three bytes before it tell.
+      const char* gt = FindeZeichen(pos, ende, '>');
+      const auto n = static_cast<std::size_t>(gt - pos);
+      for (std::size_t i = n > 3 ? n - 3 : 0; i < n; ++i) merke(pos[i]);
+      koerper_ = std::min<std::size_t>(3, koerper_ + n);
+      pos = gt;
+      if (pos == ende) break;
+    }
     const char c = *pos;
     if (kommentarteil_ == Kommentarteil::Anweisung && gehalten_.size() == kGroessterTag) {
       GibGehaltenAus(empfaenger);
@@ -194,9 +209,7 @@ const char* Seitenzerleger::LiesKommentar(const char* pos, const char* ende,
          (koerper_ >= 2 && letzte_[1] == '-' && letzte_[2] == '-') ||
          (koerper_ >= 3 && letzte_[0] == '-' && letzte_[1] == '-' && letzte_[2] == '!'));
     if (koerper_ < 3) ++koerper_;
-    letzte_[0] = letzte_[1];
-    letzte_[1] = letzte_[2];
-    letzte_[2] = c;
+    merke(c);
     if (zu) {
       if (kommentarteil_ == Kommentarteil::Anweisung) {
         empfaenger.Tag(gehalten_);

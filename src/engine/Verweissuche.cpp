@@ -175,6 +175,21 @@ bool SchneideEntityQuotes(std::string_view text, std::size_t& anfang, std::size_
   return false;
 }
 
+// From `pos` to just after the next ")" that no backslash escapes, as CSS
+// consumes the remnants of a bad url (CSS Syntax Level 3, 4.3.14): a
+// backslash that a line end does not follow takes the next byte with it, so
+// "\)" ends nothing. The end of the text when no such ")" comes.
+std::size_t NachSchliessenderKlammer(std::string_view t, std::size_t pos) {
+  while (pos < t.size() && t[pos] != ')') {
+    if (t[pos] == '\\' && pos + 1 < t.size() && t[pos + 1] != '\n' && t[pos + 1] != '\r' &&
+        t[pos + 1] != '\f') {
+      ++pos;
+    }
+    ++pos;
+  }
+  return pos < t.size() ? pos + 1 : pos;
+}
+
 // url( at `pos` (just after the "("): reports the reference and returns
 // the position after the closing ")".
 std::size_t LiesUrl(Suche& suche, std::size_t pos) {
@@ -223,8 +238,9 @@ std::size_t LiesUrl(Suche& suche, std::size_t pos) {
     if (laenge > 0 && !schlecht) suche.Melde(Verweisart::CssUrl, anfang, laenge, anfuehrung);
     pos = bis;
   }
-  while (pos < t.size() && t[pos] != ')') ++pos;
-  return pos < t.size() ? pos + 1 : pos;
+  // What stands between the url and its ")" (blanks, or the rest of a bad
+  // url) goes with it, escapes and all.
+  return NachSchliessenderKlammer(t, pos);
 }
 
 // The files a server-side directive names: "file" and "virtual" of

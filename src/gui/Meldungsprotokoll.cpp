@@ -53,6 +53,9 @@ bool ProtokolliereMeldungen(const QString& datei, const TForm1& fenster) {
       liste.append(verzeichnisse.item(zeile)->text());
     }
     const int ausgewaehlt = verzeichnisse.AusgewaehlterIndex();
+    // The box is not on the screen yet; its native window exists from here on,
+    // and the box shows in it.
+    const QString fensterkennung = QString::number(box.winId());
     const QJsonObject eintrag{
         {QStringLiteral("titel"), box.windowTitle()},
         {QStringLiteral("symbol"), Symbolname(box.icon())},
@@ -60,7 +63,8 @@ bool ProtokolliereMeldungen(const QString& datei, const TForm1& fenster) {
         {QStringLiteral("details"), box.detailedText()},
         {QStringLiteral("liste"), liste},
         {QStringLiteral("auswahl"),
-         ausgewaehlt < 0 ? QString() : verzeichnisse.item(ausgewaehlt)->text()}};
+         ausgewaehlt < 0 ? QString() : verzeichnisse.item(ausgewaehlt)->text()},
+        {QStringLiteral("fenster"), fensterkennung}};
     const QByteArray zeile = QJsonDocument(eintrag).toJson(QJsonDocument::Compact) + '\n';
     // One write per line with O_APPEND: a reader never sees half a line.
     [[maybe_unused]] const ssize_t geschrieben = ::write(*ziel, zeile.constData(), zeile.size());

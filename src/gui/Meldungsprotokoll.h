@@ -11,7 +11,9 @@ class TForm1;
 /// JSON object a line, while the box is open: {"titel", "symbol" ("keins",
 /// "information", "warnung", "fehler", "frage"), "text", "details", and the
 /// directory list of `fenster` at that moment as "liste" (the entries' texts)
-/// and "auswahl" (the selected entry's text, "" for none)}. The file is
+/// and "auswahl" (the selected entry's text, "" for none), and the box's own
+/// native window as "fenster" (its X11 window id under xcb, a decimal
+/// string), so that a test can wait for that very window}. The file is
 /// created with mode 0600 when it is missing and is never opened through a
 /// symbolic link. Returns false, and records nothing, when it cannot be
 /// opened. `fenster` must outlive the record.

@@ -33,4 +33,20 @@ int RufeCliAuf(const std::vector<std::string>& argumente, std::string* aus = nul
 pid_t StarteCli(const std::vector<std::string>& argumente,
                 const std::string& arbeitsverzeichnis = "");
 
+/// Runs linkfeger-cli with `argumente` to its end and returns how many
+/// changes it made to the disk, counted as StarteCliAngehalten counts them;
+/// -1 when it died of a signal.
+long ZaehleAenderungen(const std::vector<std::string>& argumente);
+
+/// Starts linkfeger-cli with a library loaded that stops it with SIGSTOP
+/// right before its `aenderung`-th change to the disk (counted from 1:
+/// creating, writing, renaming, linking or deleting), and waits until it has
+/// stopped there. Standard output and standard error go to the file
+/// `ausgabe` (empty: /dev/null). Returns the child, which the caller
+/// continues with SIGCONT and reaps; on failure (the child ended first, or
+/// did not stop within the deadline) records a test failure, kills the
+/// child and returns -1.
+pid_t StarteCliAngehalten(const std::vector<std::string>& argumente, long aenderung,
+                          const std::string& ausgabe = "");
+
 }  // namespace linkfeger::test

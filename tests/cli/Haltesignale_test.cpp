@@ -3,22 +3,19 @@
 // the exit code names the signal and the journal records the stop.
 #include "lauf/Haltesignale.h"
 
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <sstream>
-#include <thread>
 
 #include "cli/Aufruf.h"
 #include "cli/Kommandozeile.h"
-#include "support/Testbaum.h"
 #include "dateisystem/PosixDateisystem.h"
 #include "support/FehlerDateisystem.h"
+#include "support/Testbaum.h"
 
 namespace linkfeger::test {
 namespace {
@@ -153,25 +150,15 @@ TEST(HaltesignaleProzess, EchtesSignalVonAussen) {
         SchreibeDatei(name + ".TXT", std::to_string(i));
       }
     }
+    // Stopped before its 200th change, with "Ordner", the only entry of the
+    // start directory, renamed and most of its 3000 entries still before it,
+    // the run gets the signal; it acts on it once it goes on.
     const std::string fehlerdatei = tmp / "fehler.txt";
-    const pid_t kind = fork();
-    ASSERT_GE(kind, 0);
-    if (kind == 0) {
-      const int aus = open(fehlerdatei.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(aus, STDERR_FILENO);
-      dup2(aus, STDOUT_FILENO);
-      execl(CliProgramm(), CliProgramm(), "-q", web.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    // Only "Ordner" stands in the start directory: once it is renamed, the
-    // run is under way with 3000 entries before it.
+    const pid_t kind = StarteCliAngehalten({"-q", web}, 200, fehlerdatei);
+    ASSERT_GT(kind, 0);
     int status = 0;
-    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (Art(web + "/ordner") == '-' && std::chrono::steady_clock::now() < frist) {
-      ASSERT_EQ(waitpid(kind, &status, WNOHANG), 0) << "der Lauf endete zu früh";
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
     ASSERT_EQ(kill(kind, f.signal), 0);
+    ASSERT_EQ(kill(kind, SIGCONT), 0);
     ASSERT_EQ(kill(kind, f.signal), 0) << "ein zweites Mal, während er hält";
     ASSERT_EQ(waitpid(kind, &status, 0), kind);
     ASSERT_TRUE(WIFEXITED(status)) << "vom Signal beendet statt angehalten";

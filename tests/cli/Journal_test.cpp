@@ -11,13 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "cli/Aufruf.h"
 #include "cli/Kommandozeile.h"
@@ -514,18 +512,26 @@ std::size_t Zeilen(const std::string& pfad) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-// The built program, killed with SIGKILL once its journal has grown past
-// different sizes, from right at the start to near the end; each time an
-// undo brings the tree back.
+// The built program, killed with SIGKILL at different points of its run,
+// from its first change to near its last; each time an undo brings the tree
+// back.
 TEST(JournalAbbruch, UndoNachSigkillAnVielenStellen) {
   Baumform form;
   form.eintraege = 2500;
   form.tiefe = 4;
   form.arbeitsnamen = false;
-  int mittendrin = 0;
-  for (const long grenze : {0L, 300L, 1000L, 4000L, 15000L, 40000L, 100000L, 250000L, 500000L,
-                            900000L, 1500000L, 2500000L}) {
-    SCOPED_TRACE(grenze);
+  long gesamt = 0;
+  {
+    TemporaeresVerzeichnis ort;
+    LegeVerzeichnisAn(ort / "Web");
+    BaueBaum(ort / "Web", 5, form);
+    gesamt = ZaehleAenderungen({"-q", "--journal", ort / "j.jsonl", ort / "Web"});
+  }
+  ASSERT_GT(gesamt, 1000) << "Änderungen eines ganzen Laufs";
+  for (const double anteil :
+       {0.0, 0.0002, 0.001, 0.004, 0.015, 0.04, 0.1, 0.25, 0.5, 0.75, 0.9, 0.99}) {
+    const long aenderung = 1 + static_cast<long>(anteil * static_cast<double>(gesamt - 1));
+    SCOPED_TRACE(aenderung);
     TemporaeresVerzeichnis ort;
     const std::string start = ort / "Web";
     const std::string journal = ort / "j.jsonl";
@@ -533,32 +539,19 @@ TEST(JournalAbbruch, UndoNachSigkillAnVielenStellen) {
     BaueBaum(start, 5, form);
     const auto vorher = Abbild(start);
 
-    const pid_t kind = StarteCli({"-q", "--journal", journal, start});
-    const auto bis = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // Stopped right before that change, then killed there.
+    const pid_t kind = StarteCliAngehalten({"-q", "--journal", journal, start}, aenderung);
+    ASSERT_GT(kind, 0);
     int status = 0;
-    bool fertig = false;
-    for (;;) {
-      if (waitpid(kind, &status, WNOHANG) == kind) {
-        fertig = true;
-        break;
-      }
-      struct stat st;
-      if (stat(journal.c_str(), &st) == 0 && st.st_size >= grenze) break;
-      if (std::chrono::steady_clock::now() > bis) break;
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
-    if (!fertig) {
-      kill(kind, SIGKILL);
-      waitpid(kind, &status, 0);
-      if (WIFSIGNALED(status)) ++mittendrin;
-    }
+    kill(kind, SIGKILL);
+    waitpid(kind, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
     if (Zeilen(journal) == 0) continue;  // killed before its first line
     const Ergebnis undo = Rufe({"--undo", journal});
     EXPECT_EQ(undo.code, kFertig) << undo.fehler;
     const auto nachher = Abbild(start);
     EXPECT_EQ(nachher, vorher) << Unterschiede(vorher, nachher);
   }
-  EXPECT_GE(mittendrin, 6) << "zu wenige Läufe wurden mittendrin getötet";
 }
 
 // A journal that cannot be written any further stops the run at once, and

@@ -7,9 +7,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <chrono>
-#include <thread>
-
 #include "cli/Aufruf.h"
 #include "cli/Kommandozeile.h"
 #include "support/Testbaum.h"
@@ -133,17 +130,12 @@ TEST_F(StartsperreTest, ZweiterProzessWaehrendDesErstenLaufs) {
       SchreibeDatei(name + ".TXT", std::to_string(i));
     }
   }
-  const pid_t erster = StarteCli({"-q", web});
+  // Stopped before its 200th change: "Ordner", the only entry of the start
+  // directory, is renamed, and the run holds its lock with most of the 3000
+  // entries still before it.
+  const pid_t erster = StarteCliAngehalten({"-q", web}, 200);
   ASSERT_GT(erster, 0);
-  // Only "Ordner" stands in the start directory: once it is renamed, the
-  // first run holds the lock and has 3000 entries before it.
   int status = 0;
-  const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (Art(web + "/ordner") == '-' && std::chrono::steady_clock::now() < frist) {
-    ASSERT_EQ(waitpid(erster, &status, WNOHANG), 0) << "der erste Lauf endete zu früh";
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  ASSERT_EQ(kill(erster, SIGSTOP), 0);
   const auto mitten = Abbild(web);
 
   for (const std::vector<std::string>& argumente :

@@ -150,5 +150,40 @@ TEST(Website, AlleVerweiseAufDerPlatte) {
   EXPECT_EQ(aus, kBericht00);
 }
 
+// A script and a page with server-side directives are rewritten like the
+// other pages: a backup beside each, each in the journal, and --undo brings
+// both back byte for byte.
+TEST(Website, SkriptUndSsiSeiteImJournalUndZurueck) {
+  TemporaeresVerzeichnis tmp;
+  const std::string web = tmp / "web";
+  LegeVerzeichnisAn(web);
+  LegeVerzeichnisAn(web + "/Contact_Us_files");
+  SchreibeDatei(web + "/Contact_Us_files/Stroke_1.PNG", "png");
+  const std::string skript = "var m = [{url:'Contact_Us_files/Stroke_1.PNG'}];\r\n";
+  const std::string seite =
+      "<!--#include virtual=\"Contact_Us_files/Stroke_1.PNG\" -->\r\n"
+      "<SCRIPT SRC=\"Contact_Us_files/Menu.JS\"></SCRIPT>\r\n";
+  SchreibeDatei(web + "/Contact_Us_files/Menu.JS", skript);
+  SchreibeDatei(web + "/Aktuelles.SHTML", seite);
+  const std::string journal = tmp / "lauf.jsonl";
+
+  std::string aus, fehler;
+  ASSERT_EQ(RufeCliAuf({"-q", "-a", "--journal", journal, web}, &aus, &fehler), 0) << fehler;
+  EXPECT_EQ(aus,
+            "Konvertierung beendet. 4 Dateien wurden umbenannt und 3 Links wurden angepasst.\n");
+  EXPECT_EQ(LiesDatei(web + "/contact_us_files/menu.js"),
+            "var m = [{url:'contact_us_files/stroke_1.png'}];\r\n");
+  EXPECT_EQ(LiesDatei(web + "/contact_us_files/menu.js.lfg.bak"), skript);
+  EXPECT_EQ(LiesDatei(web + "/aktuelles.shtml"),
+            "<!--#include virtual=\"contact_us_files/stroke_1.png\" -->\r\n"
+            "<script src=\"contact_us_files/menu.js\"></SCRIPT>\r\n");
+  EXPECT_EQ(LiesDatei(web + "/aktuelles.shtml.lfg.bak"), seite);
+
+  ASSERT_EQ(RufeCliAuf({"-q", "--undo", journal}, &aus, &fehler), 0) << fehler;
+  EXPECT_EQ(LiesDatei(web + "/Contact_Us_files/Menu.JS"), skript);
+  EXPECT_EQ(LiesDatei(web + "/Aktuelles.SHTML"), seite);
+  EXPECT_FALSE(fs::exists(web + "/contact_us_files"));
+}
+
 }  // namespace
 }  // namespace linkfeger::test

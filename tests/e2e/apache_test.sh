@@ -6,6 +6,9 @@
 #
 #   apache_test.sh LINKFEGER_CLI BAUM_PY
 #
+# The wait for the server has a deadline, stretched by LINKFEGER_ZEITFAKTOR
+# (default 1).
+#
 # Exit 77 (skipped) when apache2 is not installed.
 set -euo pipefail
 cli=$1
@@ -19,12 +22,17 @@ if [ ! -x "$apache" ]; then
   exit 77
 fi
 
+faktor=${LINKFEGER_ZEITFAKTOR:-1}
+[[ $faktor =~ ^[0-9]+([.][0-9]+)?$ ]] && [[ $faktor =~ [1-9] ]] || faktor=1
+# Tenths of a second in SEKUNDEN times the factor.
+zehntel() { awk -v s="$1" -v f="$faktor" 'BEGIN { printf "%.0f", s * f * 10 }'; }
+
 arbeit=$(mktemp -d)
 apache_pid=
 aufraeumen() {
   if [ -n "$apache_pid" ] && kill -0 "$apache_pid" 2>/dev/null; then
     kill -TERM "$apache_pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$apache_pid" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq "$(zehntel 10)"); do kill -0 "$apache_pid" 2>/dev/null || break; sleep 0.1; done
     kill -KILL "$apache_pid" 2>/dev/null || true
   fi
   rm -rf "$arbeit"
@@ -85,7 +93,7 @@ DocumentRoot "$site"
 KONF
   "$apache" -f "$laufzeit/httpd.conf" -DFOREGROUND &
   apache_pid=$!
-  for _ in $(seq 100); do
+  for _ in $(seq "$(zehntel 30)"); do
     kill -0 "$apache_pid" 2>/dev/null || return 1
     if curl -s -o /dev/null "http://127.0.0.1:$port/" && [ -s "$laufzeit/access.log" ]; then
       return 0

@@ -10,8 +10,9 @@ Windows gebaute Site (windows_site.py) wird umgewandelt und ausgeliefert.
       unter Windows ging, antwortet 200, für wget wie für Chromium
 
 Apache läuft nur auf 127.0.0.1, auf einem freien hohen Port, und wird vom
-Test gestartet und beendet. Rückgabe 77 (übersprungen), wenn apache2, wget
-oder chromium fehlen.
+Test gestartet und beendet. Jedes Warten hat eine Frist, die
+LINKFEGER_ZEITFAKTOR (Vorgabe 1) streckt. Rückgabe 77 (übersprungen), wenn
+apache2, wget oder chromium fehlen.
 """
 
 import html.parser
@@ -19,6 +20,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -45,6 +47,15 @@ NICHT_ANGEFRAGT = ("skript", "action", "formaction", "longdesc", "cite", "value"
                    "archive", "dynsrc", "manifest", "ping", "ssi")
 MODULE = "/usr/lib/apache2/modules"
 FEHLER = []
+
+
+def frist(sekunden):
+    """Seconds to wait at most, stretched by LINKFEGER_ZEITFAKTOR."""
+    try:
+        faktor = float(os.environ.get("LINKFEGER_ZEITFAKTOR", "1"))
+    except ValueError:
+        faktor = 1.0
+    return sekunden * (faktor if faktor > 0 else 1.0)
 
 
 def fehler(text):
@@ -127,11 +138,12 @@ DocumentRoot "{self.wurzel}"
             self.leere_log()
             self.prozess = subprocess.Popen([APACHE, "-f", os.path.join(self.arbeit, "httpd.conf"),
                                              "-DFOREGROUND"])
-            for _ in range(100):
+            ende = time.monotonic() + frist(30)
+            while time.monotonic() < ende:
                 if self.prozess.poll() is not None:
                     break
                 try:
-                    urllib.request.urlopen(self.url("/favicon.ico"), timeout=2).read()
+                    urllib.request.urlopen(self.url("/favicon.ico"), timeout=frist(5)).read()
                     if os.path.getsize(self.log_pfad()) > 0:
                         self.leere_log()
                         return
@@ -144,11 +156,14 @@ DocumentRoot "{self.wurzel}"
         raise RuntimeError("apache2 ist nicht angelaufen")
 
     def halte(self):
+        """Stops the server once the requests under way are answered and
+        logged (graceful-stop); only then is the access log complete."""
         if self.prozess and self.prozess.poll() is None:
-            self.prozess.terminate()
+            self.prozess.send_signal(signal.SIGWINCH)
             try:
-                self.prozess.wait(10)
+                self.prozess.wait(frist(60))
             except subprocess.TimeoutExpired:
+                fehler("apache2 hielt nach SIGWINCH nicht an (Frist abgelaufen)")
                 self.prozess.kill()
                 self.prozess.wait()
         self.prozess = None
@@ -166,8 +181,8 @@ DocumentRoot "{self.wurzel}"
             f.truncate(0)
 
     def anfragen(self):
-        """[(status, path as decoded bytes)] of the access log so far."""
-        time.sleep(0.3)
+        """[(status, path as decoded bytes)] of the access log, which is
+        complete once the server has stopped (halte)."""
         ergebnis = []
         with open(self.log_pfad(), "rb") as f:
             for zeile in f:
@@ -202,7 +217,7 @@ def crawle(apache, wurzel):
     subprocess.run(["wget", "--spider", "-r", "-l", "inf", "-nv", "-e", "robots=off",
                     "--no-host-directories", "-P", os.path.join(apache.arbeit, "wget"),
                     "-i", liste], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                   timeout=300, check=False)
+                   timeout=frist(300), check=False)
 
 
 def browse(apache, wurzel):
@@ -218,7 +233,7 @@ def browse(apache, wurzel):
         umgebung = dict(os.environ, HOME=profil)
         try:
             subprocess.run(befehl + [apache.url(adresse(s))], stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=90, check=False, env=umgebung)
+                           stderr=subprocess.DEVNULL, timeout=frist(90), check=False, env=umgebung)
         except subprocess.TimeoutExpired:
             fehler("chromium hängt bei " + adresse(s))
         shutil.rmtree(profil, ignore_errors=True)
@@ -288,7 +303,7 @@ def vergleiche_seiten(vorher, nachher, paare, links_umgeschrieben):
 
 
 def lauf(cli, *argumente, erwartet=None):
-    p = subprocess.run([cli, *argumente], capture_output=True, timeout=300)
+    p = subprocess.run([cli, *argumente], capture_output=True, timeout=frist(300))
     if erwartet is not None and p.returncode not in erwartet:
         fehler(f"linkfeger-cli {' '.join(map(str, argumente))}: Rückgabe {p.returncode}\n"
                + p.stderr.decode(errors="replace"))
@@ -341,7 +356,7 @@ def alte_namen(journal):
 
 def anfrage(apache, pfad_bytes_escaped):
     """(status, Location) of one GET, without following redirects."""
-    verbindung = __import__("http.client").client.HTTPConnection("127.0.0.1", apache.port, timeout=10)
+    verbindung = __import__("http.client").client.HTTPConnection("127.0.0.1", apache.port, timeout=frist(30))
     verbindung.request("GET", pfad_bytes_escaped)
     antwort = verbindung.getresponse()
     antwort.read()
@@ -445,9 +460,9 @@ def klassisch(cli, arbeit):
     try:
         crawle(apache, site)
         browse(apache, site)
-        gescheitert = fehlschlaege(apache)
     finally:
         apache.halte()
+    gescheitert = fehlschlaege(apache)
 
     p = lauf(cli, "--pruefe", site, "--json", erwartet=(3,))
     bericht = json.loads(p.stdout)
@@ -528,7 +543,7 @@ def pruefe_anweisungen(apache, wurzel):
     for s in seiten(wurzel):
         if not s.lower().endswith((".shtml", ".shtm", ".stm")):
             continue
-        antwort = urllib.request.urlopen(apache.url(adresse(s)), timeout=10).read()
+        antwort = urllib.request.urlopen(apache.url(adresse(s)), timeout=frist(10)).read()
         geprueft += 1
         if SSI_FEHLER in antwort or b"<!--#" in antwort:
             fehler(f"{adresse(s)}: eine Server-Anweisung scheitert")
@@ -555,13 +570,22 @@ def alle(cli, arbeit):
     apache.starte()
     try:
         crawle(apache, site)
-        anfragen_crawl = len(apache.anfragen())
+    finally:
+        apache.halte()
+    anfragen = apache.anfragen()
+    anfragen_crawl = len(anfragen)
+    apache.starte()
+    try:
         browse(apache, site)
-        anfragen = apache.anfragen()
-        gescheitert = {pfad for status, pfad in anfragen if status >= 400}
+    finally:
+        apache.halte()
+    anfragen += apache.anfragen()
+    apache.starte()
+    try:
         pruefe_anweisungen(apache, site)
     finally:
         apache.halte()
+    gescheitert = {pfad for status, pfad in anfragen if status >= 400}
     erwartet = {p.encode() for p in windows_site.KAPUTT_NACHHER}
     print(f"ohne Option: {anfragen_crawl} Anfragen von wget, {len(anfragen) - anfragen_crawl} von "
           f"Chromium, gescheitert: {sorted(gescheitert)}")

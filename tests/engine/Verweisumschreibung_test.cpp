@@ -70,6 +70,32 @@ TEST(Verweisumschreibung, SchlechteUrlZweimalUmgeschriebenBleibt) {
   }
 }
 
+// What follows a bad url up to its ")" is consumed as CSS consumes the
+// remnants of a bad url: an escaped ")" ends nothing, so what comes after
+// it, quotes and url( included, still belongs to the bad url. The same holds
+// after the string of a quoted url. Were the escape not seen, the run would
+// find a url( inside the remnants, rewrite it, and a second run would read
+// the rewritten text differently again.
+TEST(Verweisumschreibung, RestEinerSchlechtenUrlMitEscapes) {
+  const Fall faelle[] = {
+      {"url(t\t\\)url('\\)url('}l')", "url(t\t\\)url('\\)url('}l')"},
+      {"p{b:url(Bild 1\\)url(\"\\)Neu.GIF\")}", "p{b:url(Bild 1\\)url(\"\\)Neu.GIF\")}"},
+      {"p{b:url(x \\)url('\\)url('A B.gif')}", "p{b:url(x \\)url('\\)url('A B.gif')}"},
+      {"p{b:url(a\\\nb\\)url('\\)url('C.GIF')}", "p{b:url(a\\\nb\\)url('\\)url('C.GIF')}"},
+      {"p{b:url(a\"b\\)url('\\)url('C.GIF')}", "p{b:url(a\"b\\)url('\\)url('C.GIF')}"},
+      {"p{b:url('A.GIF' \\)url('\\)url('C.GIF')}", "p{b:url('a.gif' \\)url('\\)url('C.GIF')}"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.eingabe);
+    std::int32_t links = 0;
+    const std::string einmal = Schreibe(f.eingabe, links);
+    EXPECT_EQ(einmal, f.einmal);
+    std::int32_t nochmal = 0;
+    EXPECT_EQ(Schreibe(einmal, nochmal), einmal);
+    EXPECT_EQ(nochmal, 0);
+  }
+}
+
 // Every reference of a tag is read as UTF-8 or as Windows-1252 by its own
 // bytes, as the walk reads the name it stands for. Read by those of the whole
 // tag, a Windows-1252 byte in one reference made a UTF-8 neighbour be read as

@@ -4,6 +4,10 @@
 // LINKFEGER_ABBRUCH_VOR (counted from 1). With LINKFEGER_ABBRUCH_ZAEHLER set
 // to a file name, the number of calls made is written there at exit. So a
 // test can stop a run at each of its changes in turn, without timing.
+// LINKFEGER_ANHALTEN_VOR stops the program with SIGSTOP instead, once, right
+// before the call so numbered: a test that sees it stopped (waitpid with
+// WUNTRACED) knows the run is in the middle of its work, holding its lock,
+// until it sends SIGCONT.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -20,17 +24,17 @@ namespace {
 
 std::atomic<long> aufrufe{0};
 
-long Grenze() {
-  static const long grenze = [] {
-    const char* wert = getenv("LINKFEGER_ABBRUCH_VOR");
-    return wert ? atol(wert) : 0L;
-  }();
-  return grenze;
+long Zahl(const char* variable) {
+  const char* wert = getenv(variable);
+  return wert ? atol(wert) : 0L;
 }
 
 void Zaehle() {
+  static const long abbruch = Zahl("LINKFEGER_ABBRUCH_VOR");
+  static const long halt = Zahl("LINKFEGER_ANHALTEN_VOR");
   const long nummer = ++aufrufe;
-  if (nummer == Grenze()) syscall(SYS_kill, getpid(), SIGKILL);
+  if (nummer == abbruch) syscall(SYS_kill, getpid(), SIGKILL);
+  if (nummer == halt) syscall(SYS_kill, getpid(), SIGSTOP);
 }
 
 template <typename F>
