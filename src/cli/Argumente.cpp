@@ -1,15 +1,16 @@
 #include "cli/Argumente.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <string_view>
 
 namespace linkfeger {
 
 const char* Hilfetext() {
   return R"(Aufruf: linkfeger-cli [OPTIONEN] [--] STARTVERZEICHNIS...
-        linkfeger-cli --undo JOURNAL [-n] [-v] [--json]
-        linkfeger-cli --pruefe VERZEICHNIS [-v] [--json]
-        linkfeger-cli --umleitungen DATEI [--basis /PFAD/] --aus-journal JOURNAL
+        linkfeger-cli --pruefe [-v] [--json] VERZEICHNIS...
+        linkfeger-cli --undo JOURNAL [-n] [-v] [--json] [VERZEICHNIS]
+        linkfeger-cli --umleitungen DATEI [--basis /PFAD/] --aus-journal JOURNAL...
 
 Macht eine unter Windows gebaute Website fit für einen Apache-Server, der
 Groß- und Kleinschreibung unterscheidet: Jede Datei und jedes Verzeichnis
@@ -21,9 +22,10 @@ in style-Attributen, <style> und .css-Dateien, Pfade in Skripten; %XX wird
 dekodiert. Der alte Inhalt einer angepassten Datei bleibt als DATEI.lfg.bak
 daneben; steht dort schon die Sicherung eines früheren Laufs, bleibt sie,
 und die neue heißt DATEI.lfg.bak.1 (.2 und so fort). Mehrere
-Startverzeichnisse werden nacheinander umgewandelt, jedes mit eigenem
-Bericht; nach -- ist jedes Argument ein Startverzeichnis, auch wenn es mit
-- beginnt.
+Startverzeichnisse werden nacheinander umgewandelt (mit --pruefe geprüft),
+jedes mit eigenem Bericht; Optionen und Verzeichnisse dürfen in beliebiger
+Reihenfolge stehen. Nach -- ist jedes Argument ein Verzeichnis, auch wenn es
+mit - beginnt.
 
 Optionen:
   -n, --dry-run        Probelauf: zeigt genau, was ein Lauf täte, und
@@ -45,12 +47,14 @@ Optionen:
                        trotzdem umbenannt
       --journal DATEI  schreibt jede Änderung in DATEI (JSON Lines), damit
                        --undo den Lauf zurücknehmen kann
-      --undo DATEI     nimmt den Lauf zurück, den das Journal DATEI festhält
+      --undo DATEI     nimmt den Lauf zurück, den das Journal DATEI festhält;
+                       steht der Baum inzwischen anderswo (mv web web2),
+                       nennt ein VERZEICHNIS dahinter seinen neuen Ort
       --json           gibt das Ergebnis als ein JSON-Dokument aus
-      --pruefe VERZEICHNIS
-                       verändert nichts; listet jeden lokalen Verweis der
-                       Seiten und .css-Dateien, der keine Datei und kein
-                       Verzeichnis nennt (mit -v: ob er unter Windows ging)
+      --pruefe         verändert nichts; listet für jedes VERZEICHNIS jeden
+                       lokalen Verweis der Seiten und .css-Dateien, der keine
+                       Datei und kein Verzeichnis nennt (mit -v: ob er unter
+                       Windows ging)
       --umleitungen DATEI
                        schreibt beim Umwandeln Apache-Regeln (für eine
                        .htaccess), die jede alte Adresse mit 301 auf die neue
@@ -59,14 +63,16 @@ Optionen:
                        (sonst /), für --umleitungen
       --aus-journal JOURNAL
                        mit --umleitungen: die Regeln aus dem Journal eines
-                       früheren Laufs, ohne etwas umzuwandeln
+                       früheren Laufs, ohne etwas umzuwandeln; mehrmals
+                       angegeben (ein abgebrochener Lauf und der, der ihn
+                       vollendete) alle, der Reihe nach, in eine DATEI
       --auch-hier      wandelt auch in /, im Heimatverzeichnis (oder darüber)
                        und in einem Systemverzeichnis um, was sonst
                        abgelehnt wird
   -h, --help           zeigt diese Hilfe
       --version        zeigt die Version
 
-Rückgabewerte (bei mehreren Startverzeichnissen der schlimmste; 1 vor 2 vor 3):
+Rückgabewerte (bei mehreren Verzeichnissen der schlimmste; 1 vor 2 vor 3):
   0  vollständig umgewandelt (mit --undo: vollständig zurückgenommen)
   1  ein E/A-Fehler hat den Lauf abgebrochen
   2  falscher Aufruf, oder das Startverzeichnis (das Journal) fehlt oder
@@ -81,7 +87,7 @@ Rückgabewerte (bei mehreren Startverzeichnissen der schlimmste; 1 vor 2 vor 3):
 Sicher arbeiten:
   linkfeger-cli -n -v web              erst ansehen, was geschähe
   linkfeger-cli --journal lauf.jsonl --umleitungen umleitungen.conf web
-  linkfeger-cli --pruefe web           dann prüfen, was ins Leere führt
+  linkfeger-cli --pruefe -v web        dann prüfen, was ins Leere führt
   linkfeger-cli --undo lauf.jsonl      bei Bedarf alles zurücknehmen
 
 Sicherungen aufräumen, wenn die Site gut ist (danach holt --undo die alten
@@ -93,6 +99,81 @@ Seiten nicht mehr zurück und lässt die umgewandelten stehen):
 const char* Kurzhilfe() {
   return "Aufruf: linkfeger-cli [OPTIONEN] [--] STARTVERZEICHNIS...\n"
          "Mehr mit: linkfeger-cli --help\n";
+}
+
+namespace {
+
+// Every long option, for the one a mistyped name was meant to be.
+constexpr std::string_view kLangeOptionen[] = {
+    "--help", "--version",       "--dry-run",   "--verbose",     "--quiet",
+    "--json", "--alle-verweise", "--auch-hier", "--pruefe",      "--journal",
+    "--undo", "--umleitungen",   "--basis",     "--aus-journal", "--nur-tag-links"};
+
+// Edits (insert, delete, replace, swap of neighbours) from `a` to `b`.
+std::size_t Abstand(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t ersetzt = d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, ersetzt});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// "unbekannte Option --dry-rn; gemeint: --dry-run?", or without the guess
+// when no long option is near enough to be the one meant.
+std::string UnbekannteOption(std::string_view option) {
+  std::string text = "unbekannte Option " + std::string(option);
+  if (!option.starts_with("--")) return text;
+  const std::string_view name = option.substr(0, option.find('='));
+  std::string_view naechste;
+  std::size_t bester = 3;
+  for (std::string_view bekannt : kLangeOptionen) {
+    const std::size_t abstand = Abstand(name, bekannt);
+    if (abstand < bester && abstand * 3 <= bekannt.size() - 2) {
+      bester = abstand;
+      naechste = bekannt;
+    }
+  }
+  if (!naechste.empty()) text += "; gemeint: " + std::string(naechste) + "?";
+  return text;
+}
+
+// The one value of an option that takes one; false with the German reason
+// when it was given more than once.
+bool EinWert(const char* name, const std::vector<std::string>& werte, std::string& wert,
+             std::string& fehler) {
+  if (werte.size() > 1) {
+    fehler = std::string("Die Option ") + name + " darf nur einmal stehen, nicht " +
+             std::to_string(werte.size()) + "-mal.";
+    return false;
+  }
+  if (!werte.empty()) wert = werte.front();
+  return true;
+}
+
+// The arguments before the first "--": only those are options.
+int Optionsende(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--") return i;
+  }
+  return argc;
+}
+
+}  // namespace
+
+bool WillJson(int argc, const char* const* argv) {
+  const int ende = Optionsende(argc, argv);
+  for (int i = 1; i < ende; ++i) {
+    if (std::string_view(argv[i]) == "--json") return true;
+  }
+  return false;
 }
 
 bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string& fehler) {
@@ -109,29 +190,25 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
   app.add_flag("-a,--alle-verweise", a.alleVerweise);
   app.add_flag("--nur-tag-links", a.nurTagLinks);
   app.add_flag("--auch-hier", a.auchHier);
-  auto* journal =
-      app.add_option("--journal", a.journal)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  auto* undo =
-      app.add_option("--undo", a.undo)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  auto* umleitungen = app.add_option("--umleitungen", a.umleitungen)
-                          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  auto* basis =
-      app.add_option("--basis", a.basis)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  auto* ausJournal = app.add_option("--aus-journal", a.ausJournal)
-                         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  auto* pruefe =
-      app.add_option("--pruefe", a.pruefe)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  auto* start = app.add_option("STARTVERZEICHNIS", a.startverzeichnisse);
-  // Everything after the first "--" is a start directory. CLI11 would keep
-  // the "--" among its extras, which are refused below, so it only sees
-  // what comes before.
-  int optionen = argc;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--") {
-      optionen = i;
-      break;
-    }
-  }
+  app.add_flag("--pruefe", a.pruefe);
+  // Each occurrence takes exactly one value, and all are kept: a repeated
+  // option is refused below instead of the last one silently winning.
+  std::vector<std::string> journal, undo, umleitungen, basis;
+  const auto wert = [&app](const char* name, std::vector<std::string>& werte) {
+    return app.add_option(name, werte)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  };
+  wert("--journal", journal);
+  wert("--undo", undo);
+  wert("--umleitungen", umleitungen);
+  wert("--basis", basis);
+  wert("--aus-journal", a.ausJournale);
+  auto* start = app.add_option("VERZEICHNIS", a.startverzeichnisse);
+  // Everything after the first "--" is a directory. CLI11 would keep the
+  // "--" among its extras, which are refused below, so it only sees what
+  // comes before.
+  const int optionen = Optionsende(argc, argv);
   try {
     app.parse(optionen, argv);
   } catch (const CLI::ParseError& e) {
@@ -146,16 +223,12 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
       fehler = "Die Option --basis braucht einen Pfad, etwa /verein/.";
       return false;
     }
-    if (text.find("--pruefe") != std::string::npos) {
-      fehler = "Die Option --pruefe braucht ein Verzeichnis.";
-      return false;
-    }
     fehler = "Ungültiger Aufruf (" + text + ").";
     return false;
   }
   for (const std::string& rest : app.remaining()) {
     if (rest.size() > 1 && rest.front() == '-') {
-      fehler = "Unbekannte Option: " + rest;
+      fehler = UnbekannteOption(rest);
     } else {
       fehler = "Zu viele Argumente: " + rest;
     }
@@ -163,27 +236,30 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
   }
   for (int i = optionen + 1; i < argc; ++i) a.startverzeichnisse.emplace_back(argv[i]);
   const bool hatStart = start->count() > 0 || optionen + 1 < argc;
-  a.hatJournal = journal->count() > 0;
-  a.hatUndo = undo->count() > 0;
-  a.hatUmleitungen = umleitungen->count() > 0;
-  a.hatBasis = basis->count() > 0;
-  a.hatAusJournal = ausJournal->count() > 0;
-  a.hatPruefe = pruefe->count() > 0;
+  if (!EinWert("--journal", journal, a.journal, fehler) ||
+      !EinWert("--undo", undo, a.undo, fehler) ||
+      !EinWert("--umleitungen", umleitungen, a.umleitungen, fehler) ||
+      !EinWert("--basis", basis, a.basis, fehler)) {
+    return false;
+  }
+  a.hatJournal = !journal.empty();
+  a.hatUndo = !undo.empty();
+  a.hatUmleitungen = !umleitungen.empty();
+  a.hatBasis = !basis.empty();
+  a.hatAusJournal = !a.ausJournale.empty();
   if (a.hilfe || a.version) return true;
   if (a.nurTagLinks && a.alleVerweise) {
     fehler = "-a (--alle-verweise) und --nur-tag-links widersprechen sich.";
     return false;
   }
-  if (a.hatPruefe) {
-    if (hatStart || a.hatUndo || a.hatJournal || a.hatUmleitungen || a.hatBasis ||
-        a.hatAusJournal || a.probelauf || a.nurTagLinks) {
-      fehler =
-          "--pruefe verändert nichts und nimmt nur -v, -q und --json dazu; das "
-          "Verzeichnis steht nach --pruefe.";
+  if (a.pruefe) {
+    if (a.hatUndo || a.hatJournal || a.hatUmleitungen || a.hatBasis || a.hatAusJournal ||
+        a.probelauf || a.nurTagLinks) {
+      fehler = "--pruefe verändert nichts und nimmt nur -v, -q und --json dazu.";
       return false;
     }
-    if (a.pruefe.empty()) {
-      fehler = "Die Option --pruefe braucht ein Verzeichnis.";
+    if (!hatStart) {
+      fehler = "--pruefe braucht ein Verzeichnis.";
       return false;
     }
     return true;
@@ -207,7 +283,7 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
       fehler =
           "--umleitungen mit --aus-journal liest nur das Journal; "
           "Startverzeichnis, --journal, --undo und --dry-run passen nicht dazu.";
-    } else if (a.ausJournal.empty()) {
+    } else if (std::find(a.ausJournale.begin(), a.ausJournale.end(), "") != a.ausJournale.end()) {
       fehler = "Die Option --aus-journal braucht einen Dateinamen.";
     } else {
       return true;
@@ -224,8 +300,10 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
         "--aus-journal); mit --undo und --dry-run passt es nicht.";
     return false;
   }
-  if (a.hatUndo && hatStart) {
-    fehler = "--undo nimmt kein Startverzeichnis; die Pfade stehen im Journal.";
+  if (a.hatUndo && a.startverzeichnisse.size() > 1) {
+    fehler =
+        "--undo nimmt höchstens ein Verzeichnis: wo der Baum jetzt steht; die übrigen Pfade "
+        "stehen im Journal.";
   } else if (a.hatUndo && a.hatJournal) {
     fehler = "--undo und --journal passen nicht zusammen.";
   } else if (a.probelauf && a.hatJournal) {

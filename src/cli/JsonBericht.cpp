@@ -105,6 +105,14 @@ nlohmann::json VerweisAlsJson(const KaputterVerweis& k) {
       {"verweis", PfadAlsJson(k.verweis)}, {"adresse", k.adresse}, {"anker_fehlt", k.ankerFehlt}};
 }
 
+nlohmann::json FehlerAlsJson(const std::string& text) {
+  return {{"code", nullptr},
+          {"fehler", nullptr},
+          {"text", text},
+          {"bei", nullptr},
+          {"schritt", nullptr}};
+}
+
 nlohmann::json RueckgaengigAlsJson(const std::string& journal, bool probelauf,
                                    const Rueckgaengigbericht& bericht, int exitcode) {
   nlohmann::json taten = nlohmann::json::array();

@@ -29,6 +29,11 @@ nlohmann::json LaufAlsJson(const Laufausgang& ausgang, int exitcode, const Laufb
 /// reference that names nothing, as --pruefe lists it.
 nlohmann::json VerweisAlsJson(const KaputterVerweis& verweis);
 
+/// The "fehler" of a report that ended before it began, as a broken-off
+/// run gives it: {"code": null, "fehler": null, "text", "bei": null,
+/// "schritt": null}.
+nlohmann::json FehlerAlsJson(const std::string& text);
+
 /// {"programm", "art": "rueckgaengig", "journal", "probelauf",
 ///  "umbenennungen", "dateien", "taten": [...], "probleme": [...],
 ///  "fehler": null, "exitcode"}

@@ -1,6 +1,7 @@
 #include "cli/Kommandozeile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,13 +36,12 @@ std::string Anzahl(int n, const char* eins, const char* mehr) {
 
 // Keeps every other run off the tree, for the whole of this one. Only on
 // the disk: a file system handed in for a test has no directory to lock.
+// False with the German sentence in `grund` when the tree is taken.
 bool Sperre(const std::string& start, const Argumente& a, Umgebung& u,
-            std::unique_ptr<Startsperre>& sperre) {
+            std::unique_ptr<Startsperre>& sperre, std::string& grund) {
   if (!a.probelauf && u.dateisystem) return true;
-  std::string grund;
   sperre = Startsperre::Nimm(
       start, a.probelauf ? Startsperre::Art::Lesend : Startsperre::Art::Aendernd, grund);
-  if (!sperre) Meldezeile(u.fehler) << grund << "\n";
   return sperre != nullptr;
 }
 
@@ -141,65 +141,113 @@ void ZeigeAbbruch(const Laufausgang& ausgang, std::ostream& fehler) {
   Meldezeile(fehler) << zeile << "\n";
 }
 
-// Everything a finished or broken-off run shows, in this order: why it broke
-// off, the report, the problems, the JSON document.
-void ZeigeLaufausgang(const Argumente& a, const Laufausgang& ausgang, int exitcode,
-                      const Laufbericht& bericht, Umgebung& u) {
-  ZeigeAbbruch(ausgang, u.fehler);
-  if (!a.json && ausgang.berichtstext) {
-    u.aus << *ausgang.berichtstext << "\n";
-    // Only where something leads nowhere; --json always carries the count.
-    if (ausgang.leerverweise && ausgang.leerverweise->anzahl > 0) {
-      u.aus << Leerverweiszeile(*ausgang.leerverweise, a.probelauf) << "\n";
-      if (a.ausfuehrlich) {
-        for (const LeererVerweis& leer : ausgang.leerverweise->liste) {
-          u.aus << "    " << Verweiszeile(leer.verweis) << (leer.vorher ? " (schon vorher)" : "")
-                << "\n";
-        }
-      }
-    }
-    if (a.probelauf) u.aus << "Probelauf: Auf der Platte wurde nichts verändert.\n";
+// After the report: how many references lead nowhere, where any do, and
+// with -v each of them; --json always carries the count.
+void ZeigeLeerverweise(const Argumente& a, const Laufausgang& ausgang, Umgebung& u) {
+  if (a.json || !ausgang.berichtstext || !ausgang.leerverweise ||
+      ausgang.leerverweise->anzahl == 0) {
+    return;
   }
-  ZeigeProbleme(u.fehler, ausgang.probleme, a.probelauf);
-  if (a.json) u.aus << LaufAlsJson(ausgang, exitcode, bericht).dump(2) << "\n";
+  u.aus << Leerverweiszeile(*ausgang.leerverweise, a.probelauf) << "\n";
+  if (!a.ausfuehrlich) return;
+  for (const LeererVerweis& leer : ausgang.leerverweise->liste) {
+    u.aus << "    " << Verweiszeile(leer.verweis) << (leer.vorher ? " (schon vorher)" : "") << "\n";
+  }
 }
 
-// Converts the tree under `start`; returns the exit code of this one run.
-int KonvertiereEines(const Argumente& a, const std::string& start, const Haltesignale& signale,
-                     Umgebung& u) {
+// A refusal before anything was touched: the line on standard error, and
+// for --json the report that stands for it.
+nlohmann::json Ablehnung(const Argumente& a, const char* art, const char* schluessel,
+                         const std::string& pfad, const std::string& text, int exitcode,
+                         Umgebung& u) {
+  Meldezeile(u.fehler) << text << "\n";
+  if (!a.json) return nullptr;
+  nlohmann::json bericht{{"programm", kVersionstext}, {"art", art}};
+  if (schluessel) bericht[schluessel] = PfadAlsJson(pfad);
+  bericht["probelauf"] = a.probelauf;
+  bericht["fehler"] = FehlerAlsJson(text);
+  bericht["exitcode"] = exitcode;
+  return bericht;
+}
+
+// What each mode yields: its exit code and, with --json, its report.
+struct Ergebnis {
+  int exitcode = kFertig;
+  nlohmann::json bericht;
+};
+
+// The reports of several directories as one document; one report alone as
+// it is.
+nlohmann::json AlsEinDokument(const char* art, std::vector<nlohmann::json> berichte, int exitcode) {
+  if (berichte.size() == 1) return std::move(berichte.front());
+  return {{"programm", kVersionstext},
+          {"art", art},
+          {"berichte", std::move(berichte)},
+          {"exitcode", exitcode}};
+}
+
+// The dry run's summary says what would happen.
+std::string Probelaufbericht(const Laufzaehler& z) {
+  return "Probelauf beendet. " + std::to_string(z.AnzahlUmbenannt) +
+         " Dateien würden umbenannt und " + std::to_string(z.AnzahlLinks) +
+         " Links würden angepasst. Auf der Platte wurde nichts verändert.";
+}
+
+// The summary of the redirects: how many, where, and from which address of
+// the start directory they start; an assumed one says how to change it.
+std::string Umleitungssatz(int anzahl, const std::string& datei, const std::string& basis,
+                           bool basisGegeben) {
+  return "Umleitungen für " + Anzahl(anzahl, "alte Adresse", "alte Adressen") + " in " +
+         Anzeigepfad(datei) + ", für das Startverzeichnis unter der Adresse " + basis +
+         (basisGegeben ? "." : " (angenommen; eine andere nennt --basis).");
+}
+
+// Why fewer old addresses are redirected than entries were renamed: an
+// entry that stayed under its temporary name, or whose rename failed, has
+// no new name to lead to. Empty when nothing is missing.
+std::string OhneUmleitung(const Laufausgang& ausgang) {
+  int ohne = 0;
+  for (const Problem& p : ausgang.probleme) {
+    if (p.art == "vorlaeufiger_name" || p.art == "umbenennung_fehlgeschlagen") ++ohne;
+  }
+  if (ohne == 0) return {};
+  return (ohne == 1 ? std::string("Ein Eintrag bekam")
+                    : std::to_string(ohne) + " Einträge bekamen") +
+         " keine Umleitung: unter dem vorläufigen Namen geblieben oder nicht umbenannt (siehe "
+         "die Probleme; die Datei nennt sie in Kommentaren).";
+}
+
+// Converts the tree under `start`.
+Ergebnis KonvertiereEines(const Argumente& a, const std::string& start, const Haltesignale& signale,
+                          Umgebung& u) {
+  const auto abgelehnt = [&](const std::string& text) {
+    return Ergebnis{kFalscherAufruf,
+                    Ablehnung(a, "konvertierung", "start", start, text, kFalscherAufruf, u)};
+  };
   Arbeitsdateisystem arbeit(a.probelauf, u.dateisystem);
   Dateisystem& fs = arbeit.Dateisystem();
   std::string grund;
   if (PruefeStartverzeichnisLesbar(fs, start, grund) != 0) {
-    Meldezeile(u.fehler) << Anzeigepfad(start) << ": " << grund << "\n";
-    return kFalscherAufruf;
+    return abgelehnt(Anzeigepfad(start) + ": " + grund);
   }
   if (const std::string nein = a.auchHier ? "" : PruefeStartverzeichnis(start); !nein.empty()) {
-    Meldezeile(u.fehler) << nein
-                         << " Liegt die Website wirklich dort, erlaubt --auch-hier den Lauf.\n";
-    return kFalscherAufruf;
+    return abgelehnt(nein + " Liegt die Website wirklich dort, erlaubt --auch-hier den Lauf.");
   }
   std::unique_ptr<Startsperre> sperre;
-  if (!Sperre(start, a, u, sperre)) return kFalscherAufruf;
+  if (!Sperre(start, a, u, sperre, grund)) return abgelehnt(grund);
 
   // The redirect file is made before the journal, so that a refusal leaves
   // no journal behind either.
   std::unique_ptr<Umleitungsdatei> umleitungsdatei;
   std::string basisadresse = a.basis;
   if (a.hatUmleitungen) {
-    if (!PruefeBasis(basisadresse, grund)) {
-      Meldezeile(u.fehler) << grund << "\n";
-      return kFalscherAufruf;
-    }
+    if (!PruefeBasis(basisadresse, grund)) return abgelehnt(grund);
     if (DateiWuerdeUmbenannt(a.umleitungen, start)) {
       grund = "liegt im Startverzeichnis und würde selbst umbenannt; bitte außerhalb ablegen";
     } else {
       umleitungsdatei = Umleitungsdatei::Erzeuge(a.umleitungen, grund);
     }
-    if (!umleitungsdatei) {
-      Meldezeile(u.fehler) << Anzeigepfad(a.umleitungen) << ": " << grund << "\n";
-      return kFalscherAufruf;
-    }
+    if (!umleitungsdatei) return abgelehnt(Anzeigepfad(a.umleitungen) + ": " + grund);
   }
 
   Laufoptionen optionen;
@@ -210,10 +258,7 @@ int KonvertiereEines(const Argumente& a, const std::string& start, const Haltesi
   std::unique_ptr<Journal> journal;
   if (a.hatJournal) {
     journal = OeffneLaufjournal(a.journal, start, optionen.arbeitsverzeichnis, grund);
-    if (!journal) {
-      Meldezeile(u.fehler) << Anzeigepfad(a.journal) << ": " << grund << "\n";
-      return kFalscherAufruf;
-    }
+    if (!journal) return abgelehnt(Anzeigepfad(a.journal) + ": " + grund);
     optionen.journal = journal.get();
   }
 
@@ -227,8 +272,9 @@ int KonvertiereEines(const Argumente& a, const std::string& start, const Haltesi
   std::optional<UmleitendeRueckmeldung> umgeleitet;
   Rueckmeldung* rueckmeldung = &bericht;
   if (umleitungsdatei) {
-    regeln.emplace(start, basisadresse,
-                   [&](const std::string& text) { umleitungsdatei->Schreibe(text); });
+    regeln.emplace(
+        start, basisadresse, [&](const std::string& text) { umleitungsdatei->Schreibe(text); },
+        !a.hatBasis);
     regeln->Beginne();
     umgeleitet.emplace(bericht, *regeln, fs);
     rueckmeldung = &*umgeleitet;
@@ -238,21 +284,43 @@ int KonvertiereEines(const Argumente& a, const std::string& start, const Haltesi
   // A stop comes between two entries: the directory the walk was in says
   // where better than the page it opened last.
   if (ausgang.schluss == Laufschluss::Angehalten) ausgang.fehlerbei = bericht.Verzeichnis();
+  if (a.probelauf && ausgang.berichtstext) ausgang.berichtstext = Probelaufbericht(ausgang.zaehler);
 
   int exitcode = Exitcode(ausgang);
-  ZeigeLaufausgang(a, ausgang, exitcode, bericht, u);
+  int umleitungsfehler = 0;
   if (umleitungsdatei) {
     regeln->Beende();
-    if (const int f = umleitungsdatei->Schliesse()) {
-      Meldezeile(u.fehler) << "Umleitungen " << Anzeigepfad(a.umleitungen)
-                           << " lassen sich nicht schreiben: " << Systemfehlertext(f) << "\n";
-      if (exitcode == kFertig || exitcode == kProblemeGeblieben) exitcode = kEAFehler;
-    } else if (!a.json) {
-      u.aus << "Umleitungen für " << Anzahl(regeln->Anzahl(), "alte Adresse", "alte Adressen")
-            << " in " << Anzeigepfad(a.umleitungen) << ".\n";
+    umleitungsfehler = umleitungsdatei->Schliesse();
+    if (umleitungsfehler && (exitcode == kFertig || exitcode == kProblemeGeblieben)) {
+      exitcode = kEAFehler;
     }
   }
-  return exitcode;
+  // Why it broke off, the report, the problems; then the redirects.
+  ZeigeAbbruch(ausgang, u.fehler);
+  if (!a.json && ausgang.berichtstext) u.aus << *ausgang.berichtstext << "\n";
+  ZeigeLeerverweise(a, ausgang, u);
+  ZeigeProbleme(u.fehler, ausgang.probleme, a.probelauf);
+  if (umleitungsfehler) {
+    Meldezeile(u.fehler) << "Umleitungen " << Anzeigepfad(a.umleitungen)
+                         << " lassen sich nicht schreiben: " << Systemfehlertext(umleitungsfehler)
+                         << "\n";
+  } else if (umleitungsdatei && !a.json) {
+    u.aus << Umleitungssatz(regeln->Anzahl(), a.umleitungen, basisadresse, a.hatBasis) << "\n";
+    if (const std::string warum = OhneUmleitung(ausgang); !warum.empty()) u.aus << warum << "\n";
+  }
+  Ergebnis ergebnis{exitcode, nullptr};
+  if (a.json) {
+    ergebnis.bericht = LaufAlsJson(ausgang, exitcode, bericht);
+    ergebnis.bericht["journal"] = a.hatJournal ? PfadAlsJson(a.journal) : nlohmann::json();
+    ergebnis.bericht["umleitungen"] = umleitungsdatei
+                                          ? nlohmann::json{{"datei", PfadAlsJson(a.umleitungen)},
+                                                           {"basis", basisadresse},
+                                                           {"basis_angenommen", !a.hatBasis},
+                                                           {"adressen", regeln->Anzahl()},
+                                                           {"geschrieben", umleitungsfehler == 0}}
+                                          : nlohmann::json();
+  }
+  return ergebnis;
 }
 
 // Converts every start directory in turn, each with its own report, and
@@ -263,84 +331,117 @@ int Konvertiere(const Argumente& a, Umgebung& u) {
   Haltesignale signale;
   const bool mehrere = a.startverzeichnisse.size() > 1;
   int schlimmster = kFertig;
+  std::vector<nlohmann::json> berichte;
   for (const std::string& start : a.startverzeichnisse) {
     if (mehrere && !a.json) u.aus << "Startverzeichnis " << Anzeigepfad(start) << ":\n";
-    const int exitcode = KonvertiereEines(a, start, signale, u);
-    if (Schwere(exitcode) > Schwere(schlimmster)) schlimmster = exitcode;
-    if (exitcode > 128) break;
+    Ergebnis e = KonvertiereEines(a, start, signale, u);
+    if (a.json) berichte.push_back(std::move(e.bericht));
+    if (Schwere(e.exitcode) > Schwere(schlimmster)) schlimmster = e.exitcode;
+    if (e.exitcode > 128) break;
   }
+  if (a.json)
+    u.aus << AlsEinDokument("konvertierungen", std::move(berichte), schlimmster).dump(2) << "\n";
   return schlimmster;
 }
 
-int SchreibeUmleitungenAusJournal(const Argumente& a, Umgebung& u) {
+// --umleitungen with --aus-journal: the redirects of every journal, in
+// their order, into one file.
+Ergebnis SchreibeUmleitungenAusJournalen(const Argumente& a, Umgebung& u) {
+  nlohmann::json journale = nlohmann::json::array();
+  for (const std::string& j : a.ausJournale) journale.push_back(PfadAlsJson(j));
+  const auto gescheitert = [&](const std::string& text, int exitcode) {
+    Ergebnis e{exitcode,
+               Ablehnung(a, "umleitungen", "umleitungen", a.umleitungen, text, exitcode, u)};
+    if (a.json) e.bericht["journale"] = journale;
+    return e;
+  };
   std::string basisadresse = a.basis;
   std::string grund;
-  if (!PruefeBasis(basisadresse, grund)) {
-    Meldezeile(u.fehler) << grund << "\n";
-    return kFalscherAufruf;
-  }
+  if (!PruefeBasis(basisadresse, grund)) return gescheitert(grund, kFalscherAufruf);
   auto datei = Umleitungsdatei::Erzeuge(a.umleitungen, grund);
-  if (!datei) {
-    Meldezeile(u.fehler) << Anzeigepfad(a.umleitungen) << ": " << grund << "\n";
-    return kFalscherAufruf;
-  }
+  if (!datei) return gescheitert(Anzeigepfad(a.umleitungen) + ": " + grund, kFalscherAufruf);
   PosixDateisystem platte;
   Dateisystem& fs = u.dateisystem ? *u.dateisystem : platte;
   int anzahl = 0;
-  if (const int f = UmleitungenAusJournal(
-          a.ausJournal, fs, basisadresse, [&](const std::string& text) { datei->Schreibe(text); },
-          anzahl, grund)) {
-    // The file is ours, made a moment ago: what stands in it is of no use.
-    datei->Schliesse();
-    unlink(a.umleitungen.c_str());
-    Meldezeile(u.fehler) << Anzeigepfad(a.ausJournal) << ": " << grund << "\n";
-    return f == EIO ? kEAFehler : kFalscherAufruf;
+  for (const std::string& journal : a.ausJournale) {
+    int dieses = 0;
+    if (const int f = UmleitungenAusJournal(
+            journal, fs, basisadresse, [&](const std::string& text) { datei->Schreibe(text); },
+            dieses, grund, !a.hatBasis)) {
+      // The file is ours, made a moment ago: what stands in it is of no use.
+      datei->Schliesse();
+      unlink(a.umleitungen.c_str());
+      return gescheitert(Anzeigepfad(journal) + ": " + grund,
+                         f == EIO ? kEAFehler : kFalscherAufruf);
+    }
+    anzahl += dieses;
   }
   if (const int f = datei->Schliesse()) {
-    Meldezeile(u.fehler) << "Umleitungen " << Anzeigepfad(a.umleitungen)
-                         << " lassen sich nicht schreiben: " << Systemfehlertext(f) << "\n";
-    return kEAFehler;
+    return gescheitert("Umleitungen " + Anzeigepfad(a.umleitungen) +
+                           " lassen sich nicht schreiben: " + Systemfehlertext(f),
+                       kEAFehler);
   }
+  Ergebnis e{kFertig, nullptr};
   if (a.json) {
-    u.aus << nlohmann::json{{"umleitungen", PfadAlsJson(a.umleitungen)},
-                            {"journal", PfadAlsJson(a.ausJournal)},
-                            {"adressen", anzahl}}
-                 .dump(2)
-          << "\n";
+    e.bericht = {{"programm", kVersionstext},
+                 {"art", "umleitungen"},
+                 {"umleitungen", PfadAlsJson(a.umleitungen)},
+                 {"journal", PfadAlsJson(a.ausJournale.front())},
+                 {"journale", std::move(journale)},
+                 {"basis", basisadresse},
+                 {"basis_angenommen", !a.hatBasis},
+                 {"adressen", anzahl},
+                 {"fehler", nullptr},
+                 {"exitcode", kFertig}};
   } else {
-    u.aus << "Umleitungen für " << Anzahl(anzahl, "alte Adresse", "alte Adressen") << " in "
-          << Anzeigepfad(a.umleitungen) << ".\n";
+    u.aus << Umleitungssatz(anzahl, a.umleitungen, basisadresse, a.hatBasis) << "\n";
   }
-  return kFertig;
+  return e;
 }
 
-// --pruefe: lists every reference that names nothing, on standard output
-// (with --json as one document whose list is written as it grows).
-int PruefeVerweise(const Argumente& a, Umgebung& u) {
+// --pruefe for one directory: lists every reference that names nothing, on
+// standard output. With --json the report is written as its list grows,
+// each line after `einzug`.
+int PruefeEines(const Argumente& a, const std::string& verzeichnis, const std::string& einzug,
+                Umgebung& u) {
   PosixDateisystem platte;
   Dateisystem& fs = u.dateisystem ? *u.dateisystem : platte;
   {
     std::unique_ptr<Auflistung> probe;
-    if (const int f = fs.ListeAuf(a.pruefe, probe)) {
-      Meldezeile(u.fehler) << Anzeigepfad(a.pruefe) << ": "
-                           << (f == ENOENT ? std::string("Verzeichnis nicht gefunden")
-                               : f == ENOTDIR
-                                   ? std::string("ist kein Verzeichnis")
-                                   : "lässt sich nicht lesen (" + Systemfehlertext(f) + ")")
-                           << "\n";
+    if (const int f = fs.ListeAuf(verzeichnis, probe)) {
+      const std::string text =
+          Anzeigepfad(verzeichnis) + ": " +
+          (f == ENOENT    ? std::string("Verzeichnis nicht gefunden")
+           : f == ENOTDIR ? std::string("ist kein Verzeichnis")
+                          : "lässt sich nicht lesen (" + Systemfehlertext(f) + ")");
+      nlohmann::json bericht =
+          Ablehnung(a, "pruefung", "verzeichnis", verzeichnis, text, kFalscherAufruf, u);
+      if (a.json) {
+        bericht.erase("probelauf");
+        std::string zeilen = bericht.dump(2);
+        for (std::size_t i = zeilen.find('\n'); i != std::string::npos;
+             i = zeilen.find('\n', i + 1)) {
+          zeilen.insert(i + 1, einzug);
+        }
+        u.aus << einzug << zeilen;
+      }
       return kFalscherAufruf;
     }
   }
   std::vector<Problem> probleme;
   bool erster = true;
   if (a.json) {
-    u.aus << "{\n  \"verzeichnis\": " << PfadAlsJson(a.pruefe).dump() << ",\n  \"kaputt\": [";
+    u.aus << einzug << "{\n"
+          << einzug << "  \"programm\": " << nlohmann::json(kVersionstext).dump() << ",\n"
+          << einzug << "  \"art\": \"pruefung\",\n"
+          << einzug << "  \"verzeichnis\": " << PfadAlsJson(verzeichnis).dump() << ",\n"
+          << einzug << "  \"kaputt\": [";
   }
   auto kaputt = [&](const KaputterVerweis& k) {
     if (a.json) {
       nlohmann::json j = VerweisAlsJson(k);
       if (a.ausfuehrlich) j["windows"] = k.windows;
-      u.aus << (erster ? "\n    " : ",\n    ") << j.dump();
+      u.aus << (erster ? "\n" : ",\n") << einzug << "    " << j.dump();
       erster = false;
       return;
     }
@@ -350,17 +451,21 @@ int PruefeVerweise(const Argumente& a, Umgebung& u) {
     }
     u.aus << "\n";
   };
-  Verweispruefung pruefung(fs, a.pruefe, a.ausfuehrlich, kaputt,
+  Verweispruefung pruefung(fs, verzeichnis, a.ausfuehrlich, kaputt,
                            [&](const Problem& p) { probleme.push_back(p); });
   pruefung.Pruefe();
   const Pruefzahlen& z = pruefung.Zahlen();
   const int exitcode = z.kaputt == 0 && probleme.empty() ? kFertig : kProblemeGeblieben;
   if (a.json) {
-    u.aus << (erster ? "]" : "\n  ]") << ",\n  \"seiten\": " << z.seiten
-          << ",\n  \"stilvorlagen\": " << z.stilvorlagen << ",\n  \"verweise\": " << z.verweise
-          << ",\n  \"anzahl_kaputt\": " << z.kaputt
-          << ",\n  \"probleme\": " << ProblemeAlsJson(probleme).dump()
-          << ",\n  \"exitcode\": " << exitcode << "\n}\n";
+    u.aus << (erster ? "]" : "\n" + einzug + "  ]") << ",\n"
+          << einzug << "  \"seiten\": " << z.seiten << ",\n"
+          << einzug << "  \"stilvorlagen\": " << z.stilvorlagen << ",\n"
+          << einzug << "  \"verweise\": " << z.verweise << ",\n"
+          << einzug << "  \"anzahl_kaputt\": " << z.kaputt << ",\n"
+          << einzug << "  \"probleme\": " << ProblemeAlsJson(probleme).dump() << ",\n"
+          << einzug << "  \"fehler\": null,\n"
+          << einzug << "  \"exitcode\": " << exitcode << "\n"
+          << einzug << "}";
   } else {
     u.aus << "Geprüft: " << Anzahl(static_cast<int>(z.seiten), "Seite", "Seiten") << ", "
           << Anzahl(static_cast<int>(z.stilvorlagen), "Stilvorlage", "Stilvorlagen") << ", "
@@ -374,21 +479,63 @@ int PruefeVerweise(const Argumente& a, Umgebung& u) {
   return exitcode;
 }
 
-int NimmZurueck(const Argumente& a, Umgebung& u) {
+// --pruefe: each directory in turn, each with its own summary; with --json
+// one document, which holds one report per directory when there are
+// several. Returns the worst exit code.
+int PruefeVerweise(const Argumente& a, Umgebung& u) {
+  const bool mehrere = a.startverzeichnisse.size() > 1;
+  int schlimmster = kFertig;
+  if (a.json && mehrere) {
+    u.aus << "{\n  \"programm\": " << nlohmann::json(kVersionstext).dump()
+          << ",\n  \"art\": \"pruefungen\",\n  \"berichte\": [\n";
+  }
+  bool erster = true;
+  for (const std::string& verzeichnis : a.startverzeichnisse) {
+    if (mehrere && !a.json) u.aus << "Verzeichnis " << Anzeigepfad(verzeichnis) << ":\n";
+    if (a.json && mehrere && !erster) u.aus << ",\n";
+    erster = false;
+    const int exitcode = PruefeEines(a, verzeichnis, a.json && mehrere ? "    " : "", u);
+    if (Schwere(exitcode) > Schwere(schlimmster)) schlimmster = exitcode;
+  }
+  if (a.json) {
+    u.aus << (mehrere ? "\n  ],\n  \"exitcode\": " + std::to_string(schlimmster) + "\n}\n"
+                      : std::string("\n"));
+  }
+  return schlimmster;
+}
+
+// --undo: the journal's start directory, or the directory given where the
+// tree stands now.
+Ergebnis NimmZurueck(const Argumente& a, Umgebung& u) {
+  const std::string ort = a.startverzeichnisse.empty() ? "" : a.startverzeichnisse.front();
+  const auto gescheitert = [&](const std::string& text, int exitcode) {
+    Ergebnis e{exitcode, Ablehnung(a, "rueckgaengig", "journal", a.undo, text, exitcode, u)};
+    if (a.json) e.bericht["verzeichnis"] = ort.empty() ? nlohmann::json() : PfadAlsJson(ort);
+    return e;
+  };
   std::unique_ptr<Startsperre> sperre;
-  if (std::string start; StartDesJournals(a.undo, start) && !Sperre(start, a, u, sperre)) {
-    return kFalscherAufruf;
+  std::string grund;
+  if (std::string start; !ort.empty() || StartDesJournals(a.undo, start)) {
+    const std::string baum = ort.empty() ? start : ort;
+    struct stat st {};
+    if (!u.dateisystem && lstat(baum.c_str(), &st) != 0 && errno == ENOENT) {
+      return gescheitert(
+          ort.empty() ? "Das Startverzeichnis " + Anzeigepfad(baum) +
+                            " des Laufs gibt es nicht mehr. Steht der Baum jetzt anderswo, nennt "
+                            "linkfeger-cli --undo JOURNAL VERZEICHNIS seinen neuen Ort."
+                      : Anzeigepfad(baum) + ": Verzeichnis nicht gefunden",
+          kFalscherAufruf);
+    }
+    if (!Sperre(baum, a, u, sperre, grund)) return gescheitert(grund, kFalscherAufruf);
   }
   Rueckgaengigbericht bericht;
   // Only a listing needs every single step; the counts cost no memory.
-  bericht.tatenSammeln = a.probelauf || a.ausfuehrlich || a.json;
-  std::string grund;
-  if (const int f = NimmLaufZurueck(a.undo, a.probelauf, bericht, grund)) {
-    Meldezeile(u.fehler) << Anzeigepfad(a.undo) << ": " << grund << "\n";
-    return f == EIO ? kEAFehler : kFalscherAufruf;
+  bericht.tatenSammeln = a.ausfuehrlich || a.json;
+  if (const int f = NimmLaufZurueck(a.undo, a.probelauf, bericht, grund, ort)) {
+    return gescheitert(Anzeigepfad(a.undo) + ": " + grund, f == EIO ? kEAFehler : kFalscherAufruf);
   }
   const int exitcode = bericht.probleme.empty() ? kFertig : kProblemeGeblieben;
-  if (a.probelauf || a.ausfuehrlich) {
+  if (a.ausfuehrlich) {
     std::ostream& liste = a.json ? u.fehler : u.aus;
     for (const Ruecknahme& t : bericht.taten) {
       if (t.art == "entfernt") {
@@ -401,23 +548,23 @@ int NimmZurueck(const Argumente& a, Umgebung& u) {
             << Anzeigepfad(t.von) << " → " << Anzeigepfad(t.nach) << "\n";
     }
   }
+  Ergebnis e{exitcode, nullptr};
   if (a.json) {
-    u.aus << RueckgaengigAlsJson(a.undo, a.probelauf, bericht, exitcode).dump(2) << "\n";
+    e.bericht = RueckgaengigAlsJson(a.undo, a.probelauf, bericht, exitcode);
+    e.bericht["verzeichnis"] = ort.empty() ? nlohmann::json() : PfadAlsJson(ort);
   } else {
     const std::string namen = Anzahl(bericht.umbenennungen, "Name", "Namen");
     const std::string dateien = Anzahl(bericht.dateien, "Datei", "Dateien");
     if (a.probelauf) {
       u.aus << "Probelauf: --undo würde " << namen << " zurückbenennen und " << dateien
-            << " aus ihrer Sicherung wiederherstellen. Auf der Platte wurde "
-               "nichts "
-               "verändert.\n";
+            << " aus ihrer Sicherung wiederherstellen. Auf der Platte wurde nichts verändert.\n";
     } else {
       u.aus << "Rückgängig gemacht: " << namen << " zurückbenannt und " << dateien
             << " aus ihrer Sicherung wiederhergestellt.\n";
     }
   }
   ZeigeProbleme(u.fehler, bericht.probleme, a.probelauf);
-  return exitcode;
+  return e;
 }
 
 }  // namespace
@@ -428,6 +575,14 @@ int FuehreKommandozeileAus(int argc, const char* const* argv, Umgebung& u) {
     std::string fehler;
     if (!LiesArgumente(argc, argv, a, fehler)) {
       Meldezeile(u.fehler) << fehler << "\n" << Kurzhilfe();
+      if (WillJson(argc, argv)) {
+        u.aus << nlohmann::json{{"programm", kVersionstext},
+                                {"art", "aufruf"},
+                                {"fehler", FehlerAlsJson(fehler)},
+                                {"exitcode", kFalscherAufruf}}
+                     .dump(2)
+              << "\n";
+      }
       return kFalscherAufruf;
     }
     if (a.hilfe) {
@@ -438,9 +593,11 @@ int FuehreKommandozeileAus(int argc, const char* const* argv, Umgebung& u) {
       u.aus << kVersionstext << "\n";
       return kFertig;
     }
-    if (a.hatPruefe) return PruefeVerweise(a, u);
-    if (a.hatAusJournal) return SchreibeUmleitungenAusJournal(a, u);
-    return a.hatUndo ? NimmZurueck(a, u) : Konvertiere(a, u);
+    if (a.pruefe) return PruefeVerweise(a, u);
+    if (!a.hatAusJournal && !a.hatUndo) return Konvertiere(a, u);
+    Ergebnis e = a.hatUndo ? NimmZurueck(a, u) : SchreibeUmleitungenAusJournalen(a, u);
+    if (a.json) u.aus << e.bericht.dump(2) << "\n";
+    return e.exitcode;
   } catch (const std::exception& e) {
     Meldezeile(u.fehler) << "Unerwarteter Fehler: " << e.what() << "\n";
     return kEAFehler;

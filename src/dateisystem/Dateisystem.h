@@ -22,6 +22,9 @@ struct Eintrag {
   std::string name;               ///< the name as the host gives it, no path
   bool verzeichnis = false;       ///< a directory (never true for a symbolic link)
   bool symbolischerLink = false;  ///< taken from the entry itself, never followed
+  /// A regular file, as the listing says; false where it cannot tell. What
+  /// an entry was when listed; it may be another by the time it is used.
+  bool gewoehnlicheDatei = false;
 };
 
 /// What an entry is, taken from the entry itself (a symbolic link is never
@@ -113,9 +116,38 @@ class Datei {
   virtual int Schliesse() = 0;
 };
 
+/// A directory that a file system holds open for calls from other threads
+/// (Dateisystem::HalteVerzeichnis); released when the last holder lets go.
+class Verzeichnishalt {
+ public:
+  virtual ~Verzeichnishalt() = default;
+};
+
+/// A held directory and its path, as a thread hands it to
+/// Dateisystem::NutzeHalte.
+struct Haltbezug {
+  std::string pfad;
+  std::shared_ptr<const Verzeichnishalt> halt;
+};
+
 class Dateisystem {
  public:
   virtual ~Dateisystem() = default;
+
+  /// For work on the entries of directory `pfad` from another thread: a
+  /// hold on it, taken while a listing of this thread lists it (or lies
+  /// beneath it), so that the other thread's calls are resolved from it as
+  /// this thread's are from its listings, also after that listing has
+  /// ended. Null where the file system needs none (the default), and where
+  /// it cannot hold `pfad`.
+  virtual std::shared_ptr<const Verzeichnishalt> HalteVerzeichnis(const std::string& /*pfad*/) {
+    return nullptr;
+  }
+
+  /// From now on, the calls of this thread on a path beneath one of
+  /// `halte` (the first that holds it) are resolved from that hold; an
+  /// empty list ends it. Each thread has its own; the default ignores them.
+  virtual void NutzeHalte(std::vector<Haltbezug> /*halte*/) {}
 
   /// Starts the listing of directory `pfad`. On success `auflistung` holds
   /// it; on failure (missing, no directory, not readable) it is null.
@@ -170,6 +202,10 @@ class DateisystemWeiterleitung : public Dateisystem {
   int ErmittleArt(const std::string& pfad, Eintragsart& art) override {
     return ziel_.ErmittleArt(pfad, art);
   }
+  std::shared_ptr<const Verzeichnishalt> HalteVerzeichnis(const std::string& pfad) override {
+    return ziel_.HalteVerzeichnis(pfad);
+  }
+  void NutzeHalte(std::vector<Haltbezug> halte) override { ziel_.NutzeHalte(std::move(halte)); }
 
  protected:
   Dateisystem& Ziel() { return ziel_; }

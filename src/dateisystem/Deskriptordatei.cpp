@@ -28,7 +28,15 @@ int Deskriptordatei::Lies(char* puffer, std::size_t anzahl, std::size_t& gelesen
   }
 }
 
+int Deskriptordatei::SetzeOffeneRechte() {
+  if (!rechteOffen_) return 0;
+  rechteOffen_ = false;
+  if (fchmod(fd_, static_cast<mode_t>(offeneRechte_)) != 0) return errno;
+  return 0;
+}
+
 int Deskriptordatei::Schreibe(const char* daten, std::size_t anzahl) {
+  if (int f = SetzeOffeneRechte()) return f;
   while (anzahl > 0) {
     const ssize_t n = write(fd_, daten, anzahl);
     if (n < 0) {
@@ -42,6 +50,11 @@ int Deskriptordatei::Schreibe(const char* daten, std::size_t anzahl) {
 }
 
 int Deskriptordatei::Rechte(unsigned& modus) {
+  if (int f = SetzeOffeneRechte()) return f;
+  if (mitStat_) {
+    modus = st_.st_mode & 07777;
+    return 0;
+  }
   struct stat st;
   if (fstat(fd_, &st) != 0) return errno;
   modus = st.st_mode & 07777;
@@ -54,6 +67,15 @@ namespace {
 // between asking for the size and reading it.
 template <class Lies>
 int LiesVariabel(std::string& wert, Lies lies) {
+  // Most lists and values are short: one call into room at hand, and the
+  // size asked first only where that was too small.
+  constexpr std::size_t kErsterVersuch = 256;
+  wert.resize(kErsterVersuch);
+  if (const ssize_t n = lies(wert.data(), wert.size()); n >= 0) {
+    wert.resize(static_cast<std::size_t>(n));
+    return 0;
+  }
+  if (errno != ERANGE) return errno;
   for (int versuch = 0; versuch < 8; ++versuch) {
     const ssize_t groesse = lies(nullptr, 0);
     if (groesse < 0) return errno;
@@ -74,8 +96,9 @@ bool KeineAttribute(int fehler) { return fehler == ENOTSUP || fehler == ENODATA;
 
 int Deskriptordatei::LiesZugriff(Zugriff& zugriff) {
   zugriff = Zugriff{};
-  struct stat st;
-  if (fstat(fd_, &st) != 0) return errno;
+  if (int f = SetzeOffeneRechte()) return f;
+  struct stat st = st_;
+  if (!mitStat_ && fstat(fd_, &st) != 0) return errno;
   zugriff.eigentuemer = st.st_uid;
   zugriff.gruppe = st.st_gid;
   zugriff.modus = st.st_mode & 07777;
@@ -111,8 +134,13 @@ int Deskriptordatei::UebernimmZugriff(const Zugriff& vorlage, std::string& verlu
   };
   if (!vorlage.attributeUnvollstaendig.empty()) melde(vorlage.attributeUnvollstaendig);
   // Nothing but the owner while the file is being set up; the owner must be
-  // able to write, or user attributes are refused.
-  if (fchmod(fd_, 0600) != 0) return errno;
+  // able to write, or user attributes are refused. A file created with no
+  // more than that has it (the umask only narrows), and the one fchmod at
+  // the end sets its bits.
+  if (!rechteOffen_ || (offeneRechte_ & ~0600u) != 0) {
+    if (fchmod(fd_, 0600) != 0) return errno;
+  }
+  rechteOffen_ = false;
 
   Uebertragung uebertragen;
   std::string fehlend;
@@ -146,22 +174,23 @@ int Deskriptordatei::UebernimmZugriff(const Zugriff& vorlage, std::string& verlu
 
   // The ACL last: it sets the permission bits itself. A file made in a
   // directory with a default ACL has inherited one, which must not stay
-  // where the page had none.
+  // where the page had none; in a directory without, there is none.
   const std::string* acl = nullptr;
   for (const auto& [name, wert] : vorlage.attribute) {
     if (name == kZugriffsAcl) acl = &wert;
   }
-  unsigned rechte = vorlage.modus & 0777;
-  if (fchmod(fd_, rechte) != 0) return errno;
+  bool aclGesetzt = false;
   if (acl != nullptr) {
-    if (fsetxattr(fd_, kZugriffsAcl, acl->data(), acl->size(), 0) != 0) {
+    if (fsetxattr(fd_, kZugriffsAcl, acl->data(), acl->size(), 0) == 0) {
+      aclGesetzt = true;
+    } else {
       melde("ACL nicht übernommen (" + Systemfehlertext(errno) + ")");
       uebertragen.acl = false;
     }
   } else if (!vorlage.attributeUnvollstaendig.empty()) {
     uebertragen.acl = false;
   }
-  if (acl == nullptr || !uebertragen.acl) {
+  if ((acl == nullptr || !uebertragen.acl) && erbe_ != Aclerbe::kKeins) {
     if (fremovexattr(fd_, kZugriffsAcl) != 0 && !KeineAttribute(errno)) {
       // An inherited ACL that stays: nothing for the group class at all.
       const int fehler = errno;
@@ -170,20 +199,22 @@ int Deskriptordatei::UebernimmZugriff(const Zugriff& vorlage, std::string& verlu
       return 0;
     }
   }
-  if (!uebertragen.eigentuemer || !uebertragen.gruppe || !uebertragen.acl) {
-    rechte = EngsteRechte(vorlage, uebertragen);
-    if (fchmod(fd_, rechte) != 0) return errno;
-  }
+  const bool vollstaendig = uebertragen.eigentuemer && uebertragen.gruppe && uebertragen.acl;
+  // The page's ACL, set, made the bits the page's.
+  if (vollstaendig && aclGesetzt) return 0;
+  const unsigned rechte = vollstaendig ? vorlage.modus & 0777 : EngsteRechte(vorlage, uebertragen);
+  if (fchmod(fd_, rechte) != 0) return errno;
   return 0;
 }
 
 int Deskriptordatei::Schliesse() {
   if (fd_ < 0) return 0;
+  const int rechtefehler = SetzeOffeneRechte();
   const int fd = fd_;
   fd_ = -1;
   // After close the descriptor is gone even when it reports EINTR.
   if (close(fd) != 0 && errno != EINTR) return errno;
-  return 0;
+  return rechtefehler;
 }
 
 int UebernimmZumLesen(int fd, std::unique_ptr<Datei>& datei) {
@@ -203,7 +234,7 @@ int UebernimmZumLesen(int fd, std::unique_ptr<Datei>& datei) {
     close(fd);
     return fehler;
   }
-  datei = std::make_unique<Deskriptordatei>(fd);
+  datei = std::make_unique<Deskriptordatei>(fd, st);
   return 0;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -28,6 +29,54 @@
 #include "text/Ascii.h"
 
 namespace linkfeger {
+namespace {
+
+// When `pfad` lies beneath the directory `eigener`: the rest of it, relative
+// to that directory. A path equal to `eigener` is not beneath it.
+bool LiegtUnterhalb(std::string_view eigener, const std::string& pfad, std::string_view& rest) {
+  const std::size_t n = eigener.size();
+  if (pfad.size() <= n || std::string_view(pfad).substr(0, n) != eigener) return false;
+  if (n > 0 && eigener.back() != '/' && pfad[n] != '/') return false;
+  rest = std::string_view(pfad).substr(n);
+  while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  return !rest.empty();
+}
+
+}  // namespace
+
+/// An open directory, shared by its listing and by the holds that other
+/// threads work from; closed with the last of them.
+struct PosixDateisystem::Anker : public Verzeichnishalt {
+  explicit Anker(int f) : fd(f) {}
+  ~Anker() override { close(fd); }
+  Anker(const Anker&) = delete;
+  Anker& operator=(const Anker&) = delete;
+
+  /// Whether a file made in the directory may inherit an ACL, asked once.
+  Aclerbe Erbe() const {
+    int wert = erbe.load(std::memory_order_relaxed);
+    if (wert < 0) {
+      wert = static_cast<int>(FrageAclerbe(fd));
+      erbe.store(wert, std::memory_order_relaxed);
+    }
+    return static_cast<Aclerbe>(wert);
+  }
+
+  const int fd;
+  mutable std::atomic<int> erbe{-1};
+};
+
+namespace {
+
+// The holds a thread works from (NutzeHalte), for the one file system it
+// named them for.
+struct Fadenhalte {
+  const void* dateisystem = nullptr;
+  std::vector<Haltbezug> halte;
+};
+thread_local Fadenhalte tFadenhalte;
+
+}  // namespace
 
 // A listing through getdents64 on its own descriptor. Memory grows with the
 // depth of the walk alone: a listing that is not the innermost keeps only
@@ -38,13 +87,10 @@ namespace linkfeger {
 class PosixDateisystem::PosixAuflistung : public Auflistung {
  public:
   PosixAuflistung(PosixDateisystem& fs, int fd, const std::string& pfad)
-      : fs_(fs), fd_(fd), faden_(std::this_thread::get_id()) {
+      : fs_(fs), anker_(std::make_shared<Anker>(fd)), fd_(fd), faden_(std::this_thread::get_id()) {
     fs_.Melde(this, pfad);
   }
-  ~PosixAuflistung() override {
-    fs_.Entferne(this);
-    close(fd_);
-  }
+  ~PosixAuflistung() override { fs_.Entferne(this); }
   PosixAuflistung(const PosixAuflistung&) = delete;
   PosixAuflistung& operator=(const PosixAuflistung&) = delete;
 
@@ -59,14 +105,9 @@ class PosixDateisystem::PosixAuflistung : public Auflistung {
   /// to Fd(). A path equal to the listed one is not beneath it. Only under
   /// the lock of the file system's chain.
   bool Unterhalb(const std::string& pfad, std::string_view& rest) const {
-    const std::string_view eigener = Pfad();
-    const std::size_t n = eigener.size();
-    if (pfad.size() <= n || std::string_view(pfad).substr(0, n) != eigener) return false;
-    if (n > 0 && eigener.back() != '/' && pfad[n] != '/') return false;
-    rest = std::string_view(pfad).substr(n);
-    while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
-    return !rest.empty();
+    return LiegtUnterhalb(Pfad(), pfad, rest);
   }
+  const std::shared_ptr<Anker>& Halt() const { return anker_; }
   int Fd() const { return fd_; }
   std::thread::id Faden() const { return faden_; }
 
@@ -87,6 +128,7 @@ class PosixDateisystem::PosixAuflistung : public Auflistung {
       }
       eintrag.verzeichnis = typ == DT_DIR;
       eintrag.symbolischerLink = typ == DT_LNK;
+      eintrag.gewoehnlicheDatei = typ == DT_REG;
       return true;
     }
   }
@@ -147,6 +189,8 @@ class PosixDateisystem::PosixAuflistung : public Auflistung {
   // read, leaves the rest to Fuelle() as before, so that Naechster() yields
   // the same either way.
   bool LiesGanz() {
+    // Asked again before the first entry: the buffer still holds it all.
+    if (ganz_) return pos_ == 0;
     if (kapazitaet_ != 0 || ende_ || fehler_ != 0) return false;
     puffer_.reset(new char[kPuffergroesse]);
     kapazitaet_ = kPuffergroesse;
@@ -158,6 +202,7 @@ class PosixDateisystem::PosixAuflistung : public Auflistung {
       if (n < 0) return false;
       if (n == 0) {
         ende_ = true;
+        ganz_ = true;
         return true;
       }
       belegt_ += static_cast<std::size_t>(n);
@@ -192,6 +237,7 @@ class PosixDateisystem::PosixAuflistung : public Auflistung {
   }
 
   PosixDateisystem& fs_;
+  std::shared_ptr<Anker> anker_;
   int fd_;
   std::thread::id faden_;
   std::unique_ptr<char[]> puffer_;
@@ -199,6 +245,7 @@ class PosixDateisystem::PosixAuflistung : public Auflistung {
   std::size_t belegt_ = 0;
   std::size_t pos_ = 0;
   bool ende_ = false;
+  bool ganz_ = false;  ///< the whole directory was read into the buffer at once
   int fehler_ = 0;
   std::size_t namensgrenze_ = 0;
 };
@@ -209,6 +256,7 @@ struct PosixDateisystem::Bezug {
   int fd = AT_FDCWD;
   std::string_view rest;
   bool unterhalb = false;
+  std::shared_ptr<const Anker> anker;  ///< what holds `fd` open, when unterhalb
 };
 
 /// A directory descriptor and a name in it; owns the descriptor when `eigen`.
@@ -216,6 +264,8 @@ struct PosixDateisystem::Ort {
   int fd = AT_FDCWD;
   std::string name;
   bool eigen = false;
+  /// The directory held open as `fd`, when the name stands right in it.
+  std::shared_ptr<const Anker> anker;
   Ort() = default;
   Ort(const Ort&) = delete;
   Ort& operator=(const Ort&) = delete;
@@ -288,10 +338,46 @@ PosixDateisystem::Bezug PosixDateisystem::BezugVon(const std::string& pfad) {
       bezug.fd = (*it)->Fd();
       bezug.rest = rest;
       bezug.unterhalb = true;
-      break;
+      bezug.anker = (*it)->Halt();
+      return bezug;
+    }
+  }
+  // Then the holds this thread works from; the hold keeps its descriptor
+  // open for as long as the Bezug lives.
+  if (tFadenhalte.dateisystem == this) {
+    for (const Haltbezug& h : tFadenhalte.halte) {
+      std::string_view rest;
+      const auto* anker = dynamic_cast<const Anker*>(h.halt.get());
+      if (anker != nullptr && LiegtUnterhalb(h.pfad, pfad, rest)) {
+        bezug.fd = anker->fd;
+        bezug.rest = rest;
+        bezug.unterhalb = true;
+        bezug.anker = std::static_pointer_cast<const Anker>(h.halt);
+        return bezug;
+      }
     }
   }
   return bezug;
+}
+
+std::shared_ptr<const Verzeichnishalt> PosixDateisystem::HalteVerzeichnis(const std::string& pfad) {
+  {
+    const std::thread::id ich = std::this_thread::get_id();
+    std::lock_guard<std::mutex> sperre(ketteSperre_);
+    for (auto it = offeneAuflistungen_.rbegin(); it != offeneAuflistungen_.rend(); ++it) {
+      if ((*it)->Faden() == ich && (*it)->Pfad() == pfad) return (*it)->Halt();
+    }
+  }
+  // Not listed itself: opened as any path is, beneath a listing without a
+  // link.
+  const int fd = Oeffne(pfad, O_RDONLY | O_DIRECTORY, 0, true);
+  if (fd < 0) return nullptr;
+  return std::make_shared<Anker>(fd);
+}
+
+void PosixDateisystem::NutzeHalte(std::vector<Haltbezug> halte) {
+  tFadenhalte.dateisystem = halte.empty() ? nullptr : this;
+  tFadenhalte.halte = std::move(halte);
 }
 
 int PosixDateisystem::Oeffne(const std::string& pfad, int flags, unsigned modus, bool folgeAmEnde) {
@@ -320,6 +406,7 @@ int PosixDateisystem::FindeOrt(const std::string& pfad, Ort& ort) {
   const int fd = OeffneElternOhneLinks(bezug.fd, bezug.rest, ort.name, ort.eigen);
   if (fd < 0) return -fd;
   ort.fd = fd;
+  if (!ort.eigen) ort.anker = bezug.anker;
   return 0;
 }
 
@@ -356,10 +443,12 @@ int PosixDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned modu
   datei.reset();
   Ort ort;
   if (int f = FindeOrt(pfad, ort)) return f;
+  // A directory this object holds open is asked about its default ACL once.
+  const Aclerbe erbe = ort.anker ? ort.anker->Erbe() : Aclerbe::kUnbekannt;
   return ErzeugeNeu(
       ort.fd, ort.name, modus,
       [this, &pfad](unsigned rechte) { return Oeffne(pfad, O_WRONLY | O_CREAT | O_EXCL, rechte); },
-      datei);
+      datei, erbe);
 }
 
 int PosixDateisystem::Loesche(const std::string& pfad) {

@@ -55,6 +55,12 @@ class PosixDateisystem : public Dateisystem, public Plattenauskunft {
                           std::unique_ptr<Datei>& datei) override;
   int Loesche(const std::string& pfad) override;
   int ErmittleArt(const std::string& pfad, Eintragsart& art) override;
+  /// The descriptor of this thread's listing of `pfad`, shared; for a path
+  /// beneath one, the directory opened as any path is.
+  std::shared_ptr<const Verzeichnishalt> HalteVerzeichnis(const std::string& pfad) override;
+  /// After this thread's own listings, a path is resolved from these holds,
+  /// and no symbolic link is followed in its rest either.
+  void NutzeHalte(std::vector<Haltbezug> halte) override;
 
   int Stat(const std::string& pfad, bool folgen, struct stat& st) override;
   int LiesLink(const std::string& pfad, std::string& ziel) override;
@@ -71,6 +77,7 @@ class PosixDateisystem : public Dateisystem, public Plattenauskunft {
 
  private:
   class PosixAuflistung;
+  struct Anker;
   struct Bezug;
   struct Ort;
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,25 +34,31 @@ int BenenneUmOhneFlag(int vonFd, const char* von, int nachFd, const char* nach) 
 
 }  // namespace
 
+Aclerbe FrageAclerbe(int verzeichnis) {
+  if (fgetxattr(verzeichnis, "system.posix_acl_default", nullptr, 0) >= 0) {
+    return Aclerbe::kMoeglich;
+  }
+  // ENOTSUP: a file system without ACLs, where nothing is inherited.
+  return errno == ENODATA || errno == ENOTSUP ? Aclerbe::kKeins : Aclerbe::kUnbekannt;
+}
+
 int ErzeugeNeu(int verzeichnis, const std::string& name, unsigned modus,
-               const Exklusivoeffner& oeffne, std::unique_ptr<Datei>& datei) {
+               const Exklusivoeffner& oeffne, std::unique_ptr<Datei>& datei, Aclerbe erbe) {
   datei.reset();
-  // Whatever holds the name, a file or a symbolic link, goes first: the new
-  // file is created exclusively, so nothing is written through a link.
-  if (unlinkat(verzeichnis, name.c_str(), 0) != 0 && errno != ENOENT && errno != EISDIR) {
-    return errno;
-  }
   const unsigned rechte = modus & 0777;
-  const int fd = oeffne(rechte);
-  if (fd < 0) return -fd;
-  // The umask must not change the bits the caller asked for.
-  if (fchmod(fd, static_cast<mode_t>(rechte)) != 0) {
-    const int fehler = errno;
-    close(fd);
-    unlinkat(verzeichnis, name.c_str(), 0);
-    return fehler;
+  // Exclusive first: the name is free almost always, and only a create
+  // that finds it taken costs the removal.
+  int fd = oeffne(rechte);
+  for (int versuch = 0; (fd == -EEXIST || fd == -ELOOP) && versuch < 3; ++versuch) {
+    // Whatever holds the name, a file or a symbolic link (which the open
+    // may refuse as ELOOP), goes; a directory stays, and the name is taken.
+    if (unlinkat(verzeichnis, name.c_str(), 0) != 0 && errno != ENOENT) {
+      return errno == EISDIR ? EEXIST : errno;
+    }
+    fd = oeffne(rechte);
   }
-  datei = std::make_unique<Deskriptordatei>(fd);
+  if (fd < 0) return -fd;
+  datei = std::make_unique<Deskriptordatei>(fd, rechte, erbe);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dateisystem/Dateisystem.h"
+#include "dateisystem/Deskriptordatei.h"
 
 namespace linkfeger {
 
@@ -17,15 +18,22 @@ namespace linkfeger {
 /// OeffneOhneLinks.
 using Exklusivoeffner = std::function<int(unsigned rechte)>;
 
+/// What a directory's default ACL means for the files made in it, asked of
+/// the directory open as `verzeichnis` (one getxattr).
+Aclerbe FrageAclerbe(int verzeichnis);
+
 /// Creates the file `name` in the directory open as `verzeichnis` anew with
-/// the permission bits `modus & 0777`, untouched by the umask. Whatever held
-/// the name before, a file or a symbolic link, is removed first and the new
-/// file is opened exclusively through `oeffne`, so nothing is ever written
-/// through a link; a directory of that name stays and the open fails. When
-/// the bits cannot be set, the new file is removed again. Returns 0 and the
-/// file in `datei`, or the errno value.
+/// the permission bits `modus & 0777`, untouched by the umask (the file
+/// sets them before its first byte, see Deskriptordatei). The new file is
+/// opened exclusively through `oeffne`; where the name is taken by a file
+/// or a symbolic link, that is removed and the open made again, so nothing
+/// is ever written through a link; a directory of that name stays and the
+/// call fails (EEXIST). `erbe` says whether the new file may have inherited
+/// an ACL from the directory (Deskriptordatei removes it only then).
+/// Returns 0 and the file in `datei`, or the errno value.
 int ErzeugeNeu(int verzeichnis, const std::string& name, unsigned modus,
-               const Exklusivoeffner& oeffne, std::unique_ptr<Datei>& datei);
+               const Exklusivoeffner& oeffne, std::unique_ptr<Datei>& datei,
+               Aclerbe erbe = Aclerbe::kUnbekannt);
 
 /// Removes the entry `name`, not a directory, from the directory open as
 /// `verzeichnis`. Returns 0 or the errno value.

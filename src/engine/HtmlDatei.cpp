@@ -239,8 +239,13 @@ namespace {
 
 // The rewriting itself; `schritt` names the step under way, for an
 // EInOutError that ends it.
-void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const Fremdbelegung& fremd,
-                      const char*& schritt) {
+// The errors of an open that say the entry is there, but a FIFO, a device
+// or a socket, which the walk passes over. A page that is missing, a
+// directory or a symbolic link cannot be opened, as for any page.
+bool KeineGewoehnlicheDatei(int fehler) { return fehler == EINVAL || fehler == ENXIO; }
+
+bool KonvertiereSeite(Kontext& kontext, const std::string& pfad, const Fremdbelegung& fremd,
+                      Artpruefung pruefung, const char*& schritt) {
   Dateisystem& fs = kontext.dateisystem;
   bool Geaendert = false;
   const std::int32_t linksVorher = kontext.zaehler.AnzahlLinks;
@@ -251,6 +256,9 @@ void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const Fremdbele
     oeffnungsfehler = fs.OeffneZumLesen(pfad, eingabe);
     if (oeffnungsfehler == 0 && eingabe) break;
     eingabe.reset();
+    if (pruefung == Artpruefung::kBeimOeffnen && KeineGewoehnlicheDatei(oeffnungsfehler)) {
+      return true;
+    }
   }
   if (!eingabe) {
     kontext.rueckmeldung.ZeigeMeldung("Komisch... ich kann " + pfad + " nicht öffnen...?");
@@ -280,7 +288,12 @@ void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const Fremdbele
   std::unique_ptr<Datei> ausgabe;
   schritt = "Anlegen der Arbeitsdatei";
   if (arbeitsdatei.empty()) Scheitere(EEXIST);
-  if (int f = fs.ErzeugeZumSchreiben(arbeitsdatei, modus, ausgabe)) Scheitere(f);
+  // With the page's access to carry over, the work file begins as the
+  // owner's alone and gets its bits once, when everything else is over.
+  if (int f =
+          fs.ErzeugeZumSchreiben(arbeitsdatei, mitVorlage ? kRechteOhneVorlage : modus, ausgabe)) {
+    Scheitere(f);
+  }
   if (!eingabe) throw EInOutError(kDateiNichtOffen, pfad, "Öffnen", oeffnungsfehler);
   // Before any byte is written, so that no one else can read a byte of it.
   if (mitVorlage) {
@@ -314,18 +327,20 @@ void KonvertiereSeite(Kontext& kontext, const std::string& pfad, const Fremdbele
     if (ersetzung.fehlerErsetzen == 0 && !rechteverlust.empty()) {
       kontext.rueckmeldung.RechteNichtUebertragen(Rechteverlust{pfad, rechteverlust});
     }
-  } else {
-    schritt = "Löschen der Arbeitsdatei";
-    if (int f = fs.Loesche(arbeitsdatei)) Scheitere(f);
+    return ersetzung.fehlerErsetzen == 0;
   }
+  schritt = "Löschen der Arbeitsdatei";
+  if (int f = fs.Loesche(arbeitsdatei)) Scheitere(f);
+  return true;
 }
 
 }  // namespace
 
-void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad, const Fremdbelegung& fremd) {
+bool KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad, const Fremdbelegung& fremd,
+                          Artpruefung pruefung) {
   const char* schritt = "Öffnen";
   try {
-    KonvertiereSeite(kontext, pfad, fremd, schritt);
+    return KonvertiereSeite(kontext, pfad, fremd, pruefung, schritt);
   } catch (const EInOutError& fehler) {
     if (!fehler.Seite().empty()) throw;
     throw EInOutError(fehler.Code(), pfad, schritt, fehler.Systemfehler());

@@ -8,6 +8,13 @@
 
 namespace linkfeger {
 
+/// Whether the caller of KonvertiereHtmlDatei knows that the page is a
+/// regular file.
+enum class Artpruefung {
+  kGeprueft,     ///< it asked (ErmittleArt) right before
+  kBeimOeffnen,  ///< the open file is asked
+};
+
 inline constexpr const char* kArbeitsendung = ".lfg.tmp";
 inline constexpr const char* kSicherungsendung = ".lfg.bak";
 
@@ -39,8 +46,16 @@ struct Fremdbelegung {
 /// Where `fremd` names the work file's name as taken, the work file gets
 /// the first of `pfad` + ".lfg.tmp.1", ".lfg.tmp.2", ... that names no
 /// entry; Ersetzung gives the name used.
-void KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad,
-                          const Fremdbelegung& fremd = {});
+///
+/// With Artpruefung::kBeimOeffnen the caller has not asked what `pfad` is:
+/// when it turns out to be a FIFO, a device or a socket, nothing happens and
+/// nothing is reported, just as the walk passes over such an entry.
+///
+/// Returns false when the work file stayed beside the page (a rename of the
+/// replacement failed), true otherwise.
+bool KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad,
+                          const Fremdbelegung& fremd = {},
+                          Artpruefung pruefung = Artpruefung::kGeprueft);
 
 /// The name of the backup a rewriting of `pfad` makes now: `pfad` +
 /// ".lfg.bak" when no entry of that name stands there, else the first of

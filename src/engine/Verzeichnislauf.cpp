@@ -69,6 +69,9 @@ class Lauf {
     /// No entry of the directory bears a temporary name: none did when its
     /// listing began, and the walk has left none there since.
     bool ohneTemporaernamen = false;
+    /// No work file lies in the directory: none did when its listing began,
+    /// and no page of it has left one since.
+    bool ohneArbeitsdateien = false;
   };
 
   // Starts the listing of pfad_ and puts it on the stack; a listing that
@@ -81,7 +84,9 @@ class Lauf {
     }
     rueckmeldung_.VerzeichnisBegonnen(pfad_);
     const bool ohneTemporaernamen = auflistung->KeinNameEndetAuf(kTemporaerendung);
-    stapel_.push_back({std::move(auflistung), pfad_.size(), std::nullopt, ohneTemporaernamen});
+    const bool ohneArbeitsdateien = auflistung->KeinNameEndetAuf(kArbeitsendung);
+    stapel_.push_back({std::move(auflistung), pfad_.size(), std::nullopt, ohneTemporaernamen,
+                       ohneArbeitsdateien});
     return true;
   }
 
@@ -111,6 +116,9 @@ class Lauf {
 
   void BehandleEintrag() {
     NeuerName(eintrag_.name, neu_);
+    // Whether the entry under neu_ is the one listed: true unless a rename
+    // failed, which may leave another one there.
+    gelistetAmNamen_ = true;
     if (OhneErgebnis(neu_)) {
       ++kontext_.zaehler.AnzahlBetrachtet;
       // Such an entry keeps its name, so that the walk never descends into
@@ -122,6 +130,7 @@ class Lauf {
       ++kontext_.zaehler.AnzahlBetrachtet;
       ++kontext_.zaehler.AnzahlUmbenannt;
       BenenneUm();
+      gelistetAmNamen_ = umbenennung_.fehler1 == 0 && umbenennung_.fehler2 == 0;
     } else {
       ++kontext_.zaehler.AnzahlBetrachtet;
       SetzeFort();
@@ -140,12 +149,22 @@ class Lauf {
     const bool html = IstSeite(neu_);
     const bool absteigen = eintrag_.verzeichnis && eintrag_.name.front() != '.';
     if (!html && !absteigen) return;
+    if (html && eintrag_.gewoehnlicheDatei && gelistetAmNamen_) {
+      // The listing said what it is, and no one else's entry took its
+      // name: the rewriting makes sure of it on the open file itself.
+      Fremdbelegung fremd;
+      fremd.arbeitsdatei = Vergeben(neu_, kArbeitsendung);
+      if (!KonvertiereHtmlDatei(kontext_, Pfad(neu_), fremd, Artpruefung::kBeimOeffnen)) {
+        stapel_.back().ohneArbeitsdateien = false;
+      }
+      return;
+    }
     const std::optional<Eintragsart> art = ArtVon(neu_);
     if (!art) return;
     if (*art == Eintragsart::kDatei && html) {
       Fremdbelegung fremd;
       fremd.arbeitsdatei = Vergeben(neu_, kArbeitsendung);
-      KonvertiereHtmlDatei(kontext_, a_, fremd);
+      if (!KonvertiereHtmlDatei(kontext_, a_, fremd)) stapel_.back().ohneArbeitsdateien = false;
     } else if (*art == Eintragsart::kVerzeichnis && absteigen) {
       pfad_.push_back('/');
       pfad_.append(neu_);
@@ -207,7 +226,10 @@ class Lauf {
   // Notes that this run gave an entry the name `name`, when it ends like one
   // of the run's own files.
   void Vergib(const std::string& name) {
-    if (IstLaufname(name)) vergeben_.insert(Pfad(name));
+    if (!IstLaufname(name)) return;
+    vergeben_.insert(Pfad(name));
+    // It may bear a work file's name now.
+    stapel_.back().ohneArbeitsdateien = false;
   }
 
   // Whether this run gave an entry of the directory the name `name` +
@@ -260,7 +282,12 @@ class Lauf {
     }
     if (!temporaer) {
       temporaerFrei_ = !temporaerVergeben_ && fehler == ENOENT;
-      if ((temporaerFrei_ || temporaerVergeben_) && IstSeite(neu_)) SetzeSeiteFort(neu_);
+      // A page's replacement cut short leaves its work file; where there is
+      // none, there is nothing to finish.
+      if ((temporaerFrei_ || temporaerVergeben_) && IstSeite(neu_) &&
+          !stapel_.back().ohneArbeitsdateien) {
+        SetzeSeiteFort(neu_);
+      }
       return false;
     }
     int neuFehler = 0;
@@ -350,6 +377,7 @@ class Lauf {
   std::string a_, b_;  ///< paths formed for the calls
   Umbenennung umbenennung_;
   bool temporaerFrei_ = false;
+  bool gelistetAmNamen_ = false;
   /// temp_ is a name this run gave another entry.
   bool temporaerVergeben_ = false;
   /// The paths of entries that this run named like one of its own files

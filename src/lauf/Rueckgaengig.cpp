@@ -28,11 +28,12 @@ int LiesPlan(const std::string& journal, Journalleser& leser, Journalplan& plan,
 }
 
 // Checks every path of `plan` on `pruefen` and takes the steps back on
-// `fs`; both take paths relative to the start directory.
+// `fs`; both take paths relative to the start directory, which stands at
+// `baum` now.
 int NimmZurueck(const Journalleser& leser, Journalplan& plan, Dateisystem& pruefen, Dateisystem& fs,
-                Rueckgaengigbericht& bericht, std::string& grund) {
+                const std::string& baum, Rueckgaengigbericht& bericht, std::string& grund) {
   if (!plan.PruefeWege(leser, pruefen, grund)) return EINVAL;
-  Ruecknahmeausfuehrung ausfuehrung(fs, plan.Start(), bericht);
+  Ruecknahmeausfuehrung ausfuehrung(fs, baum, bericht);
   Gruppe gruppe;
   for (std::size_t i = plan.Gruppen(); i-- > 0;) {
     if (!plan.LiesGruppe(leser, i, gruppe, grund)) return EIO;
@@ -44,26 +45,32 @@ int NimmZurueck(const Journalleser& leser, Journalplan& plan, Dateisystem& pruef
 }  // namespace
 
 int NimmLaufZurueck(const std::string& journal, bool probelauf, Rueckgaengigbericht& bericht,
-                    std::string& grund) {
+                    std::string& grund, const std::string& ort) {
   Journalleser leser;
   Journalplan plan;
   if (const int f = LiesPlan(journal, leser, plan, grund)) return f;
   // A run killed before its first line changed nothing: nothing to undo.
   if (plan.Leer()) return 0;
 
-  const int wurzel = open(plan.Start().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  // The journal's paths lie below its start directory; on the disk they are
+  // taken below where the tree stands now.
+  const std::string baum = ort.empty() ? plan.Start() : ort;
+  const int wurzel = open(baum.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (wurzel < 0) {
-    grund = "das Startverzeichnis " + Anzeigepfad(plan.Start()) +
-            " des Laufs lässt sich nicht öffnen (" + Systemfehlertext(errno) + ")" +
+    const int f = errno;
+    grund = (ort.empty() ? "das Startverzeichnis " + Anzeigepfad(baum) + " des Laufs"
+                         : "das Verzeichnis " + Anzeigepfad(baum)) +
+            (f == ENOENT ? std::string(" gibt es nicht mehr")
+                         : " lässt sich nicht öffnen (" + Systemfehlertext(f) + ")") +
             kNichtsVeraendert;
     return EINVAL;
   }
   VerankertesDateisystem verankert(wurzel);
-  if (!probelauf) return NimmZurueck(leser, plan, verankert, verankert, bericht, grund);
+  if (!probelauf) return NimmZurueck(leser, plan, verankert, verankert, baum, bericht, grund);
   PosixDateisystem lesend(PosixDateisystem::Lesen::kOhneZugriffszeit);
   SimulierendesDateisystem simulation(lesend, lesend);
-  UnterStart simuliert(simulation, plan.Start());
-  return NimmZurueck(leser, plan, verankert, simuliert, bericht, grund);
+  UnterStart simuliert(simulation, baum);
+  return NimmZurueck(leser, plan, verankert, simuliert, baum, bericht, grund);
 }
 
 int NimmLaufZurueckAuf(const std::string& journal, Dateisystem& fs, Rueckgaengigbericht& bericht,
@@ -73,7 +80,7 @@ int NimmLaufZurueckAuf(const std::string& journal, Dateisystem& fs, Rueckgaengig
   if (const int f = LiesPlan(journal, leser, plan, grund)) return f;
   if (plan.Leer()) return 0;
   UnterStart unterStart(fs, plan.Start());
-  return NimmZurueck(leser, plan, unterStart, unterStart, bericht, grund);
+  return NimmZurueck(leser, plan, unterStart, unterStart, plan.Start(), bericht, grund);
 }
 
 }  // namespace linkfeger

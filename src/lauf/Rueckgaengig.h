@@ -61,8 +61,12 @@ struct Rueckgaengigbericht {
 /// any more while the undo is under way (what was taken back stays so). An
 /// empty journal (a run killed before its first line) gives 0 and changes
 /// nothing.
+///
+/// `ort`, when not empty, is where the tree stands now (it was moved since
+/// the run): the steps are taken back there, and every check on the disk is
+/// made against it instead of the start directory the journal records.
 int NimmLaufZurueck(const std::string& journal, bool probelauf, Rueckgaengigbericht& bericht,
-                    std::string& grund);
+                    std::string& grund, const std::string& ort = {});
 
 /// The same on `fs`, a file system that takes host paths as the run gave
 /// them (the in-memory one of the tests, say), with no confinement beyond

@@ -151,8 +151,12 @@ bool PruefeBasis(std::string& basis, std::string& grund) {
 }
 
 Umleitungsregeln::Umleitungsregeln(std::string start, std::string basis,
-                                   std::function<void(const std::string&)> schreibe)
-    : start_(std::move(start)), schreibe_(std::move(schreibe)) {
+                                   std::function<void(const std::string&)> schreibe,
+                                   bool basisAngenommen)
+    : start_(std::move(start)),
+      basisText_(basis),
+      basisAngenommen_(basisAngenommen),
+      schreibe_(std::move(schreibe)) {
   // The basis has been checked; its %HH escapes stay escapes.
   for (std::size_t i = 0; i < basis.size(); ++i) {
     if (basis[i] == '%' && i + 2 < basis.size()) {
@@ -174,6 +178,10 @@ void Umleitungsregeln::Beginne() {
       "# AllowOverride FileInfo und Options FollowSymLinks oder\n"
       "# SymLinksIfOwnerMatch. Eine .htaccess liest Apache bei jeder Anfrage,\n"
       "# einen <Directory>-Block nur beim Start: für große Sites der bessere Ort.\n"
+      // The basis holds only characters of a URL path (PruefeBasis), none
+      // that could end the comment's line.
+      "# Adresse des Startverzeichnisses auf dem Server: \"" +
+      basisText_ + "\"" + (basisAngenommen_ ? " (angenommen; eine andere nennt --basis)\n" : "\n") +
       "RewriteEngine On\n"
       "# Arbeitsdateien und Sicherungen von Linkfeger werden nicht ausgeliefert.\n"
       "RewriteRule \\x2Elfg\\x2E(?:bak(?:\\x2E[0-9]+)?|tmp)(?:/|$) - [F]\n"
@@ -181,6 +189,16 @@ void Umleitungsregeln::Beginne() {
       "RewriteCond %{REQUEST_FILENAME} -f [OR]\n"
       "RewriteCond %{REQUEST_FILENAME} -d\n"
       "RewriteRule ^ - [L]\n");
+}
+
+void Umleitungsregeln::OhneUmleitung(const std::string& verzeichnis, const std::string& alt,
+                                     const std::string& temporaer) {
+  std::string relativ;
+  if (!Relativ(verzeichnis, relativ)) return;
+  const std::string pfad = "/" + Anzeigepfad(relativ.empty() ? alt : relativ + "/" + alt);
+  schreibe_(temporaer.empty() ? "# Keine Umleitung, nicht umbenannt: \"" + pfad + "\"\n"
+                              : "# Keine Umleitung, unter dem vorläufigen Namen geblieben: \"" +
+                                    pfad + "\" als \"" + Anzeigepfad(temporaer) + "\"\n");
 }
 
 bool Umleitungsregeln::Relativ(const std::string& verzeichnis, std::string& relativ) const {
@@ -301,7 +319,9 @@ int Umleitungsdatei::Schliesse() {
 }
 
 void UmleitendeRueckmeldung::NachUmbenennung(const Umbenennung& u) {
-  if (u.fehler1 == 0 && u.fehler2 == 0) {
+  if (u.fehler1 != 0 || u.fehler2 != 0) {
+    regeln_.OhneUmleitung(u.verzeichnis, u.alt, u.fehler1 != 0 ? std::string() : u.temporaer);
+  } else {
     // The listing's flag says it for the real disk; the probe for a file
     // system whose listing cannot tell.
     std::unique_ptr<Auflistung> probe;
@@ -322,7 +342,7 @@ std::string Unter(const std::string& ordner, const std::string& name) {
 
 int UmleitungenAusJournal(const std::string& journal, Dateisystem& fs, const std::string& basis,
                           std::function<void(const std::string&)> schreibe, int& anzahl,
-                          std::string& grund) {
+                          std::string& grund, bool basisAngenommen) {
   anzahl = 0;
   Journalleser leser;
   if (const int f = leser.Oeffne(journal, grund)) return f;
@@ -342,7 +362,7 @@ int UmleitungenAusJournal(const std::string& journal, Dateisystem& fs, const std
   const std::string& arbeitsverzeichnis = kopf.arbeitsverzeichnis;
   const std::string& startAbsolut = kopf.startAbsolut;
 
-  Umleitungsregeln regeln(start, basis, std::move(schreibe));
+  Umleitungsregeln regeln(start, basis, std::move(schreibe), basisAngenommen);
   regeln.Beginne();
   // Format 2 names directories by number, paths below the start; format 1
   // gives full paths as the run formed them.

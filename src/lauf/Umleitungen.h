@@ -35,9 +35,10 @@ class Umleitungsregeln {
  public:
   /// `start`: the start directory as the run names it, the prefix of every
   /// directory path the renames name. `basis`: a checked address path ending
-  /// in "/". Every piece of the file goes to `schreibe` in order.
+  /// in "/". Every piece of the file goes to `schreibe` in order. The head
+  /// names the basis, and with `basisAngenommen` says that it was assumed.
   Umleitungsregeln(std::string start, std::string basis,
-                   std::function<void(const std::string&)> schreibe);
+                   std::function<void(const std::string&)> schreibe, bool basisAngenommen = false);
 
   /// The head: what the file is for, RewriteEngine On, the rule that refuses
   /// work files and backups, and the rule that leaves every existing file and
@@ -50,6 +51,12 @@ class Umleitungsregeln {
   /// passed over.
   void Umbenannt(const std::string& verzeichnis, const std::string& alt, const std::string& neu,
                  bool istVerzeichnis);
+
+  /// The entry `alt` of `verzeichnis` has no new name to lead to: it stayed
+  /// under its temporary name `temporaer`, or its rename failed (`temporaer`
+  /// empty). A comment names it; no rule is written.
+  void OhneUmleitung(const std::string& verzeichnis, const std::string& alt,
+                     const std::string& temporaer);
 
   /// Writes what is still pending (the subpath rules of open directories).
   void Beende();
@@ -69,6 +76,8 @@ class Umleitungsregeln {
 
   std::string start_;
   std::string basis_;
+  std::string basisText_;  ///< the basis as given, for the head
+  bool basisAngenommen_ = false;
   std::function<void(const std::string&)> schreibe_;
   std::vector<Ordner> offen_;  ///< renamed directories around the current entry
   int anzahl_ = 0;
@@ -120,9 +129,9 @@ class UmleitendeRueckmeldung : public RueckmeldungWeiterleitung {
 /// when its new name exists on `fs`. Whether an entry is a directory is
 /// asked of `fs` under its new name. Returns 0; an errno when the journal
 /// cannot be read, or EINVAL when it is no journal or is damaged, with a
-/// German reason in `grund`.
+/// German reason in `grund`. `basisAngenommen` as for Umleitungsregeln.
 int UmleitungenAusJournal(const std::string& journal, Dateisystem& fs, const std::string& basis,
                           std::function<void(const std::string&)> schreibe, int& anzahl,
-                          std::string& grund);
+                          std::string& grund, bool basisAngenommen = false);
 
 }  // namespace linkfeger

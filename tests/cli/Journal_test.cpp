@@ -160,7 +160,11 @@ TEST_F(Journal, UndoImProbelaufZeigtUndAendertNichts) {
   SchreibeDatei(web + "/Seite.HTM", "<A HREF=\"Foto.JPG\">");
   ASSERT_EQ(Rufe({"--journal", journal, web}).code, kFertig);
   const auto nachLauf = Abbild(web);
-  const Ergebnis probe = Rufe({"--undo", journal, "-n"});
+  // Without -v only the summary, as a dry run of a conversion.
+  const Ergebnis kurz = Rufe({"--undo", journal, "-n"});
+  EXPECT_EQ(kurz.code, kFertig) << kurz.fehler;
+  EXPECT_THAT(kurz.aus, Not(HasSubstr("zurückbenennen: "))) << kurz.aus;
+  const Ergebnis probe = Rufe({"--undo", journal, "-n", "-v"});
   EXPECT_EQ(probe.code, kFertig) << probe.fehler;
   EXPECT_EQ(Abbild(web), nachLauf);
   EXPECT_THAT(probe.aus, HasSubstr("wiederherstellen: " + web + "/seite.htm.lfg.bak → " + web +

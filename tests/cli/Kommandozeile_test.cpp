@@ -50,8 +50,9 @@ TEST(KommandozeileOhneBaum, VersionUndHilfe) {
   for (const char* option :
        {"-n, --dry-run", "-v, --verbose", "-q, --quiet", "--journal DATEI", "--undo DATEI",
         "--json", "--auch-hier", "--version", "130, 143, 129", "STARTVERZEICHNIS",
-        "--pruefe VERZEICHNIS", "--umleitungen DATEI", "--basis /PFAD/", "--aus-journal JOURNAL",
-        "-a, --alle-verweise", "--nur-tag-links"}) {
+        "--pruefe [-v] [--json] VERZEICHNIS...", "--undo JOURNAL [-n] [-v] [--json] [VERZEICHNIS]",
+        "--umleitungen DATEI", "--basis /PFAD/", "--aus-journal JOURNAL...", "-a, --alle-verweise",
+        "--nur-tag-links"}) {
     EXPECT_THAT(h.aus, HasSubstr(option)) << option;
   }
 }
@@ -88,12 +89,26 @@ struct Aufruffehler {
 TEST(KommandozeileOhneBaum, AufruffehlerGebenZweiUndEineDeutscheMeldung) {
   const Aufruffehler faelle[] = {
       {{}, "Das Startverzeichnis fehlt."},
-      {{"--bla", "x"}, "Unbekannte Option: --bla"},
-      {{"-n", "-web"}, "Unbekannte Option: -web"},
+      {{"--bla", "x"}, "unbekannte Option --bla\n"},
+      {{"-n", "-web"}, "unbekannte Option -web\n"},
+      {{"--dry-rn", "x"}, "unbekannte Option --dry-rn; gemeint: --dry-run?\n"},
+      {{"x", "--jurnal", "j"}, "unbekannte Option --jurnal; gemeint: --journal?\n"},
+      {{"--verbos", "x"}, "unbekannte Option --verbos; gemeint: --verbose?\n"},
+      {{"--pruefen", "x"}, "unbekannte Option --pruefen; gemeint: --pruefe?\n"},
+      {{"--umleitung=u", "x"}, "unbekannte Option --umleitung=u; gemeint: --umleitungen?\n"},
+      {{"--journal", "a", "--journal", "b", "x"},
+       "Die Option --journal darf nur einmal stehen, nicht 2-mal."},
+      {{"--umleitungen", "a", "x", "--umleitungen", "b"},
+       "Die Option --umleitungen darf nur einmal stehen, nicht 2-mal."},
+      {{"--umleitungen", "a", "--basis", "/a/", "--basis", "/b/", "x"},
+       "Die Option --basis darf nur einmal stehen, nicht 2-mal."},
+      {{"--undo", "a", "--undo", "b"}, "Die Option --undo darf nur einmal stehen, nicht 2-mal."},
+      {{"--pruefe"}, "--pruefe braucht ein Verzeichnis."},
+      {{"--pruefe", "-n", "x"}, "--pruefe verändert nichts und nimmt nur -v, -q und --json dazu."},
       {{"--journal", "j", "a", "b"}, "Ein Journal gehört zu einem Lauf"},
       {{"x", "--journal"}, "Die Option --journal braucht einen Dateinamen."},
       {{"--undo"}, "Die Option --undo braucht einen Dateinamen."},
-      {{"--undo", "j", "x"}, "--undo nimmt kein Startverzeichnis"},
+      {{"--undo", "j", "x", "y"}, "--undo nimmt höchstens ein Verzeichnis"},
       {{"--undo", "j", "--journal", "k"}, "--undo und --journal passen nicht zusammen."},
       {{"-n", "--journal", "j", "x"}, "Ein Probelauf schreibt kein Journal"},
       {{"-a", "--nur-tag-links", "x"}, "-a (--alle-verweise) und --nur-tag-links widersprechen"},
@@ -201,14 +216,12 @@ TEST_F(Kommandozeile, MehrereStartverzeichnisseJedesMitBerichtDerSchlimmsteCode)
   EXPECT_EQ(e.code, kProblemeGeblieben);
   EXPECT_EQ(Art(gut + "/a.jpg"), 'f');
   EXPECT_EQ(Art(kollision + "/foto1.jpg"), 'f');
-  // --json: one document per start directory, in order.
-  std::istringstream dokumente(e.aus);
+  // --json: one document, with one report per start directory, in order.
+  const auto j = nlohmann::json::parse(e.aus);
+  EXPECT_EQ(j["art"], "konvertierungen");
+  EXPECT_EQ(j["exitcode"], kProblemeGeblieben);
   std::vector<std::string> starts;
-  for (int i = 0; i < 2; ++i) {
-    nlohmann::json j;
-    ASSERT_NO_THROW(dokumente >> j) << e.aus;
-    starts.push_back(j["start"]);
-  }
+  for (const auto& bericht : j["berichte"]) starts.push_back(bericht["start"]);
   EXPECT_EQ(starts, (std::vector<std::string>{gut, kollision}));
 }
 
@@ -524,9 +537,8 @@ TEST_F(Kommandozeile, ProbelaufSagtDassNichtsVeraendertWurde) {
     EXPECT_THAT(e.aus, HasSubstr(zeile)) << e.aus;
   }
   const std::string schluss =
-      "Konvertierung beendet. 2 Dateien wurden umbenannt und 1 Links wurden "
-      "angepasst.\n"
-      "Probelauf: Auf der Platte wurde nichts verändert.\n";
+      "Probelauf beendet. 2 Dateien würden umbenannt und 1 Links würden "
+      "angepasst. Auf der Platte wurde nichts verändert.\n";
   ASSERT_GE(e.aus.size(), schluss.size());
   EXPECT_EQ(e.aus.substr(e.aus.size() - schluss.size()), schluss);
 }
@@ -648,7 +660,7 @@ TEST_F(Kommandozeile, ProgrammEndeZuEnde) {
   EXPECT_EQ(aus, "Linkfeger " LINKFEGER_PROJEKTVERSION "\n");
   EXPECT_EQ(RufeCliAuf({"--gibtsnicht"}, &aus, &fehler), 2);
   EXPECT_EQ(aus, "");
-  EXPECT_EQ(fehler.rfind("linkfeger-cli: Unbekannte Option: --gibtsnicht\n", 0), 0u);
+  EXPECT_EQ(fehler.rfind("linkfeger-cli: unbekannte Option --gibtsnicht\n", 0), 0u);
   EXPECT_EQ(RufeCliAuf({"Fehlt"}, &aus, &fehler, web), 2);
   EXPECT_EQ(RufeCliAuf({"."}, &aus, &fehler, web), 0);
   EXPECT_EQ(aus, Bericht(1, 0));

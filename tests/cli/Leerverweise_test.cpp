@@ -86,7 +86,8 @@ TEST(Leerverweise, ZeileNachDemBerichtUndListeMitV) {
     EXPECT_EQ(e.code, kFertig) << e.fehler;
     const std::vector<std::string> zeilen = Zeilen(e.aus);
     std::size_t bericht = 0;
-    while (bericht < zeilen.size() && !zeilen[bericht].starts_with("Konvertierung beendet.")) {
+    while (bericht < zeilen.size() && !zeilen[bericht].starts_with("Konvertierung beendet.") &&
+           !zeilen[bericht].starts_with("Probelauf beendet.")) {
       ++bericht;
     }
     ASSERT_LT(bericht + 1, zeilen.size()) << e.aus;

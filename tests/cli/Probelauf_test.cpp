@@ -295,9 +295,16 @@ TEST(ProbelaufProgramm, JsonWieEchterLaufAufKopie) {
     const auto e = nlohmann::json::parse(echt);
     EXPECT_TRUE(p["probelauf"].get<bool>());
     EXPECT_FALSE(e["probelauf"].get<bool>());
-    for (const char* feld : {"bericht", "umbenannt", "links", "betrachtet", "umbenennungen",
-                             "angepasst", "probleme", "meldungen", "fehler", "exitcode"}) {
+    for (const char* feld : {"umbenannt", "links", "betrachtet", "umbenennungen", "angepasst",
+                             "probleme", "meldungen", "fehler", "exitcode"}) {
       EXPECT_EQ(p[feld], e[feld]) << feld;
+    }
+    // The same counts, in the words of each mode.
+    if (e["bericht"].is_string()) {
+      EXPECT_EQ(p["bericht"],
+                "Probelauf beendet. " + std::to_string(e["umbenannt"].get<int>()) +
+                    " Dateien würden umbenannt und " + std::to_string(e["links"].get<int>()) +
+                    " Links würden angepasst. Auf der Platte wurde nichts verändert.");
     }
   }
 }

@@ -33,7 +33,15 @@ TEST(Umleitungsjournal, LaufUndJournalGebenDieselbenRegeln) {
   const Ergebnis nach =
       Rufe({"--umleitungen", tmp / "nach.conf", "--aus-journal", tmp / "j.jsonl"});
   ASSERT_EQ(nach.code, 0) << nach.fehler;
-  const std::string regeln = LiesDatei(tmp / "lauf.conf");
+  const std::string mitKommentar = LiesDatei(tmp / "lauf.conf");
+  // The entry left under its temporary name gets no rule; the run's file
+  // names it in a comment, which the journal's rules leave out.
+  const std::string kommentar =
+      "# Keine Umleitung, unter dem vorläufigen Namen geblieben: \"/Kollision.htm\" als "
+      "\"kollision.htm.argh!\"\n";
+  ASSERT_NE(mitKommentar.find(kommentar), std::string::npos) << mitKommentar;
+  std::string regeln = mitKommentar;
+  regeln.erase(regeln.find(kommentar), kommentar.size());
   EXPECT_EQ(LiesDatei(tmp / "nach.conf"), regeln);
   // Bilder (exact and its subpaths), Foto 1.JPG, Seite.HTM; not Kollision.htm.
   EXPECT_EQ(Regelzahl(regeln), 4) << regeln;

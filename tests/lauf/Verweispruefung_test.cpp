@@ -159,7 +159,6 @@ TEST_F(Pruefe, RueckgabeUndAufruf) {
   EXPECT_EQ(Rufe({"--pruefe", tmp / "web"}).code, 0);
   EXPECT_EQ(Rufe({"--pruefe", tmp / "fehlt"}).code, 2);
   EXPECT_EQ(Rufe({"--pruefe", tmp / "aussen.htm"}).code, 2);
-  EXPECT_EQ(Rufe({"--pruefe", tmp / "web", tmp / "web"}).code, 2);
   EXPECT_EQ(Rufe({"--pruefe", tmp / "web", "-n"}).code, 2);
   EXPECT_EQ(Rufe({"--pruefe"}).code, 2);
 }

@@ -96,6 +96,7 @@ class SpeicherAuflistung : public Auflistung {
     eintrag.name = it->second.name;
     eintrag.verzeichnis = it->second.knoten->art == Art::kVerzeichnis;
     eintrag.symbolischerLink = it->second.knoten->art == Art::kLink;
+    eintrag.gewoehnlicheDatei = it->second.knoten->art == Art::kDatei;
     return true;
   }
 
