@@ -82,7 +82,8 @@ Rückgabewerte (bei mehreren Verzeichnissen der schlimmste; 1 vor 2 vor 3):
      Standardfehlerausgabe (mit --pruefe: Verweise führen ins Leere)
   130, 143, 129
      von SIGINT (Strg+C), SIGTERM oder SIGHUP angehalten, nachdem der
-     laufende Schritt fertig war; ein neuer Lauf macht weiter
+     laufende Schritt fertig war; ein neuer Lauf macht weiter (nach
+     --undo: ein neues --undo mit demselben Journal)
 
 Sicher arbeiten:
   linkfeger-cli -n -v web              erst ansehen, was geschähe

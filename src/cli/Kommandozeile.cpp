@@ -531,13 +531,20 @@ Ergebnis NimmZurueck(const Argumente& a, Umgebung& u) {
   Rueckgaengigbericht bericht;
   // Only a listing needs every single step; the counts cost no memory.
   bericht.tatenSammeln = a.ausfuehrlich || a.json;
-  if (const int f = NimmLaufZurueck(a.undo, a.probelauf, bericht, grund, ort)) {
+  Haltesignale signale;
+  if (const int f =
+          NimmLaufZurueck(a.undo, a.probelauf, bericht, grund, ort, &signale.Anhalten())) {
     return gescheitert(Anzeigepfad(a.undo) + ": " + grund, f == EIO ? kEAFehler : kFalscherAufruf);
   }
-  const int exitcode = bericht.probleme.empty() ? kFertig : kProblemeGeblieben;
+  int exitcode = bericht.probleme.empty() ? kFertig : kProblemeGeblieben;
+  if (bericht.angehalten) exitcode = Haltesignale::Exitcode(signale.Signal().load());
   if (a.ausfuehrlich) {
     std::ostream& liste = a.json ? u.fehler : u.aus;
     for (const Ruecknahme& t : bericht.taten) {
+      if (t.art == "bereits") {
+        liste << "bereits zurückgenommen: " << Anzeigepfad(t.von) << "\n";
+        continue;
+      }
       if (t.art == "entfernt") {
         liste << (a.probelauf ? "entfernen: " : "entfernt: ") << Anzeigepfad(t.von) << "\n";
         continue;
@@ -552,6 +559,9 @@ Ergebnis NimmZurueck(const Argumente& a, Umgebung& u) {
   if (a.json) {
     e.bericht = RueckgaengigAlsJson(a.undo, a.probelauf, bericht, exitcode);
     e.bericht["verzeichnis"] = ort.empty() ? nlohmann::json() : PfadAlsJson(ort);
+    e.bericht["angehalten"] = bericht.angehalten
+                                  ? nlohmann::json(Haltesignale::Name(signale.Signal().load()))
+                                  : nlohmann::json();
   } else {
     const std::string namen = Anzahl(bericht.umbenennungen, "Name", "Namen");
     const std::string dateien = Anzahl(bericht.dateien, "Datei", "Dateien");
@@ -562,6 +572,15 @@ Ergebnis NimmZurueck(const Argumente& a, Umgebung& u) {
       u.aus << "Rückgängig gemacht: " << namen << " zurückbenannt und " << dateien
             << " aus ihrer Sicherung wiederhergestellt.\n";
     }
+    if (bericht.bereits > 0) {
+      u.aus << Anzahl(bericht.bereits, "Eintrag war", "Einträge waren")
+            << " bereits zurückgenommen.\n";
+    }
+  }
+  if (bericht.angehalten) {
+    Meldezeile(u.fehler) << "Rücknahme angehalten (" << Haltesignale::Name(signale.Signal().load())
+                         << "); der Schritt, der lief, ist fertig. Ein neues --undo mit "
+                            "demselben Journal macht weiter.\n";
   }
   ZeigeProbleme(u.fehler, bericht.probleme, a.probelauf);
   return e;

@@ -188,5 +188,72 @@ TEST(HaltesignaleProzess, EchtesSignalVonAussen) {
   }
 }
 
+// The built program's --undo, stopped by a real signal from outside in the
+// middle of a large directory: it stops between two entries with the
+// signal's exit code, and a second --undo finishes the tree, exit 0, with
+// what the first had done counted apart and not as a problem.
+TEST(HaltesignaleProzess, UndoHaeltUndEinZweitesMachtWeiter) {
+  for (const Signalfall& f : kSignalfaelle) {
+    SCOPED_TRACE(f.name);
+    TemporaeresVerzeichnis tmp;
+    const std::string web = tmp / "web";
+    const std::string journal = tmp / "j.jsonl";
+    LegeVerzeichnisAn(web);
+    LegeVerzeichnisAn(web + "/Ordner");
+    for (int i = 0; i < 6000; ++i) {
+      const std::string name = web + "/Ordner/Datei " + std::to_string(i);
+      if (i % 10 == 0) {
+        SchreibeDatei(name + ".HTM", "<A HREF=\"Datei " + std::to_string(i + 1) + ".TXT\">");
+      } else {
+        SchreibeDatei(name + ".TXT", std::to_string(i));
+      }
+    }
+    const auto vorher = Abbild(web);
+    std::string aus, fehler;
+    ASSERT_EQ(RufeCliAuf({"-q", "--journal", journal, web}, &aus, &fehler), kFertig) << fehler;
+
+    const std::string fehlerdatei = tmp / "fehler.txt";
+    const pid_t kind = fork();
+    ASSERT_GE(kind, 0);
+    if (kind == 0) {
+      const int ausgabe = open(fehlerdatei.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(ausgabe, STDERR_FILENO);
+      dup2(ausgabe, STDOUT_FILENO);
+      execl(CliProgramm(), CliProgramm(), "--undo", journal.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // The undo goes backwards: once the last entry has its old name back,
+    // it is under way, with the directory itself still to come.
+    int status = 0;
+    const auto frist = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Art(web + "/ordner/Datei 5999.TXT") == '-' && std::chrono::steady_clock::now() < frist) {
+      ASSERT_EQ(waitpid(kind, &status, WNOHANG), 0) << "die Rücknahme endete zu früh";
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(kill(kind, f.signal), 0);
+    ASSERT_EQ(kill(kind, f.signal), 0) << "ein zweites Mal, während sie hält";
+    ASSERT_EQ(waitpid(kind, &status, 0), kind);
+    ASSERT_TRUE(WIFEXITED(status)) << "vom Signal beendet statt angehalten";
+    EXPECT_EQ(WEXITSTATUS(status), f.exitcode);
+    const std::string ausgabe = LiesDatei(fehlerdatei);
+    EXPECT_THAT(ausgabe, HasSubstr("Rückgängig gemacht: "));
+    EXPECT_THAT(ausgabe, HasSubstr("linkfeger-cli: Rücknahme angehalten (" + std::string(f.name) +
+                                   "); der Schritt, der lief, ist fertig."));
+    EXPECT_EQ(ausgabe.find("Problem"), std::string::npos) << ausgabe;
+    for (const std::string& name : Namen(web + "/ordner")) {
+      EXPECT_EQ(name.find(".argh!"), std::string::npos) << name;
+      EXPECT_EQ(name.find(".lfg.tmp"), std::string::npos) << name;
+    }
+
+    EXPECT_EQ(RufeCliAuf({"--undo", journal}, &aus, &fehler), kFertig) << fehler;
+    EXPECT_EQ(fehler, "");
+    EXPECT_THAT(aus, HasSubstr("bereits zurückgenommen"));
+    EXPECT_EQ(Abbild(web), vorher);
+    EXPECT_EQ(RufeCliAuf({"--undo", journal}, &aus, &fehler), kFertig) << fehler;
+    EXPECT_THAT(aus, HasSubstr("Rückgängig gemacht: 0 Namen zurückbenannt und 0 Dateien"));
+    EXPECT_EQ(Abbild(web), vorher);
+  }
+}
+
 }  // namespace
 }  // namespace linkfeger::test

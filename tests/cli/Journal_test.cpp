@@ -70,6 +70,17 @@ TEST_F(Journal, LaufUndUndoStellenDenBaumWiederHer) {
     EXPECT_EQ(undo.code, kFertig) << undo.fehler;
     const auto nachher = Abbild(start);
     EXPECT_EQ(nachher, vorher) << Unterschiede(vorher, nachher);
+
+    // Undo is idempotent: a second one finds everything taken back.
+    for (const bool probe : {true, false}) {
+      SCOPED_TRACE(probe);
+      const Ergebnis nochmal =
+          probe ? Rufe({"--undo", ort / "j.jsonl", "-n"}) : Rufe({"--undo", ort / "j.jsonl"});
+      EXPECT_EQ(nochmal.code, kFertig) << nochmal.fehler;
+      EXPECT_EQ(nochmal.fehler, "");
+      EXPECT_THAT(nochmal.aus, HasSubstr(" bereits zurückgenommen.")) << nochmal.aus;
+      EXPECT_EQ(Abbild(start), vorher);
+    }
   }
 }
 
