@@ -122,13 +122,16 @@ class TestLaufbericht : public QObject {
     QCOMPARE(protokoll.boxen.size(), 1);
     const Box& box = protokoll.boxen[0];
     const QString w = baum_->Wurzel() + "/site";
-    QCOMPARE(box.text, kBericht3und2 +
-                           "\n\n2 Probleme sind geblieben:\n"
-                           "• unter vorläufigem Namen geblieben: " +
-                           w + "/foto.jpg.argh! (" + w +
-                           "/foto.jpg: Name schon vergeben)\n"
-                           "• nicht umbenannt: " +
-                           w + "/FOTO.jpg → " + w + "/foto.jpg (Name schon vergeben)");
+    QCOMPARE(
+        box.text,
+        kBericht3und2 +
+            "\n\n2 Probleme sind geblieben:\n"
+            "• unter vorläufigem Namen geblieben: " +
+            w + "/foto.jpg.argh! (" + w +
+            "/foto.jpg: Name schon vergeben); Namenskonflikt: „Foto.JPG“ und „foto.jpg“ heißen "
+            "bereinigt beide foto.jpg, Verweise auf „Foto.JPG“ führen jetzt zu „foto.jpg“\n"
+            "• nicht umbenannt: " +
+            w + "/FOTO.jpg → " + w + "/foto.jpg (Name schon vergeben)");
     QCOMPARE(box.symbol, QMessageBox::Warning);
     QCOMPARE(box.details, QString());
     QCOMPARE(box.knoepfe, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -340,7 +343,10 @@ class TestLaufbericht : public QObject {
                      .arg(form.Zaehler().AnzahlUmbenannt)
                      .arg(form.Zaehler().AnzahlLinks) +
                  "\n\n2 Probleme sind geblieben:\n• unter vorläufigem Namen geblieben: " + ww +
-                 "/foto.jpg.argh! (" + ww + "/foto.jpg: Name schon vergeben)\n• nicht umbenannt: " +
+                 "/foto.jpg.argh! (" + ww +
+                 "/foto.jpg: Name schon vergeben); Namenskonflikt: „Foto.JPG“ und „foto.jpg“ "
+                 "heißen bereinigt beide foto.jpg, Verweise auf „Foto.JPG“ führen jetzt zu "
+                 "„foto.jpg“\n• nicht umbenannt: " +
                  ww + "/FOTO.jpg → " + ww + "/foto.jpg (Name schon vergeben)");
     QCOMPARE(box.details, QString());
   }
