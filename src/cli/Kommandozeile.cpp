@@ -300,10 +300,12 @@ Ergebnis KonvertiereEines(const Argumente& a, const std::string& start, const Ha
   if (!a.json && ausgang.berichtstext) u.aus << *ausgang.berichtstext << "\n";
   ZeigeLeerverweise(a, ausgang, u);
   ZeigeProbleme(u.fehler, ausgang.probleme, a.probelauf);
+  const std::string umleitungsmeldung =
+      umleitungsfehler ? "Umleitungen " + Anzeigepfad(a.umleitungen) +
+                             " lassen sich nicht schreiben: " + Systemfehlertext(umleitungsfehler)
+                       : std::string();
   if (umleitungsfehler) {
-    Meldezeile(u.fehler) << "Umleitungen " << Anzeigepfad(a.umleitungen)
-                         << " lassen sich nicht schreiben: " << Systemfehlertext(umleitungsfehler)
-                         << "\n";
+    Meldezeile(u.fehler) << umleitungsmeldung << "\n";
   } else if (umleitungsdatei && !a.json) {
     u.aus << Umleitungssatz(regeln->Anzahl(), a.umleitungen, basisadresse, a.hatBasis) << "\n";
     if (const std::string warum = OhneUmleitung(ausgang); !warum.empty()) u.aus << warum << "\n";
@@ -319,6 +321,12 @@ Ergebnis KonvertiereEines(const Argumente& a, const std::string& start, const Ha
                                                            {"adressen", regeln->Anzahl()},
                                                            {"geschrieben", umleitungsfehler == 0}}
                                           : nlohmann::json();
+    // A run that came to its end but whose redirects were lost ended in
+    // that failure.
+    if (umleitungsfehler && ergebnis.bericht["fehler"].is_null()) {
+      ergebnis.bericht["fehler"] = FehlerAlsJson(umleitungsmeldung);
+      ergebnis.bericht["fehler"]["fehler"] = Systemfehlername(umleitungsfehler);
+    }
   }
   return ergebnis;
 }
