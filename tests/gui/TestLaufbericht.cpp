@@ -137,6 +137,25 @@ class TestLaufbericht : public QObject {
     QCOMPARE(box.knoepfe, QMessageBox::StandardButtons(QMessageBox::Ok));
   }
 
+  // A second run in the window names the clash the first one left, with the
+  // warning sign, instead of reporting a tree without problems.
+  void KollisionBleibtImZweitenLauf() {
+    LegeKollision();
+    baum_->Betrete(QStringLiteral("site"));
+    TForm1 form(platte_, laufwerke_);
+    Meldungsprotokoll protokoll;
+    form.StarteKonvertierung(form.Button1);
+    form.StarteKonvertierung(form.Button1);
+
+    QCOMPARE(protokoll.boxen.size(), 2);
+    const Box& box = protokoll.boxen[1];
+    const QString w = baum_->Wurzel() + "/site";
+    QVERIFY2(box.text.contains("\n• Namenskonflikt von einem früheren Lauf: " + w +
+                               "/foto.jpg.argh! steht neben " + w + "/foto.jpg; "),
+             qPrintable(box.text));
+    QCOMPARE(box.symbol, QMessageBox::Warning);
+  }
+
   // More problems than the box names: the first few, how many more, and the
   // whole list in the details area.
   void VieleProblemeInDenDetails() {
