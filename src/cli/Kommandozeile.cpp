@@ -233,20 +233,24 @@ Ergebnis KonvertiereEines(const Argumente& a, const std::string& start, const Ha
   if (const std::string nein = a.auchHier ? "" : PruefeStartverzeichnis(start); !nein.empty()) {
     return abgelehnt(nein + " Liegt die Website wirklich dort, erlaubt --auch-hier den Lauf.");
   }
+  // The run's own files stay out of the site, checked before either is made.
+  for (const std::string* eigene :
+       {a.hatJournal ? &a.journal : nullptr, a.hatUmleitungen ? &a.umleitungen : nullptr}) {
+    if (eigene != nullptr && LiegtImStartverzeichnis(*eigene, start)) {
+      return abgelehnt(Anzeigepfad(*eigene) + ": " + kImStartverzeichnis);
+    }
+  }
   std::unique_ptr<Startsperre> sperre;
   if (!Sperre(start, a, u, sperre, grund)) return abgelehnt(grund);
 
   // The redirect file is made before the journal, so that a refusal leaves
-  // no journal behind either.
+  // no journal behind either; a journal refused takes the redirect file,
+  // made a moment ago, away again.
   std::unique_ptr<Umleitungsdatei> umleitungsdatei;
   std::string basisadresse = a.basis;
   if (a.hatUmleitungen) {
     if (!PruefeBasis(basisadresse, grund)) return abgelehnt(grund);
-    if (DateiWuerdeUmbenannt(a.umleitungen, start)) {
-      grund = "liegt im Startverzeichnis und würde selbst umbenannt; bitte außerhalb ablegen";
-    } else {
-      umleitungsdatei = Umleitungsdatei::Erzeuge(a.umleitungen, grund);
-    }
+    umleitungsdatei = Umleitungsdatei::Erzeuge(a.umleitungen, grund);
     if (!umleitungsdatei) return abgelehnt(Anzeigepfad(a.umleitungen) + ": " + grund);
   }
 
@@ -258,7 +262,13 @@ Ergebnis KonvertiereEines(const Argumente& a, const std::string& start, const Ha
   std::unique_ptr<Journal> journal;
   if (a.hatJournal) {
     journal = OeffneLaufjournal(a.journal, start, optionen.arbeitsverzeichnis, grund);
-    if (!journal) return abgelehnt(Anzeigepfad(a.journal) + ": " + grund);
+    if (!journal) {
+      if (umleitungsdatei) {
+        umleitungsdatei->Schliesse();
+        unlink(a.umleitungen.c_str());
+      }
+      return abgelehnt(Anzeigepfad(a.journal) + ": " + grund);
+    }
     optionen.journal = journal.get();
   }
 
