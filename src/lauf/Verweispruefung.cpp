@@ -19,7 +19,13 @@
 namespace linkfeger {
 namespace {
 
-constexpr std::size_t kHoechstensZielseiten = 64;
+// Target pages whose ids are kept, and the bytes of those ids in all: a site
+// whose pages link to each other's anchors reads each target once.
+constexpr std::size_t kHoechstensZielseiten = 4096;
+constexpr std::size_t kHoechstensZielbytes = 8 * 1024 * 1024;
+// Paths whose answer to an open is kept: the references of a site name the
+// same few files again and again, and each would cost a system call a name.
+constexpr std::size_t kHoechstensProben = 100000;
 constexpr std::size_t kHoechstensIdBytes = 1024 * 1024;
 // The listings kept for looking names up without regard to case, counted
 // by their entries (about 100 bytes each).
@@ -250,8 +256,12 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
     std::string pfad;
     std::unordered_set<std::string> ids;
     bool vollstaendig = true;
+    std::size_t bytes = 0;
   };
   std::list<Zielseite> zielseiten;
+  std::unordered_map<std::string, std::list<Zielseite>::iterator> zielindex;
+  std::size_t zielbytes = 0;
+  std::unordered_map<std::string, int> proben;  ///< path -> what opening it gave
   std::list<std::pair<std::string, Auflistungsbild>> auflistungen;
   std::size_t gehalteneEintraege = 0;
 
@@ -269,13 +279,23 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
     return pfad;
   }
 
+  // What opening `pfad` for reading gives: 0 or the errno. The tree does
+  // not change while it is checked.
+  int Oeffne(const std::string& pfad) {
+    if (const auto stelle = proben.find(pfad); stelle != proben.end()) return stelle->second;
+    std::unique_ptr<Datei> d;
+    const int f = fs.OeffneZumLesen(pfad, d);
+    if (proben.size() >= kHoechstensProben) proben.clear();
+    proben.emplace(pfad, f);
+    return f;
+  }
+
   // Resolves `teile` one name at a time, so that no symbolic link on the
   // way is followed. `istDatei` tells a file at the end.
   Befund Probiere(const std::vector<std::string>& teile, bool alsVerzeichnis, bool& istDatei) {
     istDatei = false;
     for (std::size_t i = 0; i < teile.size(); ++i) {
-      std::unique_ptr<Datei> d;
-      const int f = fs.OeffneZumLesen(Pfad(teile, i + 1), d);
+      const int f = Oeffne(Pfad(teile, i + 1));
       const bool letzter = i + 1 == teile.size();
       if (f == EISDIR) continue;
       if (f == ELOOP) return Befund::Ungeprueft;
@@ -342,11 +362,9 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
   }
 
   Zielseite* IdsVon(const std::string& pfad) {
-    for (auto it = zielseiten.begin(); it != zielseiten.end(); ++it) {
-      if (it->pfad == pfad) {
-        zielseiten.splice(zielseiten.begin(), zielseiten, it);
-        return &zielseiten.front();
-      }
+    if (const auto stelle = zielindex.find(pfad); stelle != zielindex.end()) {
+      zielseiten.splice(zielseiten.begin(), zielseiten, stelle->second);
+      return &zielseiten.front();
     }
     Zielseite seite;
     seite.pfad = pfad;
@@ -362,8 +380,17 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
       zerleger.Lies(puffer, n, sammler);
     }
     zerleger.Ende(sammler);
-    if (zielseiten.size() >= kHoechstensZielseiten) zielseiten.pop_back();
+    seite.bytes = pfad.size();
+    for (const auto& id : seite.ids) seite.bytes += id.size();
+    while (!zielseiten.empty() && (zielseiten.size() >= kHoechstensZielseiten ||
+                                   zielbytes + seite.bytes > kHoechstensZielbytes)) {
+      zielbytes -= zielseiten.back().bytes;
+      zielindex.erase(zielseiten.back().pfad);
+      zielseiten.pop_back();
+    }
+    zielbytes += seite.bytes;
     zielseiten.push_front(std::move(seite));
+    zielindex[pfad] = zielseiten.begin();
     return &zielseiten.front();
   }
 

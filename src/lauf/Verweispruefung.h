@@ -45,9 +45,10 @@ struct Pruefzahlen {
 /// resolves it). Paths are resolved case-sensitively, one name at a time,
 /// through OeffneZumLesen, which follows no symbolic link: a reference that
 /// meets a link is taken as good and not followed. Pages are streamed; held
-/// at a time are one tag or token, the ids of the page and of up to 64
-/// target pages (at most 1 MiB of them each), and directory listings of at
-/// most 100,000 entries in all when letter case is disregarded.
+/// at a time are one tag or token, the ids of the page and of up to 4,096
+/// target pages (at most 1 MiB of them each, 8 MiB in all), what opening
+/// each of up to 100,000 paths gave, and directory listings of at most
+/// 100,000 entries in all when letter case is disregarded.
 class Verweispruefung {
  public:
   Verweispruefung(Dateisystem& fs, std::string wurzel, bool windowsPruefen,
