@@ -294,8 +294,11 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
   // way is followed. `istDatei` tells a file at the end.
   Befund Probiere(const std::vector<std::string>& teile, bool alsVerzeichnis, bool& istDatei) {
     istDatei = false;
+    std::string pfad = wurzel;
     for (std::size_t i = 0; i < teile.size(); ++i) {
-      const int f = Oeffne(Pfad(teile, i + 1));
+      pfad.push_back('/');
+      pfad.append(teile[i]);
+      const int f = Oeffne(pfad);
       const bool letzter = i + 1 == teile.size();
       if (f == EISDIR) continue;
       if (f == ELOOP) return Befund::Ungeprueft;
@@ -485,9 +488,7 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
   }
 
   void Zeilen(const char* daten, std::size_t anzahl) {
-    for (std::size_t i = 0; i < anzahl; ++i) {
-      if (daten[i] == '\n') ++zeile;
-    }
+    zeile += static_cast<std::size_t>(std::count(daten, daten + anzahl, '\n'));
   }
 
   std::size_t ZeileBei(std::string_view text, std::size_t stelle) const {
