@@ -20,6 +20,7 @@
 #include "lauf/Journal.h"
 #include "lauf/Journalleser.h"
 #include "lauf/Konvertierlauf.h"
+#include "lauf/Leerverweise.h"
 #include "lauf/Rueckgaengig.h"
 #include "lauf/Startsperre.h"
 #include "lauf/Startverzeichnis.h"
@@ -140,6 +141,20 @@ void ZeigeAbbruch(const Laufausgang& ausgang, std::ostream& fehler) {
   Meldezeile(fehler) << zeile << "\n";
 }
 
+// After the report: how many references lead nowhere, where any do, and
+// with -v each of them; --json always carries the count.
+void ZeigeLeerverweise(const Argumente& a, const Laufausgang& ausgang, Umgebung& u) {
+  if (a.json || !ausgang.berichtstext || !ausgang.leerverweise ||
+      ausgang.leerverweise->anzahl == 0) {
+    return;
+  }
+  u.aus << Leerverweiszeile(*ausgang.leerverweise, a.probelauf) << "\n";
+  if (!a.ausfuehrlich) return;
+  for (const LeererVerweis& leer : ausgang.leerverweise->liste) {
+    u.aus << "    " << Verweiszeile(leer.verweis) << (leer.vorher ? " (schon vorher)" : "") << "\n";
+  }
+}
+
 // A refusal before anything was touched: the line on standard error, and
 // for --json the report that stands for it.
 nlohmann::json Ablehnung(const Argumente& a, const char* art, const char* schluessel,
@@ -187,14 +202,19 @@ std::string Umleitungssatz(int anzahl, const std::string& datei, const std::stri
          (basisGegeben ? "." : " (angenommen; eine andere nennt --basis).");
 }
 
-// Why fewer old addresses are redirected than entries were renamed: an
-// entry that stayed under its temporary name, or whose rename failed, has
-// no new name to lead to. Empty when nothing is missing.
-std::string OhneUmleitung(const Laufausgang& ausgang) {
+// The entries counted as renamed that have no new name to lead to: they
+// stayed under their temporary name, or their rename failed.
+int OhneUmleitung(const Laufausgang& ausgang) {
   int ohne = 0;
   for (const Problem& p : ausgang.probleme) {
     if (p.art == "vorlaeufiger_name" || p.art == "umbenennung_fehlgeschlagen") ++ohne;
   }
+  return ohne;
+}
+
+// Why fewer old addresses are redirected than entries were renamed; empty
+// when none is missing.
+std::string OhneUmleitungSatz(int ohne) {
   if (ohne == 0) return {};
   return (ohne == 1 ? std::string("Ein Eintrag bekam")
                     : std::to_string(ohne) + " Einträge bekamen") +
@@ -293,6 +313,7 @@ Ergebnis KonvertiereEines(const Argumente& a, const std::string& start, const Ha
   // Why it broke off, the report, the problems; then the redirects.
   ZeigeAbbruch(ausgang, u.fehler);
   if (!a.json && ausgang.berichtstext) u.aus << *ausgang.berichtstext << "\n";
+  ZeigeLeerverweise(a, ausgang, u);
   ZeigeProbleme(u.fehler, ausgang.probleme, a.probelauf);
   const std::string umleitungsmeldung =
       umleitungsfehler ? "Umleitungen " + Anzeigepfad(a.umleitungen) +
@@ -302,19 +323,22 @@ Ergebnis KonvertiereEines(const Argumente& a, const std::string& start, const Ha
     Meldezeile(u.fehler) << umleitungsmeldung << "\n";
   } else if (umleitungsdatei && !a.json) {
     u.aus << Umleitungssatz(regeln->Anzahl(), a.umleitungen, basisadresse, a.hatBasis) << "\n";
-    if (const std::string warum = OhneUmleitung(ausgang); !warum.empty()) u.aus << warum << "\n";
+    if (const std::string warum = OhneUmleitungSatz(OhneUmleitung(ausgang)); !warum.empty()) {
+      u.aus << warum << "\n";
+    }
   }
   Ergebnis ergebnis{exitcode, nullptr};
   if (a.json) {
     ergebnis.bericht = LaufAlsJson(ausgang, exitcode, bericht);
     ergebnis.bericht["journal"] = a.hatJournal ? PfadAlsJson(a.journal) : nlohmann::json();
-    ergebnis.bericht["umleitungen"] = umleitungsdatei
-                                          ? nlohmann::json{{"datei", PfadAlsJson(a.umleitungen)},
-                                                           {"basis", basisadresse},
-                                                           {"basis_angenommen", !a.hatBasis},
-                                                           {"adressen", regeln->Anzahl()},
-                                                           {"geschrieben", umleitungsfehler == 0}}
-                                          : nlohmann::json();
+    ergebnis.bericht["umleitungen"] =
+        umleitungsdatei ? nlohmann::json{{"datei", PfadAlsJson(a.umleitungen)},
+                                         {"basis", basisadresse},
+                                         {"basis_angenommen", !a.hatBasis},
+                                         {"adressen", regeln->Anzahl()},
+                                         {"ohne_umleitung", OhneUmleitung(ausgang)},
+                                         {"geschrieben", umleitungsfehler == 0}}
+                        : nlohmann::json();
     // A run that came to its end but whose redirects were lost ended in
     // that failure.
     if (umleitungsfehler && ergebnis.bericht["fehler"].is_null()) {
@@ -441,20 +465,13 @@ int PruefeEines(const Argumente& a, const std::string& verzeichnis, const std::s
   }
   auto kaputt = [&](const KaputterVerweis& k) {
     if (a.json) {
-      nlohmann::json j{{"datei", PfadAlsJson(k.datei)},
-                       {"zeile", k.zeile},
-                       {"art", k.art},
-                       {"verweis", PfadAlsJson(k.verweis)},
-                       {"adresse", k.adresse},
-                       {"anker_fehlt", k.ankerFehlt}};
+      nlohmann::json j = VerweisAlsJson(k);
       if (a.ausfuehrlich) j["windows"] = k.windows;
       u.aus << (erster ? "\n" : ",\n") << einzug << "    " << j.dump();
       erster = false;
       return;
     }
-    u.aus << Anzeigepfad(k.datei) << ":" << k.zeile << ": " << k.art << ": "
-          << Anzeigepfad(k.verweis);
-    if (k.ankerFehlt) u.aus << " (Anker fehlt)";
+    u.aus << Verweiszeile(k);
     if (a.ausfuehrlich) {
       u.aus << (k.windows ? " [unter Windows gefunden]" : " [auch unter Windows nicht gefunden]");
     }

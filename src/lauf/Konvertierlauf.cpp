@@ -137,6 +137,11 @@ Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
   }
   // Above the journal, so that they see the engine's calls and events only.
   MerkendesDateisystem gemerkt(*fs);
+  std::optional<Umbenennungsgedaechtnis> gedaechtnis;
+  if (optionen.leerverweise) {
+    gedaechtnis.emplace(*weiter, start);
+    weiter = &*gedaechtnis;
+  }
   Problemsammlung probleme(*weiter);
 
   Laufzaehler zaehler;
@@ -151,6 +156,14 @@ Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
   if (!ausgang.fehlertext.empty() && ausgang.fehlerbei.empty()) ausgang.fehlerbei = gemerkt.zuletzt;
   if (optionen.journal) SchliesseJournal(*optionen.journal, ausgang);
   ausgang.probleme = probleme.Probleme();
+  if (gedaechtnis && ausgang.schluss == Laufschluss::Fertig) {
+    // The conversion itself is complete; a failing check only goes untold.
+    try {
+      ausgang.leerverweise = PruefeLeerverweise(dateisystem, start, *gedaechtnis);
+    } catch (const std::exception&) {
+      ausgang.leerverweise.reset();
+    }
+  }
   return ausgang;
 }
 
