@@ -115,6 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   speicher.LegeDateiAn(pfad, eingabe);
   if (wahl & 0x10) speicher.LegeDateiAn(sicherung, "alte Sicherung");
   if (wahl & 0x20) speicher.LegeDateiAn(arbeitsdatei, "alte Arbeitsdatei");
+  // An old backup stays; the new one takes the next free name.
+  const std::string neueSicherung = SicherungsnameFuer(speicher, pfad);
 
   StueckweiseLesend fs(speicher, kStuecke[wahl & 0x07]);
   Laufzaehler zaehler;
@@ -132,7 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
       Pruefe(inhalt == eingabe, "ohne geänderten Link ist die Datei verändert");
       return 0;
     }
-    Pruefe(speicher.Inhalt(sicherung) == eingabe, "die Sicherung weicht von der Eingabe ab");
+    Pruefe(speicher.Inhalt(neueSicherung) == eingabe, "die Sicherung weicht von der Eingabe ab");
+    Pruefe(!(wahl & 0x10) || speicher.Inhalt(sicherung) == "alte Sicherung",
+           "die alte Sicherung ist verändert");
     const std::int32_t links = zaehler.AnzahlLinks;
     KonvertiereHtmlDatei(kontext, pfad);
     Pruefe(zaehler.AnzahlLinks == links && speicher.Inhalt(pfad) == inhalt,
@@ -147,7 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
            "ohne geänderten Link bleibt die Arbeitsdatei zurück");
     return 0;
   }
-  Pruefe(speicher.Inhalt(sicherung) == eingabe, "die Sicherung weicht von der Eingabe ab");
+  Pruefe(speicher.Inhalt(neueSicherung) == eingabe, "die Sicherung weicht von der Eingabe ab");
+  Pruefe(!(wahl & 0x10) || speicher.Inhalt(sicherung) == "alte Sicherung",
+         "die alte Sicherung ist verändert");
   Pruefe(inhalt.has_value(), "die umgeschriebene Datei fehlt");
 
   // Outside tags nothing may change, and tags stay where they were. A

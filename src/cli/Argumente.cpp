@@ -88,9 +88,11 @@ Rückgabewerte (bei mehreren Verzeichnissen der schlimmste; 1 vor 2 vor 3):
      verändert
   3  fertig, aber Probleme sind geblieben; sie stehen auf der
      Standardfehlerausgabe (mit --pruefe: Verweise führen ins Leere)
-  130, 143, 129
-     von SIGINT (Strg+C), SIGTERM oder SIGHUP angehalten, nachdem der
-     laufende Schritt fertig war; ein neuer Lauf macht weiter
+  130, 143, 129, 141
+     von SIGINT (Strg+C), SIGTERM oder SIGHUP angehalten, oder weil der Leser
+     der Ausgabe fort ist (SIGPIPE, etwa hinter | head), nachdem der
+     laufende Schritt fertig war; ein neuer Lauf macht weiter (nach
+     --undo: ein neues --undo mit demselben Journal)
 
 Sicher arbeiten:
   linkfeger-cli -n -v web              erst ansehen, was geschähe

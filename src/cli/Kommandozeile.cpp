@@ -218,20 +218,24 @@ Ergebnis KonvertiereEines(const Argumente& a, const std::string& start, const Ha
   if (const std::string nein = a.auchHier ? "" : PruefeStartverzeichnis(start); !nein.empty()) {
     return abgelehnt(nein + " Liegt die Website wirklich dort, erlaubt --auch-hier den Lauf.");
   }
+  // The run's own files stay out of the site, checked before either is made.
+  for (const std::string* eigene :
+       {a.hatJournal ? &a.journal : nullptr, a.hatUmleitungen ? &a.umleitungen : nullptr}) {
+    if (eigene != nullptr && LiegtImStartverzeichnis(*eigene, start)) {
+      return abgelehnt(Anzeigepfad(*eigene) + ": " + kImStartverzeichnis);
+    }
+  }
   std::unique_ptr<Startsperre> sperre;
   if (!Sperre(start, a, u, sperre, grund)) return abgelehnt(grund);
 
   // The redirect file is made before the journal, so that a refusal leaves
-  // no journal behind either.
+  // no journal behind either; a journal refused takes the redirect file,
+  // made a moment ago, away again.
   std::unique_ptr<Umleitungsdatei> umleitungsdatei;
   std::string basisadresse = a.basis;
   if (a.hatUmleitungen) {
     if (!PruefeBasis(basisadresse, grund)) return abgelehnt(grund);
-    if (DateiWuerdeUmbenannt(a.umleitungen, start)) {
-      grund = "liegt im Startverzeichnis und würde selbst umbenannt; bitte außerhalb ablegen";
-    } else {
-      umleitungsdatei = Umleitungsdatei::Erzeuge(a.umleitungen, grund);
-    }
+    umleitungsdatei = Umleitungsdatei::Erzeuge(a.umleitungen, grund);
     if (!umleitungsdatei) return abgelehnt(Anzeigepfad(a.umleitungen) + ": " + grund);
   }
 
@@ -244,7 +248,13 @@ Ergebnis KonvertiereEines(const Argumente& a, const std::string& start, const Ha
   std::unique_ptr<Journal> journal;
   if (a.hatJournal) {
     journal = OeffneLaufjournal(a.journal, start, optionen.arbeitsverzeichnis, grund);
-    if (!journal) return abgelehnt(Anzeigepfad(a.journal) + ": " + grund);
+    if (!journal) {
+      if (umleitungsdatei) {
+        umleitungsdatei->Schliesse();
+        unlink(a.umleitungen.c_str());
+      }
+      return abgelehnt(Anzeigepfad(a.journal) + ": " + grund);
+    }
     optionen.journal = journal.get();
   }
 
@@ -285,10 +295,12 @@ Ergebnis KonvertiereEines(const Argumente& a, const std::string& start, const Ha
   ZeigeAbbruch(ausgang, u.fehler);
   if (!a.json && ausgang.berichtstext) u.aus << *ausgang.berichtstext << "\n";
   ZeigeProbleme(u.fehler, ausgang.probleme, a.probelauf);
+  const std::string umleitungsmeldung =
+      umleitungsfehler ? "Umleitungen " + Anzeigepfad(a.umleitungen) +
+                             " lassen sich nicht schreiben: " + Systemfehlertext(umleitungsfehler)
+                       : std::string();
   if (umleitungsfehler) {
-    Meldezeile(u.fehler) << "Umleitungen " << Anzeigepfad(a.umleitungen)
-                         << " lassen sich nicht schreiben: " << Systemfehlertext(umleitungsfehler)
-                         << "\n";
+    Meldezeile(u.fehler) << umleitungsmeldung << "\n";
   } else if (umleitungsdatei && !a.json) {
     u.aus << Umleitungssatz(regeln->Anzahl(), a.umleitungen, basisadresse, a.hatBasis) << "\n";
     if (const std::string warum = OhneUmleitung(ausgang); !warum.empty()) u.aus << warum << "\n";
@@ -304,6 +316,12 @@ Ergebnis KonvertiereEines(const Argumente& a, const std::string& start, const Ha
                                                            {"adressen", regeln->Anzahl()},
                                                            {"geschrieben", umleitungsfehler == 0}}
                                           : nlohmann::json();
+    // A run that came to its end but whose redirects were lost ended in
+    // that failure.
+    if (umleitungsfehler && ergebnis.bericht["fehler"].is_null()) {
+      ergebnis.bericht["fehler"] = FehlerAlsJson(umleitungsmeldung);
+      ergebnis.bericht["fehler"]["fehler"] = Systemfehlername(umleitungsfehler);
+    }
   }
   return ergebnis;
 }
@@ -523,13 +541,20 @@ Ergebnis NimmZurueck(const Argumente& a, Umgebung& u) {
   Rueckgaengigbericht bericht;
   // Only a listing needs every single step; the counts cost no memory.
   bericht.tatenSammeln = a.ausfuehrlich || a.json;
-  if (const int f = NimmLaufZurueck(a.undo, a.probelauf, bericht, grund, ort)) {
+  Haltesignale signale;
+  if (const int f =
+          NimmLaufZurueck(a.undo, a.probelauf, bericht, grund, ort, &signale.Anhalten())) {
     return gescheitert(Anzeigepfad(a.undo) + ": " + grund, f == EIO ? kEAFehler : kFalscherAufruf);
   }
-  const int exitcode = bericht.probleme.empty() ? kFertig : kProblemeGeblieben;
+  int exitcode = bericht.probleme.empty() ? kFertig : kProblemeGeblieben;
+  if (bericht.angehalten) exitcode = Haltesignale::Exitcode(signale.Signal().load());
   if (a.ausfuehrlich) {
     std::ostream& liste = a.json ? u.fehler : u.aus;
     for (const Ruecknahme& t : bericht.taten) {
+      if (t.art == "bereits") {
+        liste << "bereits zurückgenommen: " << Anzeigepfad(t.von) << "\n";
+        continue;
+      }
       if (t.art == "entfernt") {
         liste << (a.probelauf ? "entfernen: " : "entfernt: ") << Anzeigepfad(t.von) << "\n";
         continue;
@@ -544,6 +569,9 @@ Ergebnis NimmZurueck(const Argumente& a, Umgebung& u) {
   if (a.json) {
     e.bericht = RueckgaengigAlsJson(a.undo, a.probelauf, bericht, exitcode);
     e.bericht["verzeichnis"] = ort.empty() ? nlohmann::json() : PfadAlsJson(ort);
+    e.bericht["angehalten"] = bericht.angehalten
+                                  ? nlohmann::json(Haltesignale::Name(signale.Signal().load()))
+                                  : nlohmann::json();
   } else {
     const std::string namen = Anzahl(bericht.umbenennungen, "Name", "Namen");
     const std::string dateien = Anzahl(bericht.dateien, "Datei", "Dateien");
@@ -554,6 +582,15 @@ Ergebnis NimmZurueck(const Argumente& a, Umgebung& u) {
       u.aus << "Rückgängig gemacht: " << namen << " zurückbenannt und " << dateien
             << " aus ihrer Sicherung wiederhergestellt.\n";
     }
+    if (bericht.bereits > 0) {
+      u.aus << Anzahl(bericht.bereits, "Eintrag war", "Einträge waren")
+            << " bereits zurückgenommen.\n";
+    }
+  }
+  if (bericht.angehalten) {
+    Meldezeile(u.fehler) << "Rücknahme angehalten (" << Haltesignale::Name(signale.Signal().load())
+                         << "); der Schritt, der lief, ist fertig. Ein neues --undo mit "
+                            "demselben Journal macht weiter.\n";
   }
   ZeigeProbleme(u.fehler, bericht.probleme, a.probelauf);
   return e;

@@ -21,6 +21,10 @@ struct Umbenennung {
   int fehler1 = 0;              ///< errno of the first rename, 0 for success
   int fehler2 = 0;              ///< errno of the second rename, 0 for success
   bool istVerzeichnis = false;  ///< the listing flagged the entry as a directory
+  /// When the second rename failed: the name under which the listing found
+  /// the entry that holds `neu` (its `alt`, when this walk of the directory
+  /// renamed it; otherwise `neu`). Empty otherwise.
+  std::string inhaber{};
   /// The entry goes straight from `alt` to `neu` in one announced rename
   /// (fehler1 is its code, fehler2 stays 0), never through `temporaer`: that
   /// name holds another entry, which this run gave it.
@@ -37,6 +41,15 @@ struct Fortsetzung {
   std::string alt;
   std::string neu;
   int fehler = 0;  ///< errno of the rename, 0 for success
+};
+
+/// An entry `temporaer` (N + ".argh!") that an earlier run left under its
+/// temporary name because N was taken, with `neu` (N) still beside it: a
+/// clash that stays. Names without the directory.
+struct Konfliktrest {
+  std::string verzeichnis;
+  std::string temporaer;
+  std::string neu;
 };
 
 /// A rewritten file whose complete, closed work file is to take its place:
@@ -109,6 +122,9 @@ class Rueckmeldung {
   /// After the rename that finishes a step an earlier run left half done.
   virtual void Fortgesetzt(const Fortsetzung& /*fortsetzung*/) {}
 
+  /// The listing has yielded the clash of an earlier run, which stays.
+  virtual void KonfliktVonFrueher(const Konfliktrest& /*rest*/) {}
+
   /// An entry of `verzeichnis` keeps its name because its normalized name
   /// would be empty, "." or "..".
   virtual void NameOhneErgebnis(const std::string& /*verzeichnis*/, const std::string& /*name*/) {}
@@ -164,6 +180,7 @@ class RueckmeldungWeiterleitung : public Rueckmeldung {
     weiter_.NachUmbenennung(umbenennung);
   }
   void Fortgesetzt(const Fortsetzung& fortsetzung) override { weiter_.Fortgesetzt(fortsetzung); }
+  void KonfliktVonFrueher(const Konfliktrest& rest) override { weiter_.KonfliktVonFrueher(rest); }
   void NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) override {
     weiter_.NameOhneErgebnis(verzeichnis, name);
   }

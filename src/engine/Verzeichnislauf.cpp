@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/Hostnamen.h"
@@ -102,6 +104,10 @@ class Lauf {
     /// that a page left its work file. Made with the first page.
     std::shared_ptr<const Verzeichnishalt> halt{};
     std::shared_ptr<std::atomic<bool>> arbeitsdateiGeblieben{};
+    /// Every entry this walk of the directory has renamed: the hash of its
+    /// new name and the name it was found under, so that a clash can name
+    /// the entry that took the name first as the user knew it.
+    std::vector<std::pair<std::size_t, std::string>> umbenannt{};
   };
 
   // Starts the listing of pfad_ and puts it on the stack; a listing that
@@ -284,12 +290,32 @@ class Lauf {
         }
       }
     }
+    umbenennung.inhaber.clear();
     if (umbenennung.fehler1 == 0) {
       const std::string& jetzt = umbenennung.fehler2 == 0 ? umbenennung.neu : umbenennung.temporaer;
       if (eintrag_.verzeichnis) Verschiebe(umbenennung.alt, jetzt);
-      if (umbenennung.fehler2 == 0) Vergib(umbenennung.neu);
+      if (umbenennung.fehler2 == 0) {
+        Vergib(umbenennung.neu);
+        stapel_.back().umbenannt.emplace_back(std::hash<std::string>{}(umbenennung.neu),
+                                              umbenennung.alt);
+      } else {
+        umbenennung.inhaber = Inhaber(umbenennung.neu);
+      }
     }
     rueckmeldung_->NachUmbenennung(umbenennung);
+  }
+
+  // The name under which the listing found the entry that bears `neu` now:
+  // the one this walk renamed to `neu`, otherwise `neu` itself.
+  std::string Inhaber(const std::string& neu) const {
+    const std::size_t schluessel = std::hash<std::string>{}(neu);
+    std::string normal;
+    for (const auto& [wert, alt] : stapel_.back().umbenannt) {
+      if (wert != schluessel) continue;
+      NeuerName(alt, normal);
+      if (normal == neu) return alt;
+    }
+    return neu;
   }
 
   // Notes that this run gave an entry the name `name`, when it ends like one
@@ -314,14 +340,14 @@ class Lauf {
   // After directory `alt` of the directory being walked has been renamed to
   // `neu`: what was noted of the entries below it moves along.
   void Verschiebe(const std::string& alt, const std::string& neu) {
-    if (vergeben_.empty() && geblieben_.empty()) return;
+    if (vergeben_.empty() && geblieben_.empty() && gemeldet_.empty()) return;
     std::string von;
     Pfad(von, alt);
     von.push_back('/');
     std::string nach;
     Pfad(nach, neu);
     nach.push_back('/');
-    for (auto* menge : {&vergeben_, &geblieben_}) {
+    for (auto* menge : {&vergeben_, &geblieben_, &gemeldet_}) {
       std::vector<std::string> betroffen;
       for (const std::string& pfad : *menge) {
         if (pfad.starts_with(von)) betroffen.push_back(pfad);
@@ -393,9 +419,17 @@ class Lauf {
   void SetzeFort() {
     // An entry that this run has named so is none that a run cut short left.
     if (Vergeben(eintrag_.name)) return;
-    if (const std::string_view n = OhneEndung(eintrag_.name, kTemporaerendung); !OhneErgebnis(n)) {
+    if (const std::string_view n = OhneTemporaerendung(eintrag_.name); !n.empty()) {
       int fehler = 0;
-      if (ArtVon(n, &fehler) || fehler != ENOENT) return;
+      if (ArtVon(n, &fehler)) {
+        // A clash that an earlier run left: it stays in view. Once only,
+        // also where the directory is walked once more.
+        if (gemeldet_.insert(Pfad(eintrag_.name)).second) {
+          rueckmeldung_.KonfliktVonFrueher({pfad_, eintrag_.name, std::string(n)});
+        }
+        return;
+      }
+      if (fehler != ENOENT) return;
       temp_.assign(eintrag_.name);
       const std::string neu(n);
       if (SetzeUmbenennungFort(temp_, neu)) neu_ = neu;
@@ -461,6 +495,8 @@ class Lauf {
   std::unordered_set<std::string> vergeben_;
   /// The paths under which this run left an entry whose new name was taken.
   std::unordered_set<std::string> geblieben_;
+  /// The paths of the clashes of earlier runs that this run has reported.
+  std::unordered_set<std::string> gemeldet_;
 };
 
 }  // namespace
@@ -478,6 +514,11 @@ bool IstHtmlName(std::string_view name) {
 }
 
 bool IstCssName(std::string_view name) { return name.ends_with(".css"); }
+
+std::string_view OhneTemporaerendung(std::string_view name) {
+  const std::string_view n = OhneEndung(name, kTemporaerendung);
+  return OhneErgebnis(n) ? std::string_view{} : n;
+}
 
 bool IstLaufname(std::string_view name) {
   return name.ends_with(kArbeitsendung) || IstSicherungsname(name) ||

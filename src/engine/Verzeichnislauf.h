@@ -42,6 +42,10 @@ bool IstSsiName(std::string_view name);
 /// rewritten only with Optionen::alleVerweise.
 bool IstSkriptName(std::string_view name);
 
+/// N for a name N + ".argh!", where N is neither empty, "." nor "..": the
+/// name an entry under that temporary name was to get. Empty otherwise.
+std::string_view OhneTemporaerendung(std::string_view name);
+
 /// `verzeichnis` + "/" + `name`, without looking at whether `verzeichnis`
 /// ends in a separator already.
 std::string VerbindePfad(const std::string& verzeichnis, std::string_view name);

@@ -16,8 +16,9 @@ std::atomic<bool> gAnhalten{false};
 std::atomic<int> gSignal{0};
 std::atomic<bool> gBelegt{false};
 
-constexpr std::array<int, 3> kSignale = {SIGINT, SIGTERM, SIGHUP};
-std::array<struct sigaction, 3> gVorher{};
+constexpr std::array<int, 4> kSignale = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+std::array<struct sigaction, 4> gVorher{};
+sigset_t gMaskeVorher;
 
 extern "C" void MerkeSignal(int signal) {
   int keines = 0;
@@ -37,10 +38,25 @@ Haltesignale::Haltesignale() {
   for (int s : kSignale) sigaddset(&neu.sa_mask, s);
   neu.sa_flags = SA_RESTART;
   for (std::size_t i = 0; i < kSignale.size(); ++i) sigaction(kSignale[i], &neu, &gVorher[i]);
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_UNBLOCK, &pipe, &gMaskeVorher);
 }
 
 Haltesignale::~Haltesignale() {
-  for (std::size_t i = 0; i < kSignale.size(); ++i) sigaction(kSignale[i], &gVorher[i], nullptr);
+  const bool leserWeg = gSignal.load() == SIGPIPE;
+  for (std::size_t i = 0; i < kSignale.size(); ++i) {
+    if (kSignale[i] == SIGPIPE && leserWeg) {
+      struct sigaction ignorieren {};
+      ignorieren.sa_handler = SIG_IGN;
+      sigemptyset(&ignorieren.sa_mask);
+      sigaction(SIGPIPE, &ignorieren, nullptr);
+    } else {
+      sigaction(kSignale[i], &gVorher[i], nullptr);
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &gMaskeVorher, nullptr);
   gBelegt.store(false);
 }
 
@@ -56,6 +72,8 @@ std::string Haltesignale::Name(int signal) {
       return "SIGTERM";
     case SIGHUP:
       return "SIGHUP";
+    case SIGPIPE:
+      return "SIGPIPE";
     default:
       return "Signal " + std::to_string(signal);
   }

@@ -1,5 +1,5 @@
-// SIGINT, SIGTERM and SIGHUP as a request to stop a run at its next safe
-// point, instead of an end of the process between two renames.
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE as a request to stop a run at its next
+// safe point, instead of an end of the process between two renames.
 //
 // Use (linkfeger-cli; the window has its own in src/gui/Signalwache):
 //   Haltesignale signale;
@@ -18,16 +18,23 @@ namespace linkfeger {
 
 class Haltesignale {
  public:
-  /// Installs, with sigaction, a handler for SIGINT, SIGTERM and SIGHUP that
-  /// only sets Anhalten() and remembers the first signal (both lock-free
-  /// atomics, so the handler is async-signal-safe). Interrupted system calls
+  /// Installs, with sigaction, a handler for SIGINT, SIGTERM, SIGHUP and
+  /// SIGPIPE that only sets Anhalten() and remembers the first signal (both
+  /// lock-free atomics, so the handler is async-signal-safe). SIGPIPE is
+  /// unblocked for the thread, so that a write into a pipe whose reader has
+  /// gone (EPIPE: `linkfeger-cli -v web | head`) always comes with it and
+  /// stops the run as a logout's SIGHUP does. Interrupted system calls
   /// are restarted (SA_RESTART), so no read or write of the run fails with
   /// EINTR. A second signal while the run stops changes nothing: the handler
   /// stays until the object goes, so a second Ctrl-C cannot end the process
   /// between the two renames of an entry. At most one object may live at a
   /// time (std::logic_error otherwise).
   Haltesignale();
-  /// Puts back the actions that were in force before.
+  /// Puts back the actions and the signal mask that were in force before;
+  /// except after a SIGPIPE, which leaves SIGPIPE ignored: the reader is
+  /// gone, and what is still written there (the report, the buffer flushed
+  /// at exit) must fail with EPIPE rather than end the process, so that its
+  /// exit code tells of the stop.
   ~Haltesignale();
   Haltesignale(const Haltesignale&) = delete;
   Haltesignale& operator=(const Haltesignale&) = delete;
@@ -35,15 +42,16 @@ class Haltesignale {
   /// The flag for Kontext::anhalten: set once one of the signals came.
   const std::atomic<bool>& Anhalten() const;
 
-  /// The first signal that came (SIGINT, SIGTERM or SIGHUP); 0 when none.
+  /// The first signal that came (SIGINT, SIGTERM, SIGHUP or SIGPIPE); 0
+  /// when none.
   /// For Laufoptionen::signal.
   const std::atomic<int>& Signal() const;
 
-  /// "SIGINT", "SIGTERM", "SIGHUP"; "Signal N" for any other.
+  /// "SIGINT", "SIGTERM", "SIGHUP", "SIGPIPE"; "Signal N" for any other.
   static std::string Name(int signal);
 
   /// The exit code for a run the signal stopped: 128 + signal (130 for
-  /// SIGINT, 143 for SIGTERM, 129 for SIGHUP).
+  /// SIGINT, 143 for SIGTERM, 129 for SIGHUP, 141 for SIGPIPE).
   static int Exitcode(int signal) { return 128 + signal; }
 };
 

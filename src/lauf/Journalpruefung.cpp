@@ -3,6 +3,7 @@
 #include "lauf/Ruecknahmeplan.h"
 
 #include "dateisystem/VerankertesDateisystem.h"
+#include "engine/Verzeichnislauf.h"
 #include "lauf/Darstellung.h"
 
 namespace linkfeger {
@@ -155,7 +156,23 @@ bool Journalplan::Zeile2(const nlohmann::json& z, const std::string& wo, bool& k
               "\" liegt nicht im Startverzeichnis " + Anzeigepfad(start_) + kNichtsVeraendert;
       return false;
     }
-    verzeichnisse_.push_back({z["in"].get<std::int64_t>(), std::move(pfad)});
+    const std::int64_t in = z["in"].get<std::int64_t>();
+    // The walk enters a directory right after renaming it: the directory
+    // named now is that entry when it lies where the rename left it.
+    Verzeichnis v{in, std::move(pfad)};
+    const auto erster = std::make_pair(in, v.pfad.substr(0, v.pfad.find('/')));
+    if (umbenannt2_.in == in && umbenannt2_.neu == erster.second) {
+      v.vorher = umbenannt2_.alt;
+      v.temporaer = umbenannt2_.temporaer;
+      umbenannteVerzeichnisse_[erster] = {v.vorher, v.temporaer};
+    } else if (const auto it = umbenannteVerzeichnisse_.find(erster);
+               it != umbenannteVerzeichnisse_.end()) {
+      // Named again after a walk below it.
+      v.vorher = it->second.first;
+      v.temporaer = it->second.second;
+    }
+    umbenannt2_ = {};
+    verzeichnisse_.push_back(std::move(v));
     kopf = false;
     return true;  // no group of its own
   } else if (art == "umbenennung") {
@@ -163,6 +180,11 @@ bool Journalplan::Zeile2(const nlohmann::json& z, const std::string& wo, bool& k
       return false;
     }
     ersetzen2_ = false;
+    umbenannt2_.in = z["in"].get<std::int64_t>();
+    PfadAusJson(z["alt"], umbenannt2_.alt);
+    PfadAusJson(z["neu"], umbenannt2_.neu);
+    umbenannt2_.temporaer = umbenannt2_.neu + kTemporaerendung;
+    if (z.contains("temporaer")) PfadAusJson(z["temporaer"], umbenannt2_.temporaer);
   } else if (art == "erzeugen") {
     if (!verzeichnis("in") || !name("name")) return false;
     ersetzen2_ = false;
@@ -180,6 +202,8 @@ bool Journalplan::Zeile2(const nlohmann::json& z, const std::string& wo, bool& k
       return false;
     }
     ersetzen2_ = true;
+    ersetzenIn2_ = z["in"].get<std::int64_t>();
+    ersetzenUmbenennungen2_ = 0;
   } else if (art == "umbenennen" || art == "loeschen") {
     if (!verzeichnis("in")) return false;
     if (art == "umbenennen" &&
@@ -187,7 +211,18 @@ bool Journalplan::Zeile2(const nlohmann::json& z, const std::string& wo, bool& k
       return false;
     }
     if (art == "loeschen" && !name("name")) return false;
-    kopf = !ersetzen2_;
+    if (art == "umbenennen" && !z.contains("nach_in")) {
+      // Also the finishing of an entry an earlier run left under its
+      // temporary name: a directory is walked after it.
+      umbenannt2_.in = z["in"].get<std::int64_t>();
+      PfadAusJson(z["von"], umbenannt2_.alt);
+      PfadAusJson(z["nach"], umbenannt2_.neu);
+      umbenannt2_.temporaer.clear();
+    }
+    // A replacement holds its own two renames (after the deletion of an
+    // older backup, in older journals); any other step begins a group.
+    kopf = !ersetzen2_ || z["in"] != ersetzenIn2_;
+    if (art == "umbenennen" && !kopf && ++ersetzenUmbenennungen2_ == 2) ersetzen2_ = false;
   } else if (art == "fehler") {
     std::int64_t fehler = 0;
     if (!Nummer(z, "fehler", fehler)) return beschaedigt("Feld fehler ist keine Zahl");

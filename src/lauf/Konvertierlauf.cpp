@@ -70,37 +70,6 @@ bool Arbeitsverzeichnis(std::string& pfad) {
   return true;
 }
 
-// Whether the walk from `start` could rename the journal or a directory on
-// its way: it lies in the tree, and a name between would change.
-bool JournalWuerdeUmbenannt(const std::string& journal, const std::string& start) {
-  const std::size_t strich = journal.rfind('/');
-  const std::string ordner = strich == std::string::npos ? "." : journal.substr(0, strich + 1);
-  const std::string name = strich == std::string::npos ? journal : journal.substr(strich + 1);
-  char echt[PATH_MAX], wurzel[PATH_MAX];
-  if (realpath(ordner.c_str(), echt) == nullptr || realpath(start.c_str(), wurzel) == nullptr) {
-    return false;
-  }
-  std::string innen = echt;
-  const std::string basis = wurzel;
-  if (basis != "/") {
-    if (innen != basis && innen.rfind(basis + "/", 0) != 0) return false;
-    innen.erase(0, basis.size());
-  }
-  innen += "/" + name;
-  std::size_t anfang = 0;
-  while (anfang < innen.size()) {
-    std::size_t ende = innen.find('/', anfang);
-    if (ende == std::string::npos) ende = innen.size();
-    const std::string teil = innen.substr(anfang, ende - anfang);
-    anfang = ende + 1;
-    if (teil.empty()) continue;
-    std::string neu;
-    NeuerName(teil, neu);
-    if (neu != teil) return true;
-  }
-  return false;
-}
-
 // The walk itself, with the journal's first line; whatever ends it early is
 // turned into the schluss of `ausgang`.
 void Durchlaufe(Kontext& kontext, const std::string& start, const Laufoptionen& optionen,
@@ -231,8 +200,25 @@ int PruefeStartverzeichnisLesbar(Dateisystem& dateisystem, const std::string& st
   return f;
 }
 
-bool DateiWuerdeUmbenannt(const std::string& pfad, const std::string& start) {
-  return JournalWuerdeUmbenannt(pfad, start);
+const char kImStartverzeichnis[] =
+    "liegt im Startverzeichnis und käme mit der Site auf den Server; bitte außerhalb ablegen";
+
+bool LiegtImStartverzeichnis(const std::string& pfad, const std::string& start) {
+  const std::size_t strich = pfad.rfind('/');
+  const std::string name = strich == std::string::npos ? pfad : pfad.substr(strich + 1);
+  // "x/.." and "x/." name a directory themselves; any other last name is
+  // the file's, in the directory before it.
+  std::string ordner = pfad;
+  if (name != "." && name != ".." && !name.empty()) {
+    ordner = strich == std::string::npos ? "." : pfad.substr(0, strich + 1);
+  }
+  char echt[PATH_MAX], wurzel[PATH_MAX];
+  if (realpath(ordner.c_str(), echt) == nullptr || realpath(start.c_str(), wurzel) == nullptr) {
+    return false;
+  }
+  const std::string innen = echt;
+  const std::string basis = wurzel;
+  return basis == "/" || innen == basis || innen.rfind(basis + "/", 0) == 0;
 }
 
 std::unique_ptr<Journal> OeffneLaufjournal(const std::string& pfad, const std::string& start,
@@ -241,10 +227,8 @@ std::unique_ptr<Journal> OeffneLaufjournal(const std::string& pfad, const std::s
     grund = "das Arbeitsverzeichnis ist unbekannt";
     return nullptr;
   }
-  if (JournalWuerdeUmbenannt(pfad, start)) {
-    grund =
-        "liegt im Startverzeichnis und würde selbst umbenannt; bitte "
-        "außerhalb ablegen";
+  if (LiegtImStartverzeichnis(pfad, start)) {
+    grund = kImStartverzeichnis;
     return nullptr;
   }
   return Journal::Oeffne(pfad, grund);

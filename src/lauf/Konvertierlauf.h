@@ -58,14 +58,21 @@ nlohmann::json Haltgrund(const Laufausgang& ausgang);
 int PruefeStartverzeichnisLesbar(Dateisystem& dateisystem, const std::string& start,
                                  std::string& grund);
 
-/// Whether a file at `pfad` would be renamed by the walk over `start` (it
-/// lies in the tree, and a name on its way would change).
-bool DateiWuerdeUmbenannt(const std::string& pfad, const std::string& start);
+/// Whether a file at `pfad` lies in the tree under `start`, by the resolved
+/// locations: the directory `pfad` names and `start`, each after every
+/// symbolic link and "..", the one at or below the other. False when either
+/// cannot be resolved (a file that cannot be made there lies nowhere).
+bool LiegtImStartverzeichnis(const std::string& pfad, const std::string& start);
+
+/// The reason a run's own file (its journal, its redirects) is refused in
+/// the tree it converts: what lies there is published with the site, and a
+/// journal lists every old name.
+extern const char kImStartverzeichnis[];
 
 /// Opens the journal `pfad` for a run over `start`. Refuses, with a German
-/// reason in `grund` and null, a journal the walk would rename (it lies in
-/// the tree, and a name on its way would change), an unknown working
-/// directory, and whatever Journal::Oeffne refuses. On success
+/// reason in `grund` and null, a journal in the tree (LiegtImStartverzeichnis;
+/// grund is kImStartverzeichnis), an unknown working directory, and whatever
+/// Journal::Oeffne refuses. On success
 /// `arbeitsverzeichnis` is the current working directory.
 std::unique_ptr<Journal> OeffneLaufjournal(const std::string& pfad, const std::string& start,
                                            std::string& arbeitsverzeichnis, std::string& grund);

@@ -38,11 +38,17 @@ std::optional<Problem> ProblemAus(const Umbenennung& u) {
   if (u.fehler2 != 0) {
     const std::string temporaer = VerbindePfad(u.verzeichnis, u.temporaer);
     // The walk goes into the entry that holds the new name, not into this.
-    return Problem{"vorlaeufiger_name", temporaer,
-                   "unter vorläufigem Namen geblieben: " + Anzeigepfad(temporaer) + " (" +
+    std::string text = "unter vorläufigem Namen geblieben: " + Anzeigepfad(temporaer) + " (" +
                        Grund(VerbindePfad(u.verzeichnis, u.neu), u.fehler2) + ")" +
-                       (u.istVerzeichnis ? "; Inhalt nicht umgewandelt" : ""),
-                   u.fehler2};
+                       (u.istVerzeichnis ? "; Inhalt nicht umgewandelt" : "");
+    if (u.fehler2 == EEXIST && !u.inhaber.empty()) {
+      // The user knows both entries by the names they came with, and the
+      // links: those to the second now reach the first.
+      text += "; Namenskonflikt: „" + Anzeigepfad(u.alt) + "“ und „" + Anzeigepfad(u.inhaber) +
+              "“ heißen bereinigt beide " + Anzeigepfad(u.neu) + ", Verweise auf „" +
+              Anzeigepfad(u.alt) + "“ führen jetzt zu „" + Anzeigepfad(u.inhaber) + "“";
+    }
+    return Problem{"vorlaeufiger_name", temporaer, std::move(text), u.fehler2};
   }
   if (IstLaufname(u.neu)) return NameGleichtArbeitsdatei(u.verzeichnis, u.alt, u.neu);
   if (!u.neu.empty() && u.neu.front() == '.' && !u.alt.empty() && u.alt.front() != '.') {
@@ -117,6 +123,20 @@ Problem NameOhneErgebnisProblem(const std::string& verzeichnis, const std::strin
 void Problemsammlung::NachUmbenennung(const Umbenennung& umbenennung) {
   Nimm(ProblemAus(umbenennung));
   weiter_.NachUmbenennung(umbenennung);
+}
+
+Problem ProblemAus(const Konfliktrest& k) {
+  const std::string temporaer = VerbindePfad(k.verzeichnis, k.temporaer);
+  const std::string neu = VerbindePfad(k.verzeichnis, k.neu);
+  return {"namenskonflikt_frueher", temporaer,
+          "Namenskonflikt von einem früheren Lauf: " + Anzeigepfad(temporaer) + " steht neben " +
+              Anzeigepfad(neu) + "; Verweise auf den vorläufig benannten führen zu " +
+              Anzeigepfad(neu)};
+}
+
+void Problemsammlung::KonfliktVonFrueher(const Konfliktrest& rest) {
+  Nimm(ProblemAus(rest));
+  weiter_.KonfliktVonFrueher(rest);
 }
 
 void Problemsammlung::Fortgesetzt(const Fortsetzung& fortsetzung) {

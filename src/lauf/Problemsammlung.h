@@ -31,6 +31,10 @@ std::optional<Problem> ProblemAus(const Umbenennung& umbenennung);
 /// nothing.
 std::optional<Problem> ProblemAus(const Fortsetzung& fortsetzung);
 
+/// The clash of an earlier run that stays ("namenskonflikt_frueher"): the
+/// entry under its temporary name beside the one that bears the name.
+Problem ProblemAus(const Konfliktrest& rest);
+
 /// The problem a replacement leaves: no backup could be made, the file is
 /// unchanged and the new content is in the work file ("keine_sicherung"), or
 /// the new content is only in the work file ("in_arbeitsdatei").
@@ -62,6 +66,7 @@ class Problemsammlung : public RueckmeldungWeiterleitung {
   void NachUmbenennung(const Umbenennung& umbenennung) override;
   void NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) override;
   void Fortgesetzt(const Fortsetzung& fortsetzung) override;
+  void KonfliktVonFrueher(const Konfliktrest& rest) override;
   void AuflistungGescheitert(const Auflistungsfehler& fehler) override;
   void NachErsetzen(const Ersetzung& ersetzung) override;
   void RechteNichtUebertragen(const Rechteverlust& verlust) override;

@@ -31,21 +31,30 @@ int LiesPlan(const std::string& journal, Journalleser& leser, Journalplan& plan,
 // `fs`; both take paths relative to the start directory, which stands at
 // `baum` now.
 int NimmZurueck(const Journalleser& leser, Journalplan& plan, Dateisystem& pruefen, Dateisystem& fs,
-                const std::string& baum, Rueckgaengigbericht& bericht, std::string& grund) {
+                const std::string& baum, Rueckgaengigbericht& bericht, std::string& grund,
+                const std::atomic<bool>* anhalten) {
   if (!plan.PruefeWege(leser, pruefen, grund)) return EINVAL;
-  Ruecknahmeausfuehrung ausfuehrung(fs, baum, bericht);
+  Ruecknahmeausfuehrung ausfuehrung(fs, baum, bericht,
+                                    [&plan](std::int64_t nr) { return plan.Orte(nr); });
   Gruppe gruppe;
   for (std::size_t i = plan.Gruppen(); i-- > 0;) {
+    // A safe point: between two entries, never between a page's
+    // replacement and its work file.
+    if (anhalten && anhalten->load() && !gruppe.ersetzen) {
+      bericht.angehalten = true;
+      break;
+    }
     if (!plan.LiesGruppe(leser, i, gruppe, grund)) return EIO;
     ausfuehrung.Los(gruppe);
   }
+  if (!bericht.angehalten) ausfuehrung.Beende();
   return 0;
 }
 
 }  // namespace
 
 int NimmLaufZurueck(const std::string& journal, bool probelauf, Rueckgaengigbericht& bericht,
-                    std::string& grund, const std::string& ort) {
+                    std::string& grund, const std::string& ort, const std::atomic<bool>* anhalten) {
   Journalleser leser;
   Journalplan plan;
   if (const int f = LiesPlan(journal, leser, plan, grund)) return f;
@@ -66,11 +75,13 @@ int NimmLaufZurueck(const std::string& journal, bool probelauf, Rueckgaengigberi
     return EINVAL;
   }
   VerankertesDateisystem verankert(wurzel);
-  if (!probelauf) return NimmZurueck(leser, plan, verankert, verankert, baum, bericht, grund);
+  if (!probelauf) {
+    return NimmZurueck(leser, plan, verankert, verankert, baum, bericht, grund, anhalten);
+  }
   PosixDateisystem lesend(PosixDateisystem::Lesen::kOhneZugriffszeit);
   SimulierendesDateisystem simulation(lesend, lesend);
   UnterStart simuliert(simulation, baum);
-  return NimmZurueck(leser, plan, verankert, simuliert, baum, bericht, grund);
+  return NimmZurueck(leser, plan, verankert, simuliert, baum, bericht, grund, anhalten);
 }
 
 int NimmLaufZurueckAuf(const std::string& journal, Dateisystem& fs, Rueckgaengigbericht& bericht,
@@ -80,7 +91,7 @@ int NimmLaufZurueckAuf(const std::string& journal, Dateisystem& fs, Rueckgaengig
   if (const int f = LiesPlan(journal, leser, plan, grund)) return f;
   if (plan.Leer()) return 0;
   UnterStart unterStart(fs, plan.Start());
-  return NimmZurueck(leser, plan, unterStart, unterStart, plan.Start(), bericht, grund);
+  return NimmZurueck(leser, plan, unterStart, unterStart, plan.Start(), bericht, grund, nullptr);
 }
 
 }  // namespace linkfeger

@@ -1,6 +1,7 @@
 // Taking a run back by its journal.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@ namespace linkfeger {
 
 /// One thing an undo did (or, in a dry run, would do).
 struct Ruecknahme {
-  std::string art;  ///< "zurueckbenannt", "wiederhergestellt" or "entfernt"
+  /// "zurueckbenannt", "wiederhergestellt", "entfernt", or "bereits": an
+  /// earlier undo of the journal took it back (`von` is where it stands)
+  std::string art;
   std::string von;
   std::string nach;  ///< empty for "entfernt"
 };
@@ -22,6 +25,9 @@ struct Rueckgaengigbericht {
   bool tatenSammeln = true;
   int umbenennungen = 0;  ///< entries that got their old name back
   int dateien = 0;        ///< rewritten files restored from their backup
+  int bereits = 0;        ///< entries an earlier undo of the journal had taken back
+  /// Set when a stop request ended the undo between two groups.
+  bool angehalten = false;
   std::vector<Ruecknahme> taten;
   std::vector<Problem> probleme;
 };
@@ -62,11 +68,20 @@ struct Rueckgaengigbericht {
 /// empty journal (a run killed before its first line) gives 0 and changes
 /// nothing.
 ///
+/// An entry that already stands under its name before the run (and a page
+/// that holds what went to its backup), where the undo finds nothing under
+/// its name after the run, was taken back by an earlier undo of the same
+/// journal, stopped or killed: it counts as "bereits" and is no problem, so
+/// that undo can be repeated until the tree is back.
+///
 /// `ort`, when not empty, is where the tree stands now (it was moved since
 /// the run): the steps are taken back there, and every check on the disk is
 /// made against it instead of the start directory the journal records.
+/// When `anhalten` becomes true, the undo stops before the next entry or
+/// page (`bericht.angehalten`) and returns 0.
 int NimmLaufZurueck(const std::string& journal, bool probelauf, Rueckgaengigbericht& bericht,
-                    std::string& grund, const std::string& ort = {});
+                    std::string& grund, const std::string& ort = {},
+                    const std::atomic<bool>* anhalten = nullptr);
 
 /// The same on `fs`, a file system that takes host paths as the run gave
 /// them (the in-memory one of the tests, say), with no confinement beyond

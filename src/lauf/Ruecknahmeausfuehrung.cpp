@@ -34,6 +34,99 @@ std::string Ruecknahmeausfuehrung::Zeige(const std::string& pfad) const {
   return Anzeigepfad(Host(pfad));
 }
 
+void Ruecknahmeausfuehrung::Beende() {
+  if (offeneSeite_) SeiteFehlt();
+}
+
+std::string Ruecknahmeausfuehrung::NameIn(const std::string& pfad) {
+  const std::size_t strich = pfad.rfind('/');
+  return strich == std::string::npos ? pfad : pfad.substr(strich + 1);
+}
+
+bool Ruecknahmeausfuehrung::Da(const std::string& pfad) {
+  Eintragsart art;
+  return fs_.ErmittleArt(pfad, art) != ENOENT;
+}
+
+std::vector<std::string> Ruecknahmeausfuehrung::Orte() {
+  if (!orte_ || gruppe_->in < 0) return {};
+  return orte_(gruppe_->in);
+}
+
+bool Ruecknahmeausfuehrung::BereitsZurueck(const Schritt& s, std::string& wo) {
+  // The rename found nothing under the name the run gave, and the entry
+  // stands under its name before the run in one of the places of its
+  // directory: an earlier undo took it back.
+  const Gruppe& g = *gruppe_;
+  const std::string vorher = NameIn(g.umbenennung ? g.schritte.front().von : s.von);
+  for (const std::string& ort : Orte()) {
+    // Where the run's name is taken again, by an entry that an earlier
+    // undo gave back the name it had before the run, the rename could not
+    // go on either.
+    if (Da(Unterpfad(ort, vorher))) {
+      wo = Unterpfad(ort, vorher);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Ruecknahmeausfuehrung::Bereits(const std::string& pfad) {
+  taten_.push_back({"bereits", Host(pfad), ""});
+  erledigt_ = true;
+}
+
+void Ruecknahmeausfuehrung::SeiteFehlt() {
+  const OffeneSeite seite = *offeneSeite_;
+  offeneSeite_.reset();
+  Problem("nicht_lesbar", seite.datei,
+          "nicht wiederhergestellt: " + Zeige(seite.datei) + " (" + Systemfehlertext(ENOENT) + ")");
+}
+
+void Ruecknahmeausfuehrung::PruefeSeite(const std::string& pfad) {
+  // The page an earlier undo gave back: done when it holds what went to
+  // the backup.
+  const OffeneSeite seite = *offeneSeite_;
+  offeneSeite_.reset();
+  std::string sha256;
+  std::uint64_t laenge = 0;
+  const int f = BerechneSha256(fs_, pfad, sha256, laenge);
+  if (f == 0 && (!seite.sicherungSha256 || sha256 == *seite.sicherungSha256)) return;
+  if (f == 0 && seite.sha256 && sha256 == *seite.sha256) {
+    Problem("sicherung_fehlt", pfad,
+            "Sicherung fehlt; die umgewandelte Fassung bleibt: " + Zeige(pfad) + " (" +
+                Zeige(seite.sicherung) + " fehlt)");
+  } else if (f == 0) {
+    Problem("inhalt_geaendert", pfad,
+            "nicht wiederhergestellt, nach dem Lauf verändert: " + Zeige(pfad));
+  } else {
+    Problem("nicht_lesbar", pfad,
+            "nicht wiederhergestellt: " + Zeige(pfad) + " (" + Systemfehlertext(f) + ")");
+  }
+}
+
+bool Ruecknahmeausfuehrung::SeiteSchonZurueck(const Gruppe& g) {
+  // The page is not where the run left it. An earlier undo may have
+  // restored it: it is looked for in each place of its directory.
+  const std::vector<std::string> orte = Orte();
+  for (std::size_t i = 1; i < orte.size(); ++i) {
+    const std::string datei = Unterpfad(orte[i], NameIn(g.datei));
+    const std::string sicherung = Unterpfad(orte[i], NameIn(g.sicherung));
+    if (Da(sicherung)) return false;  // that undo kept the page
+    if (Da(datei)) {
+      offeneSeite_ = OffeneSeite{g.in, g.datei, sicherung, g.sha256, g.sicherungSha256};
+      PruefeSeite(datei);
+      Bereits(datei);
+      return true;
+    }
+  }
+  if (orte.empty() || Da(g.sicherung)) return false;
+  // Restored and given its old name: its own rename, next, tells.
+  offeneSeite_ = OffeneSeite{g.in, g.datei, g.sicherung, g.sha256, g.sicherungSha256};
+  erledigt_ = true;
+  return true;
+}
+
 void Ruecknahmeausfuehrung::Los(Gruppe& g) {
   gruppe_ = &g;
   taten_.clear();
@@ -51,7 +144,17 @@ void Ruecknahmeausfuehrung::Los(Gruppe& g) {
     // Cut off before its first rename: the entry still has its old name.
     return;
   }
-  for (auto s = g.schritte.rbegin(); s != g.schritte.rend(); ++s) {
+  erledigt_ = false;
+  seiteHier_ = false;
+  if (offeneSeite_ && !g.ersetzen && !g.schritte.empty() &&
+      g.schritte.back().tat == Schritt::Tat::kUmbenennen) {
+    // The page's own rename, if the run made one, comes right after its
+    // replacement and its work file.
+    seiteHier_ =
+        g.in == offeneSeite_->in && NameIn(g.schritte.back().nach) == NameIn(offeneSeite_->datei);
+    if (!seiteHier_) SeiteFehlt();
+  }
+  for (auto s = g.schritte.rbegin(); s != g.schritte.rend() && !erledigt_; ++s) {
     if (s->ausgang == Schritt::Ausgang::kGescheitert) continue;  // it changed nothing
     switch (s->tat) {
       case Schritt::Tat::kUmbenennen:
@@ -65,9 +168,12 @@ void Ruecknahmeausfuehrung::Los(Gruppe& g) {
         break;
     }
   }
+  // Taken back now, from where the earlier undo left it.
+  if (seiteHier_ && offeneSeite_) PruefeSeite(g.schritte.front().von);
   for (Ruecknahme& t : taten_) {
     if (t.art == "zurueckbenannt") ++bericht_.umbenennungen;
     if (t.art == "wiederhergestellt") ++bericht_.dateien;
+    if (t.art == "bereits") ++bericht_.bereits;
     if (bericht_.tatenSammeln) bericht_.taten.push_back(std::move(t));
   }
 }
@@ -86,6 +192,16 @@ void Ruecknahmeausfuehrung::Umbenennen(const Schritt& s) {
     std::string sha256;
     std::uint64_t laenge = 0;
     const int f = BerechneSha256(fs_, s.nach, sha256, laenge);
+    if (f == ENOENT && !Da(s.von) && SeiteSchonZurueck(g)) return;
+    if (f == ENOENT && g.sha256) {
+      // An earlier undo, cut short, gave the run's version its work file's
+      // name already: the backup follows.
+      std::string arbeit;
+      if (BerechneSha256(fs_, s.von, arbeit, laenge) == 0 && arbeit == *g.sha256) {
+        seiteWeg_ = true;
+        return;
+      }
+    }
     const std::string bleibt = "; die alte Fassung bleibt in " + Zeige(g.sicherung);
     uebersprungen_ = true;
     if (!g.sha256) {
@@ -96,6 +212,11 @@ void Ruecknahmeausfuehrung::Umbenennen(const Schritt& s) {
       Problem(
           "nicht_lesbar", s.nach,
           "nicht wiederhergestellt: " + Zeige(s.nach) + " (" + Systemfehlertext(f) + ")" + bleibt);
+    } else if (sha256 != *g.sha256 && g.sicherungSha256 && sha256 == *g.sicherungSha256 &&
+               !Da(g.sicherung)) {
+      // An earlier undo put the backup back in the page's place.
+      uebersprungen_ = false;
+      Bereits(s.nach);
     } else if (sha256 != *g.sha256) {
       Problem("inhalt_geaendert", s.nach,
               "nicht wiederhergestellt, nach dem Lauf verändert: " + Zeige(s.nach) + bleibt);
@@ -146,6 +267,22 @@ void Ruecknahmeausfuehrung::Umbenennen(const Schritt& s) {
   // A cut-off step that had not happened yet leaves its source missing or
   // its target taken.
   if (unbekannt && (f == ENOENT || f == EEXIST)) return;
+  if (f == ENOENT && !zurueck_ && !sicherung) {
+    // An earlier undo, cut short, took this step back already, or the whole
+    // entry.
+    if (std::string wo; BereitsZurueck(s, wo)) {
+      if (seiteHier_ && offeneSeite_) PruefeSeite(wo);
+      Bereits(wo);
+      return;
+    }
+    // Cut short between its two renames: the entry stands under its
+    // temporary name, and the second brings it home.
+    if (g.umbenennung && &s == &g.schritte.back() && Da(s.von)) return;
+  }
+  if (f == ENOENT && sicherung && !Da(s.nach) && Da(s.von)) {
+    Bereits(s.von);
+    return;
+  }
   std::string vonPfad = s.nach;
   if (g.umbenennung && zurueck_) {
     // The entry went from its new name to the temporary one a moment ago:

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,10 +53,15 @@ class UnterStart : public Dateisystem {
 /// path, for the report); `fs` takes them so.
 class Ruecknahmeausfuehrung {
  public:
-  Ruecknahmeausfuehrung(Dateisystem& fs, std::string start, Rueckgaengigbericht& bericht)
-      : fs_(fs), start_(std::move(start)), bericht_(bericht) {}
+  /// `orte` gives Journalplan::Orte, where an earlier undo cut short may
+  /// have left what a group names.
+  Ruecknahmeausfuehrung(Dateisystem& fs, std::string start, Rueckgaengigbericht& bericht,
+                        std::function<std::vector<std::string>(std::int64_t)> orte = {})
+      : fs_(fs), start_(std::move(start)), bericht_(bericht), orte_(std::move(orte)) {}
 
   void Los(Gruppe& g);
+  /// After the last group (or when the undo stops): what is still open.
+  void Beende();
 
  private:
   /// The host path of `pfad`, relative to the start directory, and how it
@@ -63,6 +70,20 @@ class Ruecknahmeausfuehrung {
   std::string Zeige(const std::string& pfad) const;
 
   void Problem(const char* art, const std::string& pfad, std::string text);
+
+  static std::string NameIn(const std::string& pfad);
+  bool Da(const std::string& pfad);
+  std::vector<std::string> Orte();
+  /// Whether an earlier undo took the rename `s` (or the entry of an
+  /// umbenennung) back already; `wo` is then where the entry stands.
+  bool BereitsZurueck(const Schritt& s, std::string& wo);
+  /// Counts the group as taken back before, and ends it.
+  void Bereits(const std::string& pfad);
+  /// For a page missing where the run left it: true when an earlier undo
+  /// restored it (checked now, or by the page's own rename next).
+  bool SeiteSchonZurueck(const Gruppe& g);
+  void PruefeSeite(const std::string& pfad);
+  void SeiteFehlt();
 
   void Umbenennen(const Schritt& s);
 
@@ -93,6 +114,16 @@ class Ruecknahmeausfuehrung {
   bool seiteWeg_ = false;       ///< ersetzen: the run's version went back to the work file
   std::string arbeitsdatei_;
   std::optional<std::string> arbeitsdateiSha_;
+  std::function<std::vector<std::string>(std::int64_t)> orte_;
+  bool erledigt_ = false;  ///< the group needs no more steps
+  /// A page that an earlier undo restored and, it seems, renamed back.
+  struct OffeneSeite {
+    std::int64_t in;
+    std::string datei, sicherung;
+    std::optional<std::string> sha256, sicherungSha256;
+  };
+  std::optional<OffeneSeite> offeneSeite_;
+  bool seiteHier_ = false;  ///< the group renames that page
 };
 
 }  // namespace linkfeger

@@ -1,5 +1,7 @@
 #include "lauf/Ruecknahmeplan.h"
 
+#include <algorithm>
+
 #include "dateisystem/VerankertesDateisystem.h"
 #include "engine/Verzeichnislauf.h"
 #include "lauf/Darstellung.h"
@@ -65,6 +67,34 @@ const std::string& Journalplan::VerzeichnisPfad(std::int64_t nr) {
   }
   cacheNr_ = nr;
   return cachePfad_;
+}
+
+std::vector<std::string> Journalplan::Orte(std::int64_t nr) {
+  if (nr < 0 || nr >= static_cast<std::int64_t>(verzeichnisse_.size())) return {};
+  std::vector<const Verzeichnis*> kette;  // from the start down to `nr`
+  for (std::int64_t n = nr; n > 0; n = verzeichnisse_[static_cast<std::size_t>(n)].in) {
+    kette.push_back(&verzeichnisse_[static_cast<std::size_t>(n)]);
+  }
+  std::reverse(kette.begin(), kette.end());
+  std::vector<std::string> oben{""};  // oben[i]: the first i as the run left them
+  for (const Verzeichnis* v : kette) oben.push_back(Unterpfad(oben.back(), v->pfad));
+  std::vector<std::string> orte{oben.back()};
+  std::string unten;  // the deepest ones, with their names before the run
+  for (std::size_t i = kette.size(); i-- > 0;) {
+    const Verzeichnis& v = *kette[i];
+    const std::size_t strich = v.pfad.find('/');
+    const std::string teil =
+        v.vorher.empty() ? v.pfad
+                         : v.vorher + (strich == std::string::npos ? "" : v.pfad.substr(strich));
+    if (!v.temporaer.empty()) {
+      const std::string halb =
+          v.temporaer + (strich == std::string::npos ? "" : v.pfad.substr(strich));
+      orte.push_back(Unterpfad(oben[i], unten.empty() ? halb : halb + "/" + unten));
+    }
+    unten = unten.empty() ? teil : teil + "/" + unten;
+    if (!v.vorher.empty()) orte.push_back(Unterpfad(oben[i], unten));
+  }
+  return orte;
 }
 
 bool Journalplan::LiesGruppe(const Journalleser& leser, std::size_t i, Gruppe& gruppe,
@@ -140,6 +170,7 @@ bool Journalplan::Nimm2(const nlohmann::json& z, Gruppe& g, bool letzte) {
     return true;
   };
   const auto unbekannt = letzte ? Schritt::Ausgang::kUnbekannt : Schritt::Ausgang::kGelungen;
+  if (g.in < 0 && z.contains("in") && z["in"].is_number_integer()) g.in = z["in"];
   if (art == "umbenennung") {
     g.umbenennung = true;
     std::string alt, neu, temporaer;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ struct Gruppe {
   /// ersetzen: of the file as it went to the backup (not in older journals)
   std::optional<std::string> sicherungSha256;
   std::vector<Schritt> schritte;
+  /// Format 2: the number of the group's directory (Journalplan::Orte);
+  /// -1 in format 1.
+  std::int64_t in = -1;
 };
 
 /// `name` beneath `verzeichnis`, both relative to the start directory.
@@ -69,11 +73,23 @@ class Journalplan {
   /// The second reading of group `i`. False with `grund` when reading fails.
   bool LiesGruppe(const Journalleser& leser, std::size_t i, Gruppe& gruppe, std::string& grund);
 
+  /// The places where directory `nr` (Gruppe::in) may stand now, the first
+  /// as the run left it: an undo cut short has given some directories around
+  /// it their names before the run, always the deepest ones, so each further
+  /// place has one more of them under its old name (or, the one the undo
+  /// was killed on, under its temporary name). Format 1: none.
+  std::vector<std::string> Orte(std::int64_t nr);
+
  private:
   struct Verzeichnis {
     std::int64_t in;
     std::string pfad;
+    /// The first name of `pfad` before the run, when the run renamed it, and
+    /// the temporary name an undo gives it on the way back (empty for none).
+    std::string vorher = {};
+    std::string temporaer = {};
   };
+
   bool Zeile1(const nlohmann::json& z, const std::string& wo, bool& kopf, std::string& grund);
   bool Zeile2(const nlohmann::json& z, const std::string& wo, bool& kopf, std::string& grund);
   bool Nimm(const nlohmann::json& z, Gruppe& g, bool letzte);
@@ -100,7 +116,18 @@ class Journalplan {
   bool ergebnis1_ = true;
   // Format 2 while reading: whether the group open is an ersetzen.
   bool ersetzen2_ = false;
+  std::int64_t ersetzenIn2_ = -1;
+  int ersetzenUmbenennungen2_ = 0;
   bool inhaltErlaubt_ = false;
+  /// The entry renamed by the line before (in, name before, name after).
+  struct Umbenannt {
+    std::int64_t in = -1;
+    std::string alt, neu, temporaer;
+  } umbenannt2_;
+  /// Directories renamed by the run, by (directory, name after the run):
+  /// their names before it and on the way back.
+  std::map<std::pair<std::int64_t, std::string>, std::pair<std::string, std::string>>
+      umbenannteVerzeichnisse_;
   std::int64_t cacheNr_ = -1;
   std::string cachePfad_;
 };

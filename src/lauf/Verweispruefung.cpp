@@ -10,7 +10,9 @@
 #include "engine/Namensbereinigung.h"
 #include "engine/Seitenzerlegung.h"
 #include "engine/Verweissuche.h"
+#include "engine/Verzeichnislauf.h"
 #include "lauf/Darstellung.h"
+#include "lauf/Problemsammlung.h"
 #include "text/Ascii.h"
 
 namespace linkfeger {
@@ -579,7 +581,17 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
     std::unique_ptr<linkfeger::Auflistung> a;
     if (const int f = fs.ListeAuf(pfad, a)) return f;
     Eintrag e;
+    std::string normal;
     while (a->Naechster(e)) {
+      // A clash that a run left: the entry under the temporary name serves
+      // no reference that the run rewrote.
+      if (const std::string_view n = OhneTemporaerendung(e.name); !n.empty()) {
+        NeuerName(e.name, normal);
+        Eintragsart art;
+        if (normal == e.name && fs.ErmittleArt(pfad + "/" + std::string(n), art) == 0) {
+          meldeProblem(ProblemAus(Konfliktrest{pfad, e.name, std::string(n)}));
+        }
+      }
       if (e.symbolischerLink) continue;
       const std::string kind = pfad + "/" + e.name;
       if (e.verzeichnis) {

@@ -131,14 +131,14 @@ long ZaehleAenderungen(const std::vector<std::string>& argumente) {
 }
 
 pid_t StarteCliAngehalten(const std::vector<std::string>& argumente, long aenderung,
-                          const std::string& ausgabe) {
+                          const std::string& ausgabe, int standardausgabe) {
   const pid_t kind = fork();
   if (kind == 0) {
     const int leer = open("/dev/null", O_RDWR);
     const int aus =
         ausgabe.empty() ? leer : open(ausgabe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(leer, STDIN_FILENO);
-    dup2(aus, STDOUT_FILENO);
+    dup2(standardausgabe >= 0 ? standardausgabe : aus, STDOUT_FILENO);
     dup2(aus, STDERR_FILENO);
     LadeAbbruchpunkte("LINKFEGER_ANHALTEN_VOR", std::to_string(aenderung));
     FuehreCliAus(argumente, "");

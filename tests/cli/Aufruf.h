@@ -42,11 +42,14 @@ long ZaehleAenderungen(const std::vector<std::string>& argumente);
 /// right before its `aenderung`-th change to the disk (counted from 1:
 /// creating, writing, renaming, linking or deleting), and waits until it has
 /// stopped there. Standard output and standard error go to the file
-/// `ausgabe` (empty: /dev/null). Returns the child, which the caller
+/// `ausgabe` (empty: /dev/null); standard output goes to the descriptor
+/// `standardausgabe` instead when that is not negative (the child gets no
+/// other descriptor of the caller's that is marked close-on-exec). Returns
+/// the child, which the caller
 /// continues with SIGCONT and reaps; on failure (the child ended first, or
 /// did not stop within the deadline) records a test failure, kills the
 /// child and returns -1.
 pid_t StarteCliAngehalten(const std::vector<std::string>& argumente, long aenderung,
-                          const std::string& ausgabe = "");
+                          const std::string& ausgabe = "", int standardausgabe = -1);
 
 }  // namespace linkfeger::test

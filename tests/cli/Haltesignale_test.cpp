@@ -3,10 +3,12 @@
 // the exit code names the signal and the journal records the stop.
 #include "lauf/Haltesignale.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <sstream>
@@ -27,8 +29,10 @@ struct Signalfall {
   const char* name;
   int exitcode;
 };
-const Signalfall kSignalfaelle[] = {
-    {SIGINT, "SIGINT", 130}, {SIGTERM, "SIGTERM", 143}, {SIGHUP, "SIGHUP", 129}};
+const Signalfall kSignalfaelle[] = {{SIGINT, "SIGINT", 130},
+                                    {SIGTERM, "SIGTERM", 143},
+                                    {SIGHUP, "SIGHUP", 129},
+                                    {SIGPIPE, "SIGPIPE", 141}};
 
 std::vector<std::string> Zeilen(const std::string& text) {
   std::vector<std::string> zeilen;
@@ -95,6 +99,11 @@ TEST(Haltesignale, HaeltNachDemLaufendenSchritt) {
     EXPECT_EQ(ende["angehalten"], f.name);
     EXPECT_EQ(ende["umbenannt"], 2);
     for (int s : {SIGINT, SIGTERM, SIGHUP}) EXPECT_TRUE(IstStandardaktion(s)) << s;
+    // Once its reader has gone, a pipe only fails, and no late write may end
+    // the process.
+    struct sigaction pipe {};
+    sigaction(SIGPIPE, nullptr, &pipe);
+    EXPECT_EQ(pipe.sa_handler, f.signal == SIGPIPE ? SIG_IGN : SIG_DFL);
 
     // What was done is taken back in full.
     const Ergebnis undo = Rufe({"--undo", journal});
@@ -149,6 +158,42 @@ TEST_F(HaltesignaleTest, OhneSignalKeinHalt) {
   EXPECT_TRUE(nlohmann::json::parse(Zeilen(LiesDatei(journal)).back())["angehalten"].is_null());
 }
 
+// A start directory with one directory "Ordner" of 3000 entries, every
+// tenth a page that links to the next entry.
+void BaueGrossenBaum(const std::string& web) {
+  const std::string ordner = web + "/Ordner";
+  LegeVerzeichnisAn(web);
+  LegeVerzeichnisAn(ordner);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = ordner + "/Datei " + std::to_string(i);
+    if (i % 10 == 0) {
+      SchreibeDatei(name + ".HTM", "<A HREF=\"Datei " + std::to_string(i + 1) + ".TXT\">" +
+                                       std::string(20000, 'x'));
+    } else {
+      SchreibeDatei(name + ".TXT", std::to_string(i));
+    }
+  }
+}
+
+// Stopped between two entries: every entry has its old or its new name, and
+// every page is there; a second run then finishes the tree.
+void PruefeHaltZwischenEintraegen(const std::string& web) {
+  int seiten = 0;
+  for (const std::string& name : Namen(web + "/ordner")) {
+    EXPECT_EQ(name.find(".argh!"), std::string::npos) << name;
+    EXPECT_EQ(name.find(".lfg.tmp"), std::string::npos) << name;
+    seiten += name.ends_with(".HTM") || name.ends_with(".htm");
+  }
+  EXPECT_EQ(seiten, 300);
+
+  std::string aus, zweiter;
+  EXPECT_EQ(RufeCliAuf({"-q", web}, &aus, &zweiter), kFertig) << zweiter;
+  for (const std::string& name : Namen(web + "/ordner")) {
+    EXPECT_EQ(name.find_first_of(" ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos) << name;
+  }
+  EXPECT_THAT(LiesDatei(web + "/ordner/datei10.htm"), HasSubstr("\"datei11.txt\">xxx"));
+}
+
 // The built program on a tree big enough to be stopped in the middle, by a
 // real signal from outside; a second run then finishes the tree.
 TEST(HaltesignaleProzess, EchtesSignalVonAussen) {
@@ -156,18 +201,7 @@ TEST(HaltesignaleProzess, EchtesSignalVonAussen) {
     SCOPED_TRACE(f.name);
     TemporaeresVerzeichnis tmp;
     const std::string web = tmp / "web";
-    const std::string ordner = web + "/Ordner";
-    LegeVerzeichnisAn(web);
-    LegeVerzeichnisAn(ordner);
-    for (int i = 0; i < 3000; ++i) {
-      const std::string name = ordner + "/Datei " + std::to_string(i);
-      if (i % 10 == 0) {
-        SchreibeDatei(name + ".HTM", "<A HREF=\"Datei " + std::to_string(i + 1) + ".TXT\">" +
-                                         std::string(20000, 'x'));
-      } else {
-        SchreibeDatei(name + ".TXT", std::to_string(i));
-      }
-    }
+    BaueGrossenBaum(web);
     // Stopped before its 200th change, with "Ordner", the only entry of the
     // start directory, renamed and most of its 3000 entries still before it,
     // the run gets the signal; it acts on it once it goes on.
@@ -187,22 +221,100 @@ TEST(HaltesignaleProzess, EchtesSignalVonAussen) {
                                   "/ordner; bis dahin "
                                   "wurden "));
 
-    // Stopped between two entries: every entry has its old or its new name,
-    // and every page is there.
-    int seiten = 0;
+    PruefeHaltZwischenEintraegen(web);
+  }
+}
+
+// The run in a pipe whose reader goes away in the middle
+// (`linkfeger-cli -v -a --journal j web | head`): it stops as for SIGHUP,
+// says so on standard error, records the stop in its journal and ends with
+// 141 instead of dying of SIGPIPE between two renames.
+TEST(HaltesignaleProzess, LeserDerAusgabeGehtWeg) {
+  TemporaeresVerzeichnis tmp;
+  const std::string web = tmp / "web";
+  const std::string journal = tmp / "j.jsonl";
+  const std::string fehlerdatei = tmp / "fehler.txt";
+  BaueGrossenBaum(web);
+  int rohr[2];
+  ASSERT_EQ(pipe2(rohr, O_CLOEXEC), 0);
+  // Stopped before its 200th change, with most of the tree still before it.
+  const pid_t kind =
+      StarteCliAngehalten({"-v", "-a", "--journal", journal, web}, 200, fehlerdatei, rohr[1]);
+  close(rohr[1]);
+  ASSERT_GT(kind, 0);
+  // The reader goes before the run's next line: every line after it fails.
+  close(rohr[0]);
+  ASSERT_EQ(kill(kind, SIGCONT), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(kind, &status, 0), kind);
+  ASSERT_TRUE(WIFEXITED(status)) << "vom Signal " << WTERMSIG(status) << " beendet";
+  EXPECT_EQ(WEXITSTATUS(status), 141);
+  const std::string fehler = LiesDatei(fehlerdatei);
+  EXPECT_THAT(fehler, HasSubstr("linkfeger-cli: Lauf angehalten (SIGPIPE); der Schritt, der "
+                                "lief, ist fertig\n"));
+  EXPECT_THAT(fehler, HasSubstr("linkfeger-cli: abgebrochen bei " + web + "/ordner; bis dahin "));
+  const std::vector<std::string> zeilen = Zeilen(LiesDatei(journal));
+  ASSERT_FALSE(zeilen.empty());
+  const nlohmann::json ende = nlohmann::json::parse(zeilen.back());
+  EXPECT_EQ(ende["art"], "ende");
+  EXPECT_EQ(ende["angehalten"], "SIGPIPE");
+  PruefeHaltZwischenEintraegen(web);
+}
+
+// The built program's --undo, stopped by a real signal from outside in the
+// middle of a large directory: it stops between two entries with the
+// signal's exit code, and a second --undo finishes the tree, exit 0, with
+// what the first had done counted apart and not as a problem.
+TEST(HaltesignaleProzess, UndoHaeltUndEinZweitesMachtWeiter) {
+  for (const Signalfall& f : kSignalfaelle) {
+    SCOPED_TRACE(f.name);
+    TemporaeresVerzeichnis tmp;
+    const std::string web = tmp / "web";
+    const std::string journal = tmp / "j.jsonl";
+    LegeVerzeichnisAn(web);
+    LegeVerzeichnisAn(web + "/Ordner");
+    for (int i = 0; i < 6000; ++i) {
+      const std::string name = web + "/Ordner/Datei " + std::to_string(i);
+      if (i % 10 == 0) {
+        SchreibeDatei(name + ".HTM", "<A HREF=\"Datei " + std::to_string(i + 1) + ".TXT\">");
+      } else {
+        SchreibeDatei(name + ".TXT", std::to_string(i));
+      }
+    }
+    const auto vorher = Abbild(web);
+    std::string aus, fehler;
+    ASSERT_EQ(RufeCliAuf({"-q", "--journal", journal, web}, &aus, &fehler), kFertig) << fehler;
+
+    // Stopped before its 200th change, in the middle of the directory, with
+    // the directory itself still to come, the undo gets the signal; it acts
+    // on it once it goes on.
+    const std::string fehlerdatei = tmp / "fehler.txt";
+    const pid_t kind = StarteCliAngehalten({"--undo", journal}, 200, fehlerdatei);
+    ASSERT_GT(kind, 0);
+    int status = 0;
+    ASSERT_EQ(kill(kind, f.signal), 0);
+    ASSERT_EQ(kill(kind, SIGCONT), 0);
+    ASSERT_EQ(kill(kind, f.signal), 0) << "ein zweites Mal, während sie hält";
+    ASSERT_EQ(waitpid(kind, &status, 0), kind);
+    ASSERT_TRUE(WIFEXITED(status)) << "vom Signal beendet statt angehalten";
+    EXPECT_EQ(WEXITSTATUS(status), f.exitcode);
+    const std::string ausgabe = LiesDatei(fehlerdatei);
+    EXPECT_THAT(ausgabe, HasSubstr("Rückgängig gemacht: "));
+    EXPECT_THAT(ausgabe, HasSubstr("linkfeger-cli: Rücknahme angehalten (" + std::string(f.name) +
+                                   "); der Schritt, der lief, ist fertig."));
+    EXPECT_EQ(ausgabe.find("Problem"), std::string::npos) << ausgabe;
     for (const std::string& name : Namen(web + "/ordner")) {
       EXPECT_EQ(name.find(".argh!"), std::string::npos) << name;
       EXPECT_EQ(name.find(".lfg.tmp"), std::string::npos) << name;
-      seiten += name.ends_with(".HTM") || name.ends_with(".htm");
     }
-    EXPECT_EQ(seiten, 300);
 
-    std::string aus, zweiter;
-    EXPECT_EQ(RufeCliAuf({"-q", web}, &aus, &zweiter), kFertig) << zweiter;
-    for (const std::string& name : Namen(web + "/ordner")) {
-      EXPECT_EQ(name.find_first_of(" ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos) << name;
-    }
-    EXPECT_THAT(LiesDatei(web + "/ordner/datei10.htm"), HasSubstr("\"datei11.txt\">xxx"));
+    EXPECT_EQ(RufeCliAuf({"--undo", journal}, &aus, &fehler), kFertig) << fehler;
+    EXPECT_EQ(fehler, "");
+    EXPECT_THAT(aus, HasSubstr("bereits zurückgenommen"));
+    EXPECT_EQ(Abbild(web), vorher);
+    EXPECT_EQ(RufeCliAuf({"--undo", journal}, &aus, &fehler), kFertig) << fehler;
+    EXPECT_THAT(aus, HasSubstr("Rückgängig gemacht: 0 Namen zurückbenannt und 0 Dateien"));
+    EXPECT_EQ(Abbild(web), vorher);
   }
 }
 

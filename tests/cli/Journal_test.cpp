@@ -70,6 +70,17 @@ TEST_F(Journal, LaufUndUndoStellenDenBaumWiederHer) {
     EXPECT_EQ(undo.code, kFertig) << undo.fehler;
     const auto nachher = Abbild(start);
     EXPECT_EQ(nachher, vorher) << Unterschiede(vorher, nachher);
+
+    // Undo is idempotent: a second one finds everything taken back.
+    for (const bool probe : {true, false}) {
+      SCOPED_TRACE(probe);
+      const Ergebnis nochmal =
+          probe ? Rufe({"--undo", ort / "j.jsonl", "-n"}) : Rufe({"--undo", ort / "j.jsonl"});
+      EXPECT_EQ(nochmal.code, kFertig) << nochmal.fehler;
+      EXPECT_EQ(nochmal.fehler, "");
+      EXPECT_THAT(nochmal.aus, HasSubstr(" bereits zurückgenommen.")) << nochmal.aus;
+      EXPECT_EQ(Abbild(start), vorher);
+    }
   }
 }
 
@@ -226,6 +237,62 @@ TEST_F(Journal, UntauglicheJournaleGebenZweiUndAendernNichts) {
   EXPECT_EQ(Abbild(web), nachLauf);
 }
 
+// The run's own files stay out of the site: a journal or redirect file in
+// the start directory, however the path gets there (a name the walk would
+// not change, "..", a link to the tree, the tree given through a link), is
+// refused with 2 before anything is made or renamed.
+TEST_F(Journal, EigeneDateienImStartverzeichnisGebenZwei) {
+  SchreibeDatei(web + "/Foto.JPG", "x");
+  LegeVerzeichnisAn(web + "/sub");
+  LegeLinkAn(web, tmp / "verweis");
+  const auto vorher = Abbild(tmp.Pfad());
+  struct Fall {
+    const char* name;
+    std::string datei, start;
+  };
+  const Fall faelle[] = {
+      {"unverändert", web + "/lauf.jsonl", web},
+      {"umbenannt", web + "/Lauf.JSONL", web},
+      {"tiefer", web + "/sub/lauf.jsonl", web},
+      {"über ..", tmp / "andere/../Web/lauf.jsonl", web},
+      {"aus dem Baum über ..", web + "/sub/../lauf.jsonl", web},
+      {"durch einen Link", tmp / "verweis/lauf.jsonl", web},
+      {"Start durch einen Link", web + "/lauf.jsonl", tmp / "verweis"},
+      {"Start mit Schrägstrich", web + "/lauf.jsonl", web + "/"},
+  };
+  LegeVerzeichnisAn(tmp / "andere");
+  for (const char* option : {"--journal", "--umleitungen"}) {
+    for (const Fall& f : faelle) {
+      SCOPED_TRACE(std::string(option) + " " + f.name);
+      const Ergebnis e = Rufe({option, f.datei, f.start});
+      EXPECT_EQ(e.code, kFalscherAufruf);
+      EXPECT_EQ(e.fehler, "linkfeger-cli: " + f.datei +
+                              ": liegt im Startverzeichnis und käme mit der Site auf den Server; "
+                              "bitte außerhalb ablegen\n");
+    }
+  }
+  std::filesystem::remove(tmp / "andere");
+  EXPECT_EQ(Abbild(tmp.Pfad()), vorher);
+
+  // Beside the tree, and next to it under a name that begins alike, both
+  // are taken.
+  const Ergebnis neben =
+      Rufe({"--journal", tmp / "Web2.jsonl", "--umleitungen", tmp / "Web.conf", web});
+  EXPECT_EQ(neben.code, kFertig) << neben.fehler;
+}
+
+// A journal that is refused takes the redirect file, made a moment before,
+// away with it: nothing is left of the call.
+TEST_F(Journal, AbgelehntesJournalLaesstKeineUmleitungen) {
+  SchreibeDatei(web + "/Foto.JPG", "x");
+  SchreibeDatei(tmp / "voll.jsonl", "etwas\n");
+  const auto vorher = Abbild(tmp.Pfad());
+  const Ergebnis e =
+      Rufe({"--journal", tmp / "voll.jsonl", "--umleitungen", tmp / "umleitungen.conf", web});
+  EXPECT_EQ(e.code, kFalscherAufruf);
+  EXPECT_EQ(Abbild(tmp.Pfad()), vorher);
+}
+
 TEST_F(Journal, UntauglicheJournalpfadeFuerEinenLaufGebenZwei) {
   SchreibeDatei(web + "/Foto.JPG", "x");
   SchreibeDatei(tmp / "voll.jsonl", "etwas\n");
@@ -241,7 +308,7 @@ TEST_F(Journal, UntauglicheJournalpfadeFuerEinenLaufGebenZwei) {
        "enthält schon etwas; ein Journal gehört zu einem Lauf, bitte eine neue "
        "Datei angeben"},
       {web + "/Lauf.JSONL",
-       "liegt im Startverzeichnis und würde selbst umbenannt; bitte außerhalb "
+       "liegt im Startverzeichnis und käme mit der Site auf den Server; bitte außerhalb "
        "ablegen"},
       {tmp / "fehlt/lauf.jsonl", "nicht vorhanden"},
   };
@@ -252,8 +319,6 @@ TEST_F(Journal, UntauglicheJournalpfadeFuerEinenLaufGebenZwei) {
     EXPECT_EQ(e.fehler, "linkfeger-cli: " + fall.pfad + ": " + fall.meldung + "\n");
   }
   EXPECT_EQ(Abbild(tmp.Pfad()), vorher);
-  // A journal in the tree under a name the walk keeps is fine.
-  EXPECT_EQ(Rufe({"--journal", web + "/lauf.jsonl", web}).code, kFertig);
 }
 
 // Every file content below `wurzel`, once each, whatever its name.

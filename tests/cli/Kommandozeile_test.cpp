@@ -258,6 +258,36 @@ TEST_F(Kommandozeile, KollisionGibtDreiUndNenntDenVorlaeufigenNamen) {
       << e.fehler;
 }
 
+// The clash stays in view: a second run, its dry run and --pruefe list it
+// and end with 3, not with "0 Dateien wurden umbenannt" and 0.
+TEST_F(Kommandozeile, KollisionEinesFruherenLaufsGibtWiederDrei) {
+  SchreibeDatei(web + "/Foto 1.jpg", "a");
+  SchreibeDatei(web + "/Foto§1.jpg", "b");
+  const Ergebnis erster = Rufe({web});
+  // Whichever the directory yields first takes the name.
+  const bool zweiterBleibt = LiesDatei(web + "/foto1.jpg.argh!") == "b";
+  const std::string bleibt = zweiterBleibt ? "Foto§1.jpg" : "Foto 1.jpg";
+  const std::string nimmt = zweiterBleibt ? "Foto 1.jpg" : "Foto§1.jpg";
+  EXPECT_THAT(erster.fehler, HasSubstr("Namenskonflikt: „" + bleibt + "“ und „" + nimmt +
+                                       "“ heißen bereinigt beide foto1.jpg, Verweise auf „" +
+                                       bleibt + "“ führen jetzt zu „" + nimmt + "“"))
+      << erster.fehler;
+  const std::string gemeldet = "Namenskonflikt von einem früheren Lauf: " + web +
+                               "/foto1.jpg.argh! steht neben " + web + "/foto1.jpg";
+  for (const std::vector<std::string>& aufruf :
+       {std::vector<std::string>{web}, {"-n", web}, {"--pruefe", web}}) {
+    SCOPED_TRACE(aufruf.front());
+    const Ergebnis e = Rufe(aufruf);
+    EXPECT_EQ(e.code, kProblemeGeblieben);
+    EXPECT_THAT(e.fehler, HasSubstr(gemeldet)) << e.fehler;
+  }
+  EXPECT_EQ(Rufe({web}).aus, Bericht(0, 0));
+  const Ergebnis json = Rufe({"--json", web});
+  const auto dokument = nlohmann::json::parse(json.aus);
+  ASSERT_EQ(dokument["probleme"].size(), 1u) << json.aus;
+  EXPECT_EQ(dokument["probleme"][0]["art"], "namenskonflikt_frueher");
+}
+
 TEST_F(Kommandozeile, NamenOhneErgebnisGebenDrei) {
   SchreibeDatei(web + "/§§", "a");
   const Ergebnis e = Rufe({web});

@@ -168,7 +168,7 @@ TEST(Website, SkriptUndSsiSeiteImJournalUndZurueck) {
   const std::string journal = tmp / "lauf.jsonl";
 
   std::string aus, fehler;
-  ASSERT_EQ(RufeCliAuf({"-q", "-a", "--journal", journal, web}, &aus, &fehler), 0) << fehler;
+  ASSERT_EQ(RufeCliAuf({"-q", "--journal", journal, web}, &aus, &fehler), 0) << fehler;
   EXPECT_EQ(aus,
             "Konvertierung beendet. 4 Dateien wurden umbenannt und 3 Links wurden angepasst.\n");
   EXPECT_EQ(LiesDatei(web + "/contact_us_files/menu.js"),

@@ -8,6 +8,8 @@ Windows gebaute Site (windows_site.py) wird umgewandelt und ausgeliefert.
       auf die neue
   verweise_test.py LINKFEGER_CLI alle        ohne Option: jeder Verweis, der
       unter Windows ging, antwortet 200, für wget wie für Chromium
+  verweise_test.py LINKFEGER_CLI fenster LINKFEGER   dasselbe, umgewandelt vom
+      Fenster unter Xvfb, dessen Baum dem der Kommandozeile gleicht
 
 Apache läuft nur auf 127.0.0.1, auf einem freien hohen Port, und wird vom
 Test gestartet und beendet. Jedes Warten hat eine Frist, die
@@ -551,7 +553,95 @@ def pruefe_anweisungen(apache, wurzel):
         fehler("keine Seite mit Server-Anweisungen")
 
 
-def alle(cli, arbeit):
+def warte(was, sekunden, bedingung):
+    """Until bedingung() is true; fails after sekunden times
+    LINKFEGER_ZEITFAKTOR."""
+    frist = time.monotonic() + sekunden * float(os.environ.get("LINKFEGER_ZEITFAKTOR", "1"))
+    while True:
+        ergebnis = bedingung()
+        if ergebnis:
+            return ergebnis
+        if time.monotonic() > frist:
+            raise RuntimeError("Wartezeit abgelaufen: " + was)
+        time.sleep(0.05)
+
+
+def im_fenster(programm, arbeit, site):
+    """The window converts `site`, its start directory, under Xvfb: started
+    there, its start button clicked. Gives the text of its report box."""
+    xauth = os.path.join(arbeit, "Xauthority")
+    anzeige = os.path.join(arbeit, "anzeige")
+    protokoll = os.path.join(arbeit, "meldungen.jsonl")
+    cookie = subprocess.run(["mcookie"], capture_output=True, text=True, check=True).stdout.strip()
+    open(xauth, "w").close()
+    subprocess.run(["xauth", "-q", "-f", xauth, "add", ":0", ".", cookie], check=True)
+    with open(anzeige, "w") as f:
+        xserver = subprocess.Popen(["Xvfb", "-displayfd", str(f.fileno()), "-auth", xauth,
+                                    "-nolisten", "tcp", "-noreset", "-screen", "0", "1024x768x24"],
+                                   pass_fds=(f.fileno(),), stderr=subprocess.DEVNULL)
+    fenster = None
+    try:
+        def gemeldet():
+            if xserver.poll() is not None:
+                raise RuntimeError("Xvfb endete vor dem Start")
+            return open(anzeige).read().strip()
+        nummer = warte("Xvfb meldet seine Anzeige", 60, gemeldet)
+        umgebung = dict(os.environ, DISPLAY=":" + nummer, XAUTHORITY=xauth,
+                        QT_QPA_PLATFORM="xcb", LINKFEGER_MELDUNGSPROTOKOLL=protokoll)
+        subprocess.run(["xauth", "-q", "-f", xauth, "add", ":" + nummer, ".", cookie], check=True)
+        fenster = subprocess.Popen([programm], cwd=site, env=umgebung)
+
+        def hauptfenster():
+            if fenster.poll() is not None:
+                raise RuntimeError(f"das Fenster endete mit {fenster.returncode}")
+            p = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Linkfeger "],
+                               capture_output=True, text=True, env=umgebung)
+            return p.stdout.split()[-1] if p.stdout.split() else None
+        kennung = warte("das Hauptfenster erscheint", 60, hauptfenster)
+
+        # The middle of the start button. A click before the window takes
+        # input is lost, so it is repeated until the report box is recorded;
+        # once that is open, it takes every click.
+        def bericht():
+            if os.path.exists(protokoll) and os.path.getsize(protokoll) > 0:
+                return json.loads(open(protokoll, encoding="utf-8").readline())["text"]
+            subprocess.run(["xdotool", "mousemove", "--window", kennung, "307", "295", "click", "1"],
+                           env=umgebung, check=False)
+            time.sleep(0.5)
+            return None
+        return warte("der Bericht des Fensters erscheint", 300, bericht)
+    finally:
+        for prozess in (fenster, xserver):
+            if prozess and prozess.poll() is None:
+                prozess.terminate()
+                try:
+                    prozess.wait(10)
+                except subprocess.TimeoutExpired:
+                    prozess.kill()
+                    prozess.wait()
+
+
+def baeume_gleich(a, b):
+    """Whether two trees hold the same names and the same bytes."""
+    def bild(wurzel):
+        w = os.fsencode(wurzel)
+        eintraege = {}
+        for ordner, unter, dateien in os.walk(w):
+            for name in unter:
+                eintraege[os.path.relpath(os.path.join(ordner, name), w)] = None
+            for name in dateien:
+                with open(os.path.join(ordner, name), "rb") as f:
+                    eintraege[os.path.relpath(os.path.join(ordner, name), w)] = f.read()
+        return eintraege
+    bild_a, bild_b = bild(a), bild(b)
+    for rel in sorted(set(bild_a) ^ set(bild_b)):
+        fehler(f"nur in einem der Bäume: {rel!r}")
+    for rel in sorted(set(bild_a) & set(bild_b)):
+        if bild_a[rel] != bild_b[rel]:
+            fehler(f"{rel!r} ist im Fenster anders umgeschrieben als auf der Kommandozeile")
+
+
+def alle(cli, arbeit, fensterprogramm=None):
     vorher = os.path.join(arbeit, "vorher")
     site = os.path.join(arbeit, "site")
     windows_site.baue(vorher)
@@ -559,6 +649,18 @@ def alle(cli, arbeit):
     journal = os.path.join(arbeit, "lauf.jsonl")
     lauf(cli, "--journal", journal, site, erwartet=(0,))
     paare = alte_namen(journal)
+    if fensterprogramm:
+        # The window converts a copy of its own; the tree it leaves is the
+        # one served, and must be the command line's byte for byte.
+        fenstersite = os.path.join(arbeit, "fenster")
+        shutil.copytree(vorher, fenstersite, symlinks=True)
+        text = im_fenster(fensterprogramm, arbeit, fenstersite)
+        print(f"das Fenster meldet: {text!r}")
+        if not text.startswith("Konvertierung beendet."):
+            fehler(f"das Fenster meldet {text!r}")
+        baeume_gleich(site, fenstersite)
+        shutil.rmtree(site)
+        site = fenstersite
     seitenpaare_ = [(alt, paare.get(alt, alt)) for alt in seiten(vorher)]
     vergleiche_seiten(vorher, site, seitenpaare_, links_umgeschrieben=True)
     vergleiche_skripte(vorher, site, paare)
@@ -598,17 +700,24 @@ def alle(cli, arbeit):
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in ("klassisch", "alle"):
+    if not (len(sys.argv) == 3 and sys.argv[2] in ("klassisch", "alle")
+            or len(sys.argv) == 4 and sys.argv[2] == "fenster"):
         sys.exit(__doc__)
     cli, art = sys.argv[1], sys.argv[2]
-    for programm in (APACHE, shutil.which("wget"), shutil.which("chromium")):
+    programme = [APACHE, shutil.which("wget"), shutil.which("chromium")]
+    if art == "fenster":
+        programme += [shutil.which(p) for p in ("Xvfb", "xdotool", "xauth", "mcookie")]
+    for programm in programme:
         if not programm or not os.access(programm, os.X_OK):
-            print("verweise_test: apache2, wget oder chromium fehlt "
-                  "(scripts/installiere-pakete.sh installiert sie)", file=sys.stderr)
+            print("verweise_test: apache2, wget, chromium oder (für das Fenster) Xvfb und "
+                  "xdotool fehlen (scripts/installiere-pakete.sh installiert sie)", file=sys.stderr)
             sys.exit(77)
     arbeit = tempfile.mkdtemp(prefix="linkfeger-e2e-")
     try:
-        (klassisch if art == "klassisch" else alle)(cli, arbeit)
+        if art == "klassisch":
+            klassisch(cli, arbeit)
+        else:
+            alle(cli, arbeit, sys.argv[3] if art == "fenster" else None)
     finally:
         shutil.rmtree(arbeit, ignore_errors=True)
     if FEHLER:

@@ -1,6 +1,7 @@
 // The direct way of renaming against the way through the temporary name,
 // over generated awkward trees: both must end alike in everything a user
 // sees (names, contents, counts, events, problems, the journal's undo).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -299,8 +300,11 @@ void Kopiere(const SpeicherDateisystem& quelle, const std::string& ziel) {
   }
 }
 
+using Ordnung = std::function<bool(const Eintrag&, const Eintrag&)>;
+
 Ausgang LaufeAufDerPlatte(const Bau& bau, Umbenennungsweg weg,
-                          const test::TemporaeresVerzeichnis& tmp, const std::string& name) {
+                          const test::TemporaeresVerzeichnis& tmp, const std::string& name,
+                          const Ordnung& ordnung = {}) {
   SpeicherDateisystem speicher;
   bau(speicher);
   const std::string start = tmp / name;
@@ -314,7 +318,9 @@ Ausgang LaufeAufDerPlatte(const Bau& bau, Umbenennungsweg weg,
     return ausgang;
   }
   PosixDateisystem platte;
-  Konvertiere(platte, start, weg, journal.get(), ausgang);
+  FehlerDateisystem geordnet(platte);
+  if (ordnung) geordnet.OrdneAuflistungen(ordnung);
+  Konvertiere(geordnet, start, weg, journal.get(), ausgang);
   ausgang.baum = Namensbaum(start);
   Rueckgaengigbericht bericht;
   NimmLaufZurueck(journalpfad, false, bericht, grund);
@@ -446,6 +452,41 @@ TEST(UmbenennungswegeAnDerNamensgrenze, EndenAlleGleich) {
   const Ausgang direkt = LaufeAufDerPlatte(bau, Umbenennungsweg::kDirekt, tmp, "d");
   Vergleiche(direkt, zwei);
   EXPECT_FALSE(direkt.probleme.empty());
+}
+
+// A file named like the page's temporary name comes first and takes that
+// name: the page goes straight past it, in one rename on record as such, and
+// the undo takes both back.
+TEST(UmbenennungswegeAufDerPlatte, AmTemporaernamenEinesAnderenVorbei) {
+  test::TemporaeresVerzeichnis tmp;
+  const Bau bau = [](SpeicherDateisystem& fs) {
+    fs.LegeDateiAn("/site/ Seite.htm.argh!", "fremd");
+    fs.LegeDateiAn("/site/ Seite.htm", "<A HREF=\"Index.HTM\">");
+    fs.LegeDateiAn("/site/Index.HTM", "<IMG SRC=\" Seite.htm.argh!\">");
+  };
+  const Ordnung fremdeZuerst = [](const Eintrag& a, const Eintrag& b) {
+    return a.name.ends_with(".argh!") && !b.name.ends_with(".argh!");
+  };
+  SpeicherDateisystem vorher;
+  bau(vorher);
+  LegeVerzeichnisAn(tmp / "vorher");
+  Kopiere(vorher, tmp / "vorher/site");
+  const std::vector<std::string> baumVorher = Namensbaum(tmp / "vorher/site");
+
+  const Ausgang zwei =
+      LaufeAufDerPlatte(bau, Umbenennungsweg::kUeberTemporaernamen, tmp, "z", fremdeZuerst);
+  const Ausgang direkt = LaufeAufDerPlatte(bau, Umbenennungsweg::kDirekt, tmp, "d", fremdeZuerst);
+  Vergleiche(direkt, zwei);
+  EXPECT_EQ(direkt.baum, (std::vector<std::string>{
+                             "/index.htm  <img src=\"seite.htm.argh!\">",
+                             "/index.htm.lfg.bak  <IMG SRC=\" Seite.htm.argh!\">",
+                             "/seite.htm  <a href=\"index.htm\">",
+                             "/seite.htm.argh!  fremd",
+                             "/seite.htm.lfg.bak  <A HREF=\"Index.HTM\">",
+                         }));
+  EXPECT_THAT(LiesDatei(tmp / "d.jsonl"), ::testing::HasSubstr("\"direkt\":true"));
+  EXPECT_EQ(direkt.baumNachUndo, baumVorher);
+  EXPECT_TRUE(direkt.undoProbleme.empty());
 }
 
 // A directory too large for one read of its listing, with what a cut-off run

@@ -604,6 +604,34 @@ TEST(IstHtmlName, PrueftDieEndung) {
   }
 }
 
+// What is rewritten besides the pages when every reference is: pages Apache
+// runs the directives of, and scripts; never what a run leaves beside them.
+TEST(IstSsiName, UndIstSkriptName) {
+  const struct {
+    const char* name;
+    bool ssi;
+    bool skript;
+  } faelle[] = {
+      {"index.shtml", true, false},
+      {"teil.shtm", true, false},
+      {"alt.stm", true, false},
+      {"menue.js", false, true},
+      {".js", false, true},
+      {"index.html", false, false},
+      {"index.htm", false, false},
+      {"a.json", false, false},
+      {"a.jsp", false, false},
+      {"a.js.lfg.bak", false, false},
+      {"a.js.lfg.tmp", false, false},
+      {"a.shtml.argh!", false, false},
+      {"a.shtml.lfg.bak.1", false, false},
+  };
+  for (const auto& fall : faelle) {
+    EXPECT_EQ(IstSsiName(fall.name), fall.ssi) << fall.name;
+    EXPECT_EQ(IstSkriptName(fall.name), fall.skript) << fall.name;
+  }
+}
+
 TEST_F(Verzeichnislauf, EineHtmlDateiMitHtmlImNamenWirdUmgeschrieben) {
   speicher.LegeDateiAn("/site/htmldocument.HtmlReader.html", "<A HREF=\"X.html\">");
 

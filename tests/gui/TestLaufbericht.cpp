@@ -122,16 +122,38 @@ class TestLaufbericht : public QObject {
     QCOMPARE(protokoll.boxen.size(), 1);
     const Box& box = protokoll.boxen[0];
     const QString w = baum_->Wurzel() + "/site";
-    QCOMPARE(box.text, kBericht3und2 +
-                           "\n\n2 Probleme sind geblieben:\n"
-                           "• unter vorläufigem Namen geblieben: " +
-                           w + "/foto.jpg.argh! (" + w +
-                           "/foto.jpg: Name schon vergeben)\n"
-                           "• nicht umbenannt: " +
-                           w + "/FOTO.jpg → " + w + "/foto.jpg (Name schon vergeben)");
+    QCOMPARE(
+        box.text,
+        kBericht3und2 +
+            "\n\n2 Probleme sind geblieben:\n"
+            "• unter vorläufigem Namen geblieben: " +
+            w + "/foto.jpg.argh! (" + w +
+            "/foto.jpg: Name schon vergeben); Namenskonflikt: „Foto.JPG“ und „foto.jpg“ heißen "
+            "bereinigt beide foto.jpg, Verweise auf „Foto.JPG“ führen jetzt zu „foto.jpg“\n"
+            "• nicht umbenannt: " +
+            w + "/FOTO.jpg → " + w + "/foto.jpg (Name schon vergeben)");
     QCOMPARE(box.symbol, QMessageBox::Warning);
     QCOMPARE(box.details, QString());
     QCOMPARE(box.knoepfe, QMessageBox::StandardButtons(QMessageBox::Ok));
+  }
+
+  // A second run in the window names the clash the first one left, with the
+  // warning sign, instead of reporting a tree without problems.
+  void KollisionBleibtImZweitenLauf() {
+    LegeKollision();
+    baum_->Betrete(QStringLiteral("site"));
+    TForm1 form(platte_, laufwerke_);
+    Meldungsprotokoll protokoll;
+    form.StarteKonvertierung(form.Button1);
+    form.StarteKonvertierung(form.Button1);
+
+    QCOMPARE(protokoll.boxen.size(), 2);
+    const Box& box = protokoll.boxen[1];
+    const QString w = baum_->Wurzel() + "/site";
+    QVERIFY2(box.text.contains("\n• Namenskonflikt von einem früheren Lauf: " + w +
+                               "/foto.jpg.argh! steht neben " + w + "/foto.jpg; "),
+             qPrintable(box.text));
+    QCOMPARE(box.symbol, QMessageBox::Warning);
   }
 
   // More problems than the box names: the first few, how many more, and the
@@ -299,7 +321,10 @@ class TestLaufbericht : public QObject {
                      .arg(form.Zaehler().AnzahlUmbenannt)
                      .arg(form.Zaehler().AnzahlLinks) +
                  "\n\n2 Probleme sind geblieben:\n• unter vorläufigem Namen geblieben: " + ww +
-                 "/foto.jpg.argh! (" + ww + "/foto.jpg: Name schon vergeben)\n• nicht umbenannt: " +
+                 "/foto.jpg.argh! (" + ww +
+                 "/foto.jpg: Name schon vergeben); Namenskonflikt: „Foto.JPG“ und „foto.jpg“ "
+                 "heißen bereinigt beide foto.jpg, Verweise auf „Foto.JPG“ führen jetzt zu "
+                 "„foto.jpg“\n• nicht umbenannt: " +
                  ww + "/FOTO.jpg → " + ww + "/foto.jpg (Name schon vergeben)");
     QCOMPARE(box.details, QString());
   }

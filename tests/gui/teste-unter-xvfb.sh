@@ -274,7 +274,7 @@ erwarte "Symbol bei Problemen" "$(box 1 symbol)" warnung
 erwarte "Bericht mit Problemen" "$(box 1 text)" "Konvertierung beendet. 3 Dateien wurden umbenannt und 2 Links wurden angepasst.
 
 2 Probleme sind geblieben:
-• unter vorläufigem Namen geblieben: $site/foto.jpg.argh! ($site/foto.jpg: Name schon vergeben)
+• unter vorläufigem Namen geblieben: $site/foto.jpg.argh! ($site/foto.jpg: Name schon vergeben); Namenskonflikt: „Foto.JPG“ und „foto.jpg“ heißen bereinigt beide foto.jpg, Verweise auf „Foto.JPG“ führen jetzt zu „foto.jpg“
 • nicht umbenannt: $site/FOTO.jpg → $site/foto.jpg (Name schon vergeben)"
 bild bericht-mit-problemen.png "$fenster" "$box"
 schliesse_box 1

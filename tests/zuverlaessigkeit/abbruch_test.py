@@ -174,6 +174,44 @@ def main():
                     fehler.append("Punkt %d: anderer Endzustand als ohne Abbruch: %r" %
                                   (punkt, unterschiede(zustand, referenz)[:4]))
 
+        # --undo killed at each of its changes: a second --undo finishes the
+        # rest, with status 0 and no problem, and reaches exactly the tree
+        # before the run; a third changes nothing and says so.
+        referenz_journal = os.path.join(arbeit, "referenz.jsonl")
+        umgewandelt = os.path.join(arbeit, "umgewandelt")
+        baum.kopiere(referenz_baum, umgewandelt)
+        r = baum.lauf([cli, "--undo", referenz_journal],
+                      umgebung={**vorladen, "LINKFEGER_ABBRUCH_ZAEHLER": zaehler})
+        if r.status != 0 or baum.endzustand(baum.abbild(referenz_baum)) != anfang:
+            fehler.append("--undo ohne Abbruch: %r" % r)
+        with open(zaehler) as f:
+            undo_anzahl = int(f.read())
+        undo_punkte = list(range(1, undo_anzahl + 1))
+        if undo_anzahl > hoechstens:
+            undo_punkte = sorted({1 + (i * (undo_anzahl - 1)) // (hoechstens - 1)
+                                  for i in range(hoechstens)})
+        print("%d Änderungen von --undo; %d Abbruchpunkte" % (undo_anzahl, len(undo_punkte)))
+        for punkt in undo_punkte:
+            shutil.rmtree(referenz_baum, ignore_errors=True)
+            baum.kopiere(umgewandelt, referenz_baum)
+            r = baum.lauf([cli, "--undo", referenz_journal],
+                          umgebung={**vorladen, "LINKFEGER_ABBRUCH_VOR": str(punkt)})
+            if r.status != -signal.SIGKILL:
+                fehler.append("Undo-Punkt %d: nicht abgebrochen: %r" % (punkt, r))
+                continue
+            for mal in ("zweites", "drittes"):
+                r = baum.lauf([cli, "--undo", referenz_journal])
+                zurueck = baum.endzustand(baum.abbild(referenz_baum))
+                if r.status != 0 or r.fehler:
+                    fehler.append("Undo-Punkt %d: %s --undo: %r" % (punkt, mal, r))
+                    break
+                if zurueck != anfang:
+                    fehler.append("Undo-Punkt %d: %s --undo bringt nicht den alten Baum "
+                                  "zurück: %r" % (punkt, mal, unterschiede(zurueck, anfang)[:4]))
+                    break
+                if mal == "drittes" and "0 Namen zurückbenannt und 0 Dateien" not in r.ausgabe:
+                    fehler.append("Undo-Punkt %d: drittes --undo tat etwas: %r" % (punkt, r))
+
         print("%d Abbruchpunkte: %d ohne Verlust und mit demselben Endzustand, %d mit "
               "einem unterbrochenen Schritt, den der zweite Lauf nicht vollendet, "
               "%d fehlerhaft" % (len(punkte), len(punkte) - luecken - len(fehler),
