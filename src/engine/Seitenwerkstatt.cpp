@@ -29,6 +29,9 @@ void GesperrteRueckmeldung::NachUmbenennung(const Umbenennung& umbenennung) {
 void GesperrteRueckmeldung::Fortgesetzt(const Fortsetzung& fortsetzung) {
   LINKFEGER_GESPERRT(weiter_.Fortgesetzt(fortsetzung));
 }
+void GesperrteRueckmeldung::KonfliktVonFrueher(const Konfliktrest& rest) {
+  LINKFEGER_GESPERRT(weiter_.KonfliktVonFrueher(rest));
+}
 void GesperrteRueckmeldung::NameOhneErgebnis(const std::string& verzeichnis,
                                              const std::string& name) {
   LINKFEGER_GESPERRT(weiter_.NameOhneErgebnis(verzeichnis, name));

@@ -29,6 +29,7 @@ class GesperrteRueckmeldung : public RueckmeldungWeiterleitung {
   void VorUmbenennung(const Umbenennung& umbenennung) override;
   void NachUmbenennung(const Umbenennung& umbenennung) override;
   void Fortgesetzt(const Fortsetzung& fortsetzung) override;
+  void KonfliktVonFrueher(const Konfliktrest& rest) override;
   void NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) override;
   void AuflistungGescheitert(const Auflistungsfehler& fehler) override;
   void TagGeaendert(const std::string& datei, const std::string& vorher,

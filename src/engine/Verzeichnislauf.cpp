@@ -425,7 +425,7 @@ class Lauf {
         // A clash that an earlier run left: it stays in view. Once only,
         // also where the directory is walked once more.
         if (gemeldet_.insert(Pfad(eintrag_.name)).second) {
-          rueckmeldung_.KonfliktVonFrueher({pfad_, eintrag_.name, std::string(n)});
+          rueckmeldung_->KonfliktVonFrueher({pfad_, eintrag_.name, std::string(n)});
         }
         return;
       }
