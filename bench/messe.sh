@@ -14,7 +14,10 @@
 #   --runden R        Läufe je Werkzeug; ausgegeben wird der Median (3)
 #   --seed S          Startwert der Bäume (1)
 #   --speicher        zusätzlich die langen Speicherproben: eine HTML-Datei
-#                     von 2 GiB und ein Baum von 1.000.000 Einträgen
+#                     von 2 GiB und ein Baum von 1.000.000 Einträgen, auf dem
+#                     auch --undo -n und --undo gemessen werden
+#   --alt CLI         ein älteres linkfeger-cli, dessen --undo -n in den
+#                     Speicherproben daneben gemessen wird
 #   --behalten        das Arbeitsverzeichnis nicht löschen
 #
 # Ein Werkzeug, das fehlt, wird übersprungen, und die Ausgabe sagt es, mit
@@ -32,6 +35,7 @@ html_mb=500
 runden=3
 seed=1
 speicher=0
+alt=
 behalten=0
 while [ $# -gt 0 ]; do
   case $1 in
@@ -42,6 +46,7 @@ while [ $# -gt 0 ]; do
     --runden) runden=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     --speicher) speicher=1; shift ;;
+    --alt) alt=$(realpath "$2"); shift 2 ;;
     --behalten) behalten=1; shift ;;
     -h|--help) sed -n '2,/^set -euo/{/^set/d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
     *) echo "messe.sh: unbekannte Option: $1" >&2; exit 2 ;;
@@ -321,7 +326,25 @@ if [ "$speicher" -eq 1 ] && [ "$hat_cli" -eq 1 ]; then
   laeufe "1.000.000" "$million" harte_kopie "${cli_befehl[@]}" @ZIEL
   zeile "cli, 1.000.000 Einträge" "$ZEIT" 1000000 0 "$RSS_MAX" \
     "$(awk -v r="$RSS_MAX" 'BEGIN { printf "RSS %.1f MiB (Ziel < 20)", r / 1024 }')"
-  rm -rf "$million"
+  # Das Journal nennt seinen Baum: umgewandelt wird eine Kopie an festem Ort,
+  # und jede Rücknahme nimmt ihren Lauf auf genau dieser Kopie zurück.
+  umkehr=$arbeit/million-undo
+  rm -rf "$umkehr" "$arbeit/million.jsonl"
+  cp -al "$million" "$umkehr"
+  if miss "$cli" -q --journal "$arbeit/million.jsonl" "$umkehr"; then
+    ueber_undo() { # Name CLI ARGUMENTE...
+      local name=$1
+      shift
+      miss "$@" && zeile "$name" "$DAUER" 1000000 0 "$RSS" \
+        "$(awk -v r="$RSS" 'BEGIN { printf "RSS %.1f MiB (Ziel < 50)", r / 1024 }')"
+    }
+    ueber_undo "cli --undo -n, 1.000.000" "$cli" --undo "$arbeit/million.jsonl" -n
+    if [ -n "$alt" ]; then
+      ueber_undo "alt --undo -n, 1.000.000" "$alt" --undo "$arbeit/million.jsonl" -n
+    fi
+    ueber_undo "cli --undo, 1.000.000" "$cli" --undo "$arbeit/million.jsonl"
+  fi
+  rm -rf "$million" "$umkehr" "$arbeit/million.jsonl"
 
   # 20.000 Ebenen, eine Seite alle 100; mit 1 MiB Stack. Ein so tiefer Pfad
   # lässt sich nicht mit cp -al kopieren: der Baum wird je Lauf neu erzeugt.

@@ -190,6 +190,19 @@ SimulierendesDateisystem::Belegung SimulierendesDateisystem::WegVon(const Belegu
   return weg;
 }
 
+void SimulierendesDateisystem::Vergiss(const std::string& verzeichnis) {
+  Ort ort;
+  if (FindeVerzeichnis(verzeichnis, ort) != 0) return;
+  const Kennung kennung{ort.st.st_dev, ort.st.st_ino};
+  if (const auto it = knoten_.find(kennung); it != knoten_.end()) {
+    for (const auto& [name, belegung] : it->second.namen) {
+      attribute_.erase(Kennung{belegung.st.st_dev, belegung.st.st_ino});
+    }
+    knoten_.erase(it);
+  }
+  verzeichnisse_.erase(verzeichnis);
+}
+
 int SimulierendesDateisystem::FindeVerzeichnis(const std::string& pfad, Ort& ort) {
   // Beneath a directory being listed no link is followed, as on the disk.
   for (auto it = offeneSichten_.rbegin(); it != offeneSichten_.rend(); ++it) {

@@ -73,6 +73,13 @@ class SimulierendesDateisystem : public Dateisystem {
   int Loesche(const std::string& pfad) override;
   int ErmittleArt(const std::string& pfad, Eintragsart& art) override;
 
+  /// The caller asks nothing more about the entries of the directory
+  /// `verzeichnis` (a path of the view): what the overlay holds for them is
+  /// dropped, so that memory follows only what is still to come (the dry run
+  /// of an undo leaves each directory for good). The directory's own entry
+  /// in its parent stays. A later call about an entry in it sees the disk.
+  void Vergiss(const std::string& verzeichnis);
+
  private:
   struct Kennung {
     dev_t geraet = 0;

@@ -17,6 +17,10 @@
 namespace linkfeger {
 namespace {
 
+// Per directory, so that memory stays bounded in a directory of millions:
+// about 5 MiB. A clash beyond them names the first entry as it stands.
+constexpr std::size_t kGemerkteUmbenennungen = 65536;
+
 bool OhneErgebnis(std::string_view neu) { return neu.empty() || neu == "." || neu == ".."; }
 
 std::string_view OhneEndung(std::string_view name, std::string_view endung) {
@@ -104,9 +108,10 @@ class Lauf {
     /// that a page left its work file. Made with the first page.
     std::shared_ptr<const Verzeichnishalt> halt{};
     std::shared_ptr<std::atomic<bool>> arbeitsdateiGeblieben{};
-    /// Every entry this walk of the directory has renamed: the hash of its
-    /// new name and the name it was found under, so that a clash can name
-    /// the entry that took the name first as the user knew it.
+    /// The entries this walk of the directory has renamed, up to
+    /// kGemerkteUmbenennungen: the hash of the new name and the name each
+    /// was found under, so that a clash can name the entry that took the
+    /// name first as the user knew it.
     std::vector<std::pair<std::size_t, std::string>> umbenannt{};
   };
 
@@ -296,8 +301,9 @@ class Lauf {
       if (eintrag_.verzeichnis) Verschiebe(umbenennung.alt, jetzt);
       if (umbenennung.fehler2 == 0) {
         Vergib(umbenennung.neu);
-        stapel_.back().umbenannt.emplace_back(std::hash<std::string>{}(umbenennung.neu),
-                                              umbenennung.alt);
+        if (auto& umbenannt = stapel_.back().umbenannt; umbenannt.size() < kGemerkteUmbenennungen) {
+          umbenannt.emplace_back(std::hash<std::string>{}(umbenennung.neu), umbenennung.alt);
+        }
       } else {
         umbenennung.inhaber = Inhaber(umbenennung.neu);
       }

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <functional>
+#include <vector>
 
 #include "dateisystem/PosixDateisystem.h"
 #include "dateisystem/SimulierendesDateisystem.h"
@@ -32,11 +34,15 @@ int LiesPlan(const std::string& journal, Journalleser& leser, Journalplan& plan,
 // `baum` now.
 int NimmZurueck(const Journalleser& leser, Journalplan& plan, Dateisystem& pruefen, Dateisystem& fs,
                 const std::string& baum, Rueckgaengigbericht& bericht, std::string& grund,
-                const std::atomic<bool>* anhalten) {
+                const std::atomic<bool>* anhalten,
+                const std::function<void(const std::string&)>& vergiss = {}) {
   if (!plan.PruefeWege(leser, pruefen, grund)) return EINVAL;
   Ruecknahmeausfuehrung ausfuehrung(fs, baum, bericht,
                                     [&plan](std::int64_t nr) { return plan.Orte(nr); });
   Gruppe gruppe;
+  // The directories of the groups taken back last, each beneath the one
+  // before.
+  std::vector<std::string> offen;
   for (std::size_t i = plan.Gruppen(); i-- > 0;) {
     // A safe point: between two entries, never between a page's
     // replacement and its work file.
@@ -45,6 +51,20 @@ int NimmZurueck(const Journalleser& leser, Journalplan& plan, Dateisystem& pruef
       break;
     }
     if (!plan.LiesGruppe(leser, i, gruppe, grund)) return EIO;
+    if (vergiss && gruppe.in >= 0) {
+      // The run went depth first: going backwards, a directory that the
+      // groups leave is done with for good.
+      const std::string ort = plan.OrtNachDemLauf(gruppe.in);
+      const auto darin = [&ort](const std::string& oben) {
+        return oben.empty() || ort == oben ||
+               (ort.starts_with(oben) && ort.size() > oben.size() && ort[oben.size()] == '/');
+      };
+      while (!offen.empty() && !darin(offen.back())) {
+        vergiss(offen.back());
+        offen.pop_back();
+      }
+      if (offen.empty() || offen.back() != ort) offen.push_back(ort);
+    }
     ausfuehrung.Los(gruppe);
   }
   if (!bericht.angehalten) ausfuehrung.Beende();
@@ -81,7 +101,9 @@ int NimmLaufZurueck(const std::string& journal, bool probelauf, Rueckgaengigberi
   PosixDateisystem lesend(PosixDateisystem::Lesen::kOhneZugriffszeit);
   SimulierendesDateisystem simulation(lesend, lesend);
   UnterStart simuliert(simulation, baum);
-  return NimmZurueck(leser, plan, verankert, simuliert, baum, bericht, grund, anhalten);
+  return NimmZurueck(
+      leser, plan, verankert, simuliert, baum, bericht, grund, anhalten,
+      [&](const std::string& verzeichnis) { simulation.Vergiss(Unterpfad(baum, verzeichnis)); });
 }
 
 int NimmLaufZurueckAuf(const std::string& journal, Dateisystem& fs, Rueckgaengigbericht& bericht,

@@ -79,6 +79,9 @@ class Journalplan {
   /// place has one more of them under its old name (or, the one the undo
   /// was killed on, under its temporary name). Format 1: none.
   std::vector<std::string> Orte(std::int64_t nr);
+  /// The path of directory `nr` (Gruppe::in) as the run left it, relative
+  /// to the start directory.
+  std::string OrtNachDemLauf(std::int64_t nr) { return VerzeichnisPfad(nr); }
 
  private:
   struct Verzeichnis {

@@ -195,10 +195,24 @@ void Umleitungsregeln::OhneUmleitung(const std::string& verzeichnis, const std::
                                      const std::string& temporaer) {
   std::string relativ;
   if (!Relativ(verzeichnis, relativ)) return;
+  SchliesseBis(relativ);
   const std::string pfad = "/" + Anzeigepfad(relativ.empty() ? alt : relativ + "/" + alt);
-  schreibe_(temporaer.empty() ? "# Keine Umleitung, nicht umbenannt: \"" + pfad + "\"\n"
-                              : "# Keine Umleitung, unter dem vorläufigen Namen geblieben: \"" +
-                                    pfad + "\" als \"" + Anzeigepfad(temporaer) + "\"\n");
+  std::string text = temporaer.empty()
+                         ? "# Keine Umleitung, nicht umbenannt: \"" + pfad + "\"\n"
+                         : "# Keine Umleitung, unter dem vorläufigen Namen geblieben: \"" + pfad +
+                               "\" als \"" + Anzeigepfad(temporaer) + "\"\n";
+  // Inside a renamed directory, that directory's subpath rule would send
+  // the old address to the entry's new name, which it does not have: a 301
+  // to nothing. Its old address, and what lies below it, end here instead.
+  if (!offen_.empty()) {
+    std::vector<std::string> altPfad = offen_.back().alt;
+    for (auto& teil : Teile(relativ.substr(offen_.back().neu.size()))) {
+      altPfad.push_back(std::move(teil));
+    }
+    altPfad.push_back(alt);
+    text += "RewriteRule " + Muster(altPfad) + "(?:/.*)?$ - [L]\n";
+  }
+  schreibe_(text);
 }
 
 bool Umleitungsregeln::Relativ(const std::string& verzeichnis, std::string& relativ) const {

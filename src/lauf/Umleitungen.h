@@ -54,7 +54,9 @@ class Umleitungsregeln {
 
   /// The entry `alt` of `verzeichnis` has no new name to lead to: it stayed
   /// under its temporary name `temporaer`, or its rename failed (`temporaer`
-  /// empty). A comment names it; no rule is written.
+  /// empty). A comment names it. Inside a renamed directory a rule ends
+  /// the old address there (and below it), so that the directory's subpath
+  /// rule cannot send it to a name that does not exist.
   void OhneUmleitung(const std::string& verzeichnis, const std::string& alt,
                      const std::string& temporaer);
 

@@ -378,6 +378,20 @@ TEST(Aufrufformen, UmleitungenSagenWarumEinerFehlt) {
   EXPECT_THAT(regeln, HasSubstr("# Keine Umleitung, unter dem vorläufigen Namen geblieben: "
                                 "\"/Kollision.htm\" als \"kollision.htm.argh!\"\n"));
   EXPECT_THAT(regeln, Not(HasSubstr("RewriteRule ^Kollision")));
+
+  // Inside a renamed directory, its subpath rule would send the old address
+  // to a name that is not there; a rule before it ends that address.
+  LegeVerzeichnisAn(tmp / "site");
+  LegeVerzeichnisAn(tmp / "site/Bilder");
+  SchreibeDatei(tmp / "site/Bilder/Foto.JPG", "a");
+  SchreibeDatei(tmp / "site/Bilder/foto.jpg", "b");
+  ASSERT_EQ(Rufe({"--umleitungen", tmp / "v.conf", tmp / "site"}).code, kProblemeGeblieben);
+  const std::string innen = LiesDatei(tmp / "v.conf");
+  const std::string halt = "RewriteRule ^Bilder/Foto\\x2EJPG(?:/.*)?$ - [L]\n";
+  const std::string unterpfade = "RewriteRule ^Bilder/(.*)$ /bilder/$1";
+  ASSERT_NE(innen.find(halt), std::string::npos) << innen;
+  ASSERT_NE(innen.find(unterpfade), std::string::npos) << innen;
+  EXPECT_LT(innen.find(halt), innen.find(unterpfade)) << innen;
 }
 
 }  // namespace

@@ -66,8 +66,16 @@ TEST_F(Journal, LaufUndUndoStellenDenBaumWiederHer) {
     ASSERT_TRUE(lauf.code == kFertig || lauf.code == kProblemeGeblieben) << lauf.fehler;
     ASSERT_NE(Abbild(start), vorher);
 
-    const Ergebnis undo = Rufe({"--undo", ort / "j.jsonl"});
+    // The dry run says beforehand exactly what the undo then does.
+    const Ergebnis probe = Rufe({"--undo", ort / "j.jsonl", "-n", "--json"});
+    const Ergebnis undo = Rufe({"--undo", ort / "j.jsonl", "--json"});
     EXPECT_EQ(undo.code, kFertig) << undo.fehler;
+    EXPECT_EQ(probe.code, undo.code);
+    const nlohmann::json vorab = nlohmann::json::parse(probe.aus);
+    const nlohmann::json getan = nlohmann::json::parse(undo.aus);
+    for (const char* feld : {"taten", "probleme", "umbenennungen", "dateien"}) {
+      EXPECT_EQ(vorab[feld], getan[feld]) << feld;
+    }
     const auto nachher = Abbild(start);
     EXPECT_EQ(nachher, vorher) << Unterschiede(vorher, nachher);
 
