@@ -24,7 +24,9 @@ Link-Attribute in jeder Quotierung, srcset, meta refresh, url() und @import
 in style-Attributen, <style> und .css-Dateien, Pfade in Skripten; %XX wird
 dekodiert. Der alte Inhalt einer angepassten Datei bleibt als DATEI.lfg.bak
 daneben; steht dort schon die Sicherung eines früheren Laufs, bleibt sie,
-und die neue heißt DATEI.lfg.bak.1 (.2 und so fort). Mehrere
+und die neue heißt DATEI.lfg.bak.1 (.2 und so fort). Führen danach lokale
+Verweise ins Leere (nach den Regeln von --pruefe), sagt eine Zeile nach dem
+Bericht, wie viele und wie viele davon schon vorher; -v listet jeden. Mehrere
 Startverzeichnisse werden nacheinander umgewandelt (mit --pruefe geprüft),
 jedes mit eigenem Bericht; Optionen und Verzeichnisse dürfen in beliebiger
 Reihenfolge stehen. Nach -- ist jedes Argument ein Verzeichnis, auch wenn es

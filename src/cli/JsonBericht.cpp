@@ -19,6 +19,19 @@ const char* Ergebnis(const Ersetzung& e) {
   return "ersetzt";
 }
 
+nlohmann::json LeerverweiseAlsJson(const Laufausgang& ausgang) {
+  if (!ausgang.leerverweise) return nullptr;
+  nlohmann::json liste = nlohmann::json::array();
+  for (const LeererVerweis& leer : ausgang.leerverweise->liste) {
+    nlohmann::json j = VerweisAlsJson(leer.verweis);
+    j["vorher"] = leer.vorher;
+    liste.push_back(std::move(j));
+  }
+  return {{"anzahl", ausgang.leerverweise->anzahl},
+          {"vorher", ausgang.leerverweise->vorher},
+          {"liste", std::move(liste)}};
+}
+
 }  // namespace
 
 nlohmann::json LaufAlsJson(const Laufausgang& ausgang, int exitcode, const Laufbericht& bericht) {
@@ -82,7 +95,14 @@ nlohmann::json LaufAlsJson(const Laufausgang& ausgang, int exitcode, const Laufb
       {"meldungen", std::move(meldungen)},
       {"fehler", std::move(fehler)},
       {"angehalten", Haltgrund(ausgang)},
+      {"leerverweise", LeerverweiseAlsJson(ausgang)},
       {"exitcode", exitcode}};
+}
+
+nlohmann::json VerweisAlsJson(const KaputterVerweis& k) {
+  return {
+      {"datei", PfadAlsJson(k.datei)},     {"zeile", k.zeile},     {"art", k.art},
+      {"verweis", PfadAlsJson(k.verweis)}, {"adresse", k.adresse}, {"anker_fehlt", k.ankerFehlt}};
 }
 
 nlohmann::json FehlerAlsJson(const std::string& text) {

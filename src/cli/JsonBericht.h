@@ -16,11 +16,18 @@ namespace linkfeger {
 ///  "umbenannt", "links", "betrachtet", "umbenennungen": [...],
 ///  "angepasst": [...], "fortgesetzt": [...], "probleme": [...], "meldungen": [...],
 ///  "fehler": null | {"code", "fehler", "text", "bei", "schritt"},
-///  "angehalten": null | "SIGINT" | "SIGTERM" | "SIGHUP", "exitcode"};
+///  "angehalten": null | "SIGINT" | "SIGTERM" | "SIGHUP",
+///  "leerverweise": null | {"anzahl", "vorher", "liste": [...]}, "exitcode"};
 /// "fehler" is null when the walk came to its end and its record is
 /// complete; inside it, "fehler" is the name of the errno behind the error
-/// ("EACCES"), or null when none is known.
+/// ("EACCES"), or null when none is known. "leerverweise" is null when the
+/// walk did not come to its end; each of its "liste" is a VerweisAlsJson
+/// with "vorher" (it led nowhere before the run too).
 nlohmann::json LaufAlsJson(const Laufausgang& ausgang, int exitcode, const Laufbericht& bericht);
+
+/// {"datei", "zeile", "art", "verweis", "adresse", "anker_fehlt"}: one
+/// reference that names nothing, as --pruefe lists it.
+nlohmann::json VerweisAlsJson(const KaputterVerweis& verweis);
 
 /// The "fehler" of a report that ended before it began, as a broken-off
 /// run gives it: {"code": null, "fehler": null, "text", "bei": null,

@@ -20,6 +20,7 @@
 #include "lauf/Journal.h"
 #include "lauf/Journalleser.h"
 #include "lauf/Konvertierlauf.h"
+#include "lauf/Leerverweise.h"
 #include "lauf/Rueckgaengig.h"
 #include "lauf/Startsperre.h"
 #include "lauf/Startverzeichnis.h"
@@ -138,6 +139,20 @@ void ZeigeAbbruch(const Laufausgang& ausgang, std::ostream& fehler) {
   zeile += ausgang.probelauf ? "; bis dahin wären " + zahlen + " worden. Nichts wurde verändert."
                              : "; bis dahin wurden " + zahlen + ".";
   Meldezeile(fehler) << zeile << "\n";
+}
+
+// After the report: how many references lead nowhere, where any do, and
+// with -v each of them; --json always carries the count.
+void ZeigeLeerverweise(const Argumente& a, const Laufausgang& ausgang, Umgebung& u) {
+  if (a.json || !ausgang.berichtstext || !ausgang.leerverweise ||
+      ausgang.leerverweise->anzahl == 0) {
+    return;
+  }
+  u.aus << Leerverweiszeile(*ausgang.leerverweise, a.probelauf) << "\n";
+  if (!a.ausfuehrlich) return;
+  for (const LeererVerweis& leer : ausgang.leerverweise->liste) {
+    u.aus << "    " << Verweiszeile(leer.verweis) << (leer.vorher ? " (schon vorher)" : "") << "\n";
+  }
 }
 
 // A refusal before anything was touched: the line on standard error, and
@@ -294,6 +309,7 @@ Ergebnis KonvertiereEines(const Argumente& a, const std::string& start, const Ha
   // Why it broke off, the report, the problems; then the redirects.
   ZeigeAbbruch(ausgang, u.fehler);
   if (!a.json && ausgang.berichtstext) u.aus << *ausgang.berichtstext << "\n";
+  ZeigeLeerverweise(a, ausgang, u);
   ZeigeProbleme(u.fehler, ausgang.probleme, a.probelauf);
   const std::string umleitungsmeldung =
       umleitungsfehler ? "Umleitungen " + Anzeigepfad(a.umleitungen) +
@@ -442,20 +458,13 @@ int PruefeEines(const Argumente& a, const std::string& verzeichnis, const std::s
   }
   auto kaputt = [&](const KaputterVerweis& k) {
     if (a.json) {
-      nlohmann::json j{{"datei", PfadAlsJson(k.datei)},
-                       {"zeile", k.zeile},
-                       {"art", k.art},
-                       {"verweis", PfadAlsJson(k.verweis)},
-                       {"adresse", k.adresse},
-                       {"anker_fehlt", k.ankerFehlt}};
+      nlohmann::json j = VerweisAlsJson(k);
       if (a.ausfuehrlich) j["windows"] = k.windows;
       u.aus << (erster ? "\n" : ",\n") << einzug << "    " << j.dump();
       erster = false;
       return;
     }
-    u.aus << Anzeigepfad(k.datei) << ":" << k.zeile << ": " << k.art << ": "
-          << Anzeigepfad(k.verweis);
-    if (k.ankerFehlt) u.aus << " (Anker fehlt)";
+    u.aus << Verweiszeile(k);
     if (a.ausfuehrlich) {
       u.aus << (k.windows ? " [unter Windows gefunden]" : " [auch unter Windows nicht gefunden]");
     }

@@ -85,13 +85,15 @@ QString Problemabsatz(const std::vector<Problem>& probleme) {
 }
 
 void ZeigeProblembox(QWidget* besitzer, const QString& bericht,
-                     const std::vector<Problem>& probleme) {
+                     const std::vector<Problem>& probleme, const QString& zusatzdetails) {
   if (probleme.empty()) {
-    ZeigeMeldungsbox(besitzer, bericht);
+    ZeigeBox(besitzer, QMessageBox::NoIcon, bericht, zusatzdetails);
     return;
   }
+  QString details = Problemdetails(probleme);
+  if (!details.isEmpty() && !zusatzdetails.isEmpty()) details += u'\n';
   ZeigeBox(besitzer, QMessageBox::Warning,
-           bericht + QStringLiteral("\n\n") + Problemabsatz(probleme), Problemdetails(probleme));
+           bericht + QStringLiteral("\n\n") + Problemabsatz(probleme), details + zusatzdetails);
 }
 
 QString Problemdetails(const std::vector<Problem>& probleme) {

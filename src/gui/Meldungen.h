@@ -24,10 +24,11 @@ void ZeigeMeldungsbox(QWidget* besitzer, const QString& text);
 /// paragraph with how many problems remain and the first kGenannteProbleme
 /// of them, with a warning icon. When there are more, the paragraph says that
 /// the rest are in the details area, which lists them all. Otherwise as
-/// ZeigeMeldungsbox.
+/// ZeigeMeldungsbox. `zusatzdetails`, unless empty, follows in the details
+/// area (which the box then has, with or without problems).
 inline constexpr std::size_t kGenannteProbleme = 3;
 void ZeigeProblembox(QWidget* besitzer, const QString& bericht,
-                     const std::vector<Problem>& probleme);
+                     const std::vector<Problem>& probleme, const QString& zusatzdetails = {});
 
 /// The paragraph of ZeigeProblembox, without the report before it.
 QString Problemabsatz(const std::vector<Problem>& probleme);

@@ -14,6 +14,7 @@
 #include "engine/EAFehler.h"
 #include "lauf/Darstellung.h"
 #include "lauf/Konvertierlauf.h"
+#include "lauf/Leerverweise.h"
 #include "lauf/Startsperre.h"
 #include "lauf/Startverzeichnis.h"
 
@@ -174,6 +175,28 @@ std::string Abbruchtext(const Laufausgang& ausgang) {
   return text;
 }
 
+// The report, and below it how many references lead nowhere, where any do.
+std::string BerichtMitLeerverweisen(const Laufausgang& ausgang) {
+  std::string text = *ausgang.berichtstext;
+  if (ausgang.leerverweise && ausgang.leerverweise->anzahl > 0) {
+    text += "\n" + Leerverweiszeile(*ausgang.leerverweise, false);
+  }
+  return text;
+}
+
+// Each reference that leads nowhere, for the details area.
+QString Leerverweisdetails(const Laufausgang& ausgang) {
+  QString details;
+  if (!ausgang.leerverweise || ausgang.leerverweise->anzahl == 0) return details;
+  details = QStringLiteral("Verweise, die ins Leere führen:\n");
+  for (const LeererVerweis& leer : ausgang.leerverweise->liste) {
+    details += QString::fromStdString(Verweiszeile(leer.verweis));
+    if (leer.vorher) details += QStringLiteral(" (schon vorher)");
+    details += u'\n';
+  }
+  return details;
+}
+
 }  // namespace
 
 void TForm1::StarteKonvertierung(QObject* /*Sender*/) {
@@ -224,7 +247,8 @@ void TForm1::StarteKonvertierung(QObject* /*Sender*/) {
       this, [&] { DirectoryListBox1->LadeNeu(ergebnis.verfolgt[1], ergebnis.verfolgt[0]); });
   switch (ausgang.schluss) {
     case Laufschluss::Fertig:
-      ZeigeProblembox(this, AlsMeldung(*ausgang.berichtstext), ausgang.probleme);
+      ZeigeProblembox(this, AlsMeldung(BerichtMitLeerverweisen(ausgang)), ausgang.probleme,
+                      Leerverweisdetails(ausgang));
       return;
     case Laufschluss::Angehalten:
       // Only BeendeProgramm asks for a stop, and it ends the program.

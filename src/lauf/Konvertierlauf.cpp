@@ -163,6 +163,11 @@ Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
   }
   // Above the journal, so that they see the engine's calls and events only.
   MerkendesDateisystem gemerkt(*fs);
+  std::optional<Umbenennungsgedaechtnis> gedaechtnis;
+  if (optionen.leerverweise) {
+    gedaechtnis.emplace(*weiter, start);
+    weiter = &*gedaechtnis;
+  }
   Problemsammlung probleme(*weiter);
 
   Laufzaehler zaehler;
@@ -183,6 +188,14 @@ Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
     ausgang.fehlerbei = gemerkt.Zuletzt();
   if (optionen.journal) SchliesseJournal(*optionen.journal, ausgang);
   ausgang.probleme = probleme.Probleme();
+  if (gedaechtnis && ausgang.schluss == Laufschluss::Fertig) {
+    // The conversion itself is complete; a failing check only goes untold.
+    try {
+      ausgang.leerverweise = PruefeLeerverweise(dateisystem, start, *gedaechtnis);
+    } catch (const std::exception&) {
+      ausgang.leerverweise.reset();
+    }
+  }
   return ausgang;
 }
 

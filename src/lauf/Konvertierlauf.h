@@ -31,6 +31,10 @@ struct Laufoptionen {
   const std::atomic<int>* signal = nullptr;
   /// How the engine rewrites pages.
   Optionen engine;
+  /// When the walk has come to its end, the converted tree is checked for
+  /// references that lead nowhere (Laufausgang::leerverweise). The pages
+  /// are read once more for it, after the journal is closed.
+  bool leerverweise = true;
 };
 
 /// The number of cores this process may run on, at least 1: the page

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Kontext.h"
+#include "lauf/Leerverweise.h"
 #include "lauf/Problemliste.h"
 #include "text/Systemfehler.h"
 
@@ -43,6 +44,9 @@ struct Laufausgang {
   /// The step of the page that failed ("Anlegen der Arbeitsdatei", ...),
   /// when the engine's I/O error names it; fehlerbei is then the page.
   std::string fehlerschritt;
+  /// What leads nowhere in the converted tree, when the walk came to its
+  /// end and the front end asked for it (Laufoptionen::leerverweise).
+  std::optional<Leerverweise> leerverweise;
   /// The signal that asked for the stop, when the front end knows it
   /// (Laufoptionen::signal); 0 otherwise.
   int signal = 0;

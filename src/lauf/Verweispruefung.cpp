@@ -1,5 +1,6 @@
 #include "lauf/Verweispruefung.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <list>
 #include <unordered_map>
@@ -18,7 +19,13 @@
 namespace linkfeger {
 namespace {
 
-constexpr std::size_t kHoechstensZielseiten = 64;
+// Target pages whose ids are kept, and the bytes of those ids in all: a site
+// whose pages link to each other's anchors reads each target once.
+constexpr std::size_t kHoechstensZielseiten = 4096;
+constexpr std::size_t kHoechstensZielbytes = 8 * 1024 * 1024;
+// Paths whose answer to an open is kept: the references of a site name the
+// same few files again and again, and each would cost a system call a name.
+constexpr std::size_t kHoechstensProben = 100000;
 constexpr std::size_t kHoechstensIdBytes = 1024 * 1024;
 // The listings kept for looking names up without regard to case, counted
 // by their entries (about 100 bytes each).
@@ -100,6 +107,7 @@ struct Ziel {
   bool kaputt = false;             ///< can never name an entry (an escaped "/", a NUL)
   bool verzeichnis = false;        ///< written with a final "/"
   std::vector<std::string> teile;  ///< names from the root, as bytes
+  std::size_t geerbt = 0;          ///< leading teile from `ordner`, not from the reference
   std::string anker;               ///< the fragment, decoded; empty when none
   std::string adresse;
 };
@@ -131,6 +139,7 @@ Ziel LoeseAuf(std::string wert, const std::vector<std::string>& ordner) {
     return ziel;
   }
   if (pfad.front() != '/') ziel.teile = ordner;
+  ziel.geerbt = ziel.teile.size();
   std::size_t anfang = 0;
   bool letzterLeer = false;
   while (anfang <= pfad.size()) {
@@ -143,6 +152,7 @@ Ziel LoeseAuf(std::string wert, const std::vector<std::string>& ordner) {
       letzterLeer = letzter;
     } else if (IstPunktPunkt(teil)) {
       if (!ziel.teile.empty()) ziel.teile.pop_back();
+      ziel.geerbt = std::min(ziel.geerbt, ziel.teile.size());
       letzterLeer = letzter;
     } else if (teil.empty()) {
       letzterLeer = letzter;
@@ -246,8 +256,12 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
     std::string pfad;
     std::unordered_set<std::string> ids;
     bool vollstaendig = true;
+    std::size_t bytes = 0;
   };
   std::list<Zielseite> zielseiten;
+  std::unordered_map<std::string, std::list<Zielseite>::iterator> zielindex;
+  std::size_t zielbytes = 0;
+  std::unordered_map<std::string, int> proben;  ///< path -> what opening it gave
   std::list<std::pair<std::string, Auflistungsbild>> auflistungen;
   std::size_t gehalteneEintraege = 0;
 
@@ -265,13 +279,26 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
     return pfad;
   }
 
+  // What opening `pfad` for reading gives: 0 or the errno. The tree does
+  // not change while it is checked.
+  int Oeffne(const std::string& pfad) {
+    if (const auto stelle = proben.find(pfad); stelle != proben.end()) return stelle->second;
+    std::unique_ptr<Datei> d;
+    const int f = fs.OeffneZumLesen(pfad, d);
+    if (proben.size() >= kHoechstensProben) proben.clear();
+    proben.emplace(pfad, f);
+    return f;
+  }
+
   // Resolves `teile` one name at a time, so that no symbolic link on the
   // way is followed. `istDatei` tells a file at the end.
   Befund Probiere(const std::vector<std::string>& teile, bool alsVerzeichnis, bool& istDatei) {
     istDatei = false;
+    std::string pfad = wurzel;
     for (std::size_t i = 0; i < teile.size(); ++i) {
-      std::unique_ptr<Datei> d;
-      const int f = fs.OeffneZumLesen(Pfad(teile, i + 1), d);
+      pfad.push_back('/');
+      pfad.append(teile[i]);
+      const int f = Oeffne(pfad);
       const bool letzter = i + 1 == teile.size();
       if (f == EISDIR) continue;
       if (f == ELOOP) return Befund::Ungeprueft;
@@ -338,11 +365,9 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
   }
 
   Zielseite* IdsVon(const std::string& pfad) {
-    for (auto it = zielseiten.begin(); it != zielseiten.end(); ++it) {
-      if (it->pfad == pfad) {
-        zielseiten.splice(zielseiten.begin(), zielseiten, it);
-        return &zielseiten.front();
-      }
+    if (const auto stelle = zielindex.find(pfad); stelle != zielindex.end()) {
+      zielseiten.splice(zielseiten.begin(), zielseiten, stelle->second);
+      return &zielseiten.front();
     }
     Zielseite seite;
     seite.pfad = pfad;
@@ -358,8 +383,17 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
       zerleger.Lies(puffer, n, sammler);
     }
     zerleger.Ende(sammler);
-    if (zielseiten.size() >= kHoechstensZielseiten) zielseiten.pop_back();
+    seite.bytes = pfad.size();
+    for (const auto& id : seite.ids) seite.bytes += id.size();
+    while (!zielseiten.empty() && (zielseiten.size() >= kHoechstensZielseiten ||
+                                   zielbytes + seite.bytes > kHoechstensZielbytes)) {
+      zielbytes -= zielseiten.back().bytes;
+      zielindex.erase(zielseiten.back().pfad);
+      zielseiten.pop_back();
+    }
+    zielbytes += seite.bytes;
     zielseiten.push_front(std::move(seite));
+    zielindex[pfad] = zielseiten.begin();
     return &zielseiten.front();
   }
 
@@ -386,6 +420,8 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
     k.art = Artname(v);
     k.verweis = std::string(text.substr(v.bereich.anfang, v.bereich.laenge));
     k.adresse = ziel.adresse;
+    k.teile = ziel.teile;
+    k.geerbt = ziel.geerbt;
 
     if (ziel.nurAnker) {
       // "#" alone and "#top" need no id; in a stylesheet a bare fragment
@@ -452,9 +488,7 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
   }
 
   void Zeilen(const char* daten, std::size_t anzahl) {
-    for (std::size_t i = 0; i < anzahl; ++i) {
-      if (daten[i] == '\n') ++zeile;
-    }
+    zeile += static_cast<std::size_t>(std::count(daten, daten + anzahl, '\n'));
   }
 
   std::size_t ZeileBei(std::string_view text, std::size_t stelle) const {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dateisystem/Dateisystem.h"
 #include "lauf/Problemliste.h"
@@ -18,15 +19,18 @@ namespace linkfeger {
 /// One reference that names no file or directory, or whose fragment names no
 /// id or name in its target page.
 struct KaputterVerweis {
-  std::string datei;        ///< the page or stylesheet, a host path below the root
-  std::size_t zeile = 0;    ///< from 1
-  std::string art;          ///< the attribute ("src", "href", …) or "css-url", "css-import",
-                            ///< "srcset", "meta-refresh", "skript"
-  std::string verweis;      ///< the bytes as written in the file
-  std::string adresse;      ///< the path a browser requests, %-escaped, from "/" (the root)
-  bool ankerFehlt = false;  ///< the target exists; its fragment does not
-  bool windows = false;     ///< resolves when letter case is disregarded (it worked on
-                            ///< Windows); only computed when asked for
+  std::string datei;      ///< the page or stylesheet, a host path below the root
+  std::size_t zeile = 0;  ///< from 1
+  std::string art;        ///< the attribute ("src", "href", …) or "css-url", "css-import",
+                          ///< "srcset", "meta-refresh", "skript"
+  std::string verweis;    ///< the bytes as written in the file
+  std::string adresse;    ///< the path a browser requests, %-escaped, from "/" (the root)
+  std::vector<std::string> teile;  ///< that path's names from the root, as bytes
+  std::size_t geerbt = 0;          ///< leading teile that the file's directory (or its <base href>)
+                                   ///< gives, not the reference
+  bool ankerFehlt = false;         ///< the target exists; its fragment does not
+  bool windows = false;            ///< resolves when letter case is disregarded (it worked on
+                                   ///< Windows); only computed when asked for
 };
 
 struct Pruefzahlen {
@@ -41,9 +45,10 @@ struct Pruefzahlen {
 /// resolves it). Paths are resolved case-sensitively, one name at a time,
 /// through OeffneZumLesen, which follows no symbolic link: a reference that
 /// meets a link is taken as good and not followed. Pages are streamed; held
-/// at a time are one tag or token, the ids of the page and of up to 64
-/// target pages (at most 1 MiB of them each), and directory listings of at
-/// most 100,000 entries in all when letter case is disregarded.
+/// at a time are one tag or token, the ids of the page and of up to 4,096
+/// target pages (at most 1 MiB of them each, 8 MiB in all), what opening
+/// each of up to 100,000 paths gave, and directory listings of at most
+/// 100,000 entries in all when letter case is disregarded.
 class Verweispruefung {
  public:
   Verweispruefung(Dateisystem& fs, std::string wurzel, bool windowsPruefen,

@@ -87,8 +87,11 @@ TEST(Website, JederLokaleLinkTrifftEineDateiUndEinZweiterLaufFindetNichts) {
 
   std::string aus, fehler;
   ASSERT_EQ(RufeCliAuf({"-q", web}, &aus, &fehler), 0) << fehler;
-  EXPECT_EQ(aus,
-            "Konvertierung beendet. 9 Dateien wurden umbenannt und 9 Links wurden angepasst.\n");
+  // The menu has no anchor "Oben", on Windows neither.
+  const std::string leer = "1 Verweis führt ins Leere (1 davon schon vorher)\n";
+  EXPECT_EQ(
+      aus,
+      "Konvertierung beendet. 9 Dateien wurden umbenannt und 9 Links wurden angepasst.\n" + leer);
 
   int seiten = 0, links = 0;
   for (const auto& eintrag : fs::recursive_directory_iterator(web)) {
@@ -115,7 +118,7 @@ TEST(Website, JederLokaleLinkTrifftEineDateiUndEinZweiterLaufFindetNichts) {
 
   aus.clear();
   ASSERT_EQ(RufeCliAuf({"-q", web}, &aus, &fehler), 0) << fehler;
-  EXPECT_EQ(aus, kBericht00);
+  EXPECT_EQ(aus, std::string(kBericht00) + leer);
 }
 
 // Every reference, with no option, on the real file system: the stylesheet,

@@ -448,8 +448,9 @@ def klassisch(cli, arbeit):
 
     journal = os.path.join(arbeit, "lauf.jsonl")
     umleitungen = os.path.join(arbeit, "umleitungen.conf")
-    lauf(cli, "--nur-tag-links", "--journal", journal, "--umleitungen", umleitungen, site,
-         erwartet=(0,))
+    p = lauf(cli, "--nur-tag-links", "--json", "--journal", journal, "--umleitungen", umleitungen,
+             site, erwartet=(0,))
+    leer = json.loads(p.stdout)["leerverweise"]
     paare = alte_namen(journal)
     seitenpaare_ = [(alt, paare.get(alt, alt)) for alt in seiten(vorher)]
     vergleiche_seiten(vorher, site, seitenpaare_, links_umgeschrieben=False)
@@ -482,6 +483,19 @@ def klassisch(cli, arbeit):
         fehler(f"Crawl oder Browser scheitern an {pfad!r}, --pruefe listet es nicht")
     for pfad in sorted(gelistet - gescheitert - skript):
         fehler(f"--pruefe listet {pfad!r}, Crawl und Browser fanden es")
+    # The run counted by the same rules. Led nowhere before: the two that
+    # were broken on Windows as well, and at most what --pruefe found before
+    # (letter case distinguished); and some are the run's own doing.
+    if leer["anzahl"] != bericht["anzahl_kaputt"]:
+        fehler(f"der Lauf zählt {leer['anzahl']} Verweise ins Leere, --pruefe danach "
+               f"{bericht['anzahl_kaputt']}")
+    schon = {urllib.parse.unquote_to_bytes(k["adresse"]) for k in leer["liste"] if k["vorher"]}
+    if not {p.encode() for p in windows_site.KAPUTT_NACHHER} <= schon:
+        fehler(f"schon vorher ins Leere: {sorted(schon)}, erwartet mindestens "
+               f"{sorted(windows_site.KAPUTT_NACHHER)}")
+    if not (0 < leer["anzahl"] - leer["vorher"] and leer["vorher"] <= original["anzahl_kaputt"]):
+        fehler(f"{leer['vorher']} von {leer['anzahl']} schon vorher, vorher kaputt: "
+               f"{original['anzahl_kaputt']}")
 
     # The same redirects again from the journal.
     zweite = os.path.join(arbeit, "umleitungen2.conf")
@@ -647,7 +661,8 @@ def alle(cli, arbeit, fensterprogramm=None):
     windows_site.baue(vorher)
     shutil.copytree(vorher, site, symlinks=True)
     journal = os.path.join(arbeit, "lauf.jsonl")
-    lauf(cli, "--journal", journal, site, erwartet=(0,))
+    p = lauf(cli, "--json", "--journal", journal, site, erwartet=(0,))
+    leer = json.loads(p.stdout)["leerverweise"]
     paare = alte_namen(journal)
     if fensterprogramm:
         # The window converts a copy of its own; the tree it leaves is the
@@ -697,6 +712,15 @@ def alle(cli, arbeit, fensterprogramm=None):
     gelistet = {urllib.parse.unquote_to_bytes(k["adresse"]) for k in json.loads(p.stdout)["kaputt"]}
     if gelistet != erwartet:
         fehler(f"--pruefe nach dem Lauf listet {sorted(gelistet)}, erwartet {sorted(erwartet)}")
+    # The run's own count is what the crawl fails on, and all of it was
+    # broken on Windows already.
+    gezaehlt = {urllib.parse.unquote_to_bytes(k["adresse"]) for k in leer["liste"]}
+    if leer["anzahl"] != len(leer["liste"]) or gezaehlt != gescheitert:
+        fehler(f"der Lauf zählt {leer['anzahl']} Verweise ins Leere ({sorted(gezaehlt)}), "
+               f"Crawl und Browser scheitern an {sorted(gescheitert)}")
+    if leer["vorher"] != leer["anzahl"]:
+        fehler(f"der Lauf zählt {leer['anzahl'] - leer['vorher']} Verweise, die erst er "
+               f"kaputt gemacht habe")
 
 
 def main():

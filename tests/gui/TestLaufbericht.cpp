@@ -200,6 +200,47 @@ class TestLaufbericht : public QObject {
     QCOMPARE(protokoll.boxen[0].details, QString());
   }
 
+  // A Dreamweaver page whose rollover, image map and stylesheet all work
+  // after the run, and two references that led nowhere before it already:
+  // the report says so in a line of its own, and the details list them.
+  void LeereVerweiseImBericht() {
+    baum_->Lege(QStringLiteral("site/Über uns.HTM"),
+                "<HTML><HEAD><LINK REL=\"stylesheet\" HREF='Format.CSS'>\r\n"
+                "<SCRIPT SRC=\"Skripte/Menue.JS\"></SCRIPT></HEAD>\r\n"
+                "<BODY onLoad=\"MM_preloadImages('Bilder/Knopf An.GIF')\">\r\n"
+                "<A HREF=\"Karte.htm\" onMouseOver=\"MM_swapImage('K','','Bilder/Knopf "
+                "An.GIF',1)\"><IMG NAME=K SRC='Bilder/Knopf Aus.GIF' USEMAP=\"#Karte\"></A>\r\n"
+                "<MAP NAME=\"Karte\"><AREA HREF=\"Karte.htm\"></MAP>\r\n"
+                "<IMG SRC=\"Bilder/Nirgends.GIF\"><A HREF=\"Karte.htm#Fehlt\">x</A>\r\n"
+                "</BODY></HTML>\r\n");
+    baum_->Lege(QStringLiteral("site/Karte.htm"), "<html><body>Karte</body></html>");
+    baum_->Lege(QStringLiteral("site/Format.CSS"),
+                ".k { background: url(Bilder/Knopf%20Aus.GIF) }");
+    baum_->Lege(QStringLiteral("site/Skripte/Menue.JS"), "function MM_swapImgRestore() {}");
+    baum_->Lege(QStringLiteral("site/Bilder/Knopf An.GIF"), "GIF");
+    baum_->Lege(QStringLiteral("site/Bilder/Knopf Aus.GIF"), "GIF");
+    baum_->Betrete(QStringLiteral("site"));
+    TForm1 form(platte_, laufwerke_);
+    Meldungsprotokoll protokoll;
+    form.StarteKonvertierung(form.Button1);
+    QCOMPARE(protokoll.boxen.size(), 1);
+    const Box& box = protokoll.boxen[0];
+    const QStringList zeilen = box.text.split(u'\n');
+    QCOMPARE(zeilen.size(), 2);
+    QVERIFY2(zeilen[0].startsWith(QStringLiteral("Konvertierung beendet. ")), qPrintable(box.text));
+    QCOMPARE(zeilen[1], QStringLiteral("2 Verweise führen ins Leere (2 davon schon vorher)"));
+    QVERIFY2(!box.text.contains(QStringLiteral("--")), "der Bericht nennt keine Option");
+    QCOMPARE(box.symbol, QMessageBox::NoIcon);
+    const QString seite = baum_->Wurzel() + QStringLiteral("/site/ueberuns.htm");
+    QCOMPARE(box.details, QStringLiteral("Verweise, die ins Leere führen:\n") + seite +
+                              QStringLiteral(":6: src: bilder/nirgends.gif (schon vorher)\n") +
+                              seite +
+                              QStringLiteral(":6: href: karte.htm#Fehlt (Anker fehlt) (schon "
+                                             "vorher)\n"));
+    QCOMPARE(baum_->Lies(QStringLiteral("site/format.css")),
+             QByteArray(".k { background: url(bilder/knopfaus.gif) }"));
+  }
+
   // A directory that cannot be listed, at its start or part way, is a
   // problem, not silence.
   void UngeleseneVerzeichnisse() {

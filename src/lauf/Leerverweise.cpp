@@ -1,0 +1,154 @@
+#include "lauf/Leerverweise.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "engine/Verzeichnislauf.h"
+#include "lauf/Darstellung.h"
+
+namespace linkfeger {
+namespace {
+
+// Names joined by "/", empty ones left out, so that the walk's paths and
+// the check's names give the same text.
+void HaengeNamenAn(std::string& pfad, std::string_view name) {
+  if (name.empty()) return;
+  if (!pfad.empty()) pfad.push_back('/');
+  pfad.append(name);
+}
+
+std::uint64_t Pfadwert(std::string_view pfad) {
+  std::string normal;
+  std::size_t anfang = 0;
+  while (anfang <= pfad.size()) {
+    std::size_t ende = pfad.find('/', anfang);
+    if (ende == std::string_view::npos) ende = pfad.size();
+    HaengeNamenAn(normal, pfad.substr(anfang, ende - anfang));
+    anfang = ende + 1;
+  }
+  return std::hash<std::string>{}(normal);
+}
+
+std::uint64_t Pfadwert(const std::vector<std::string>& teile, std::size_t anzahl) {
+  std::string pfad;
+  for (std::size_t i = 0; i < anzahl; ++i) HaengeNamenAn(pfad, teile[i]);
+  return std::hash<std::string>{}(pfad);
+}
+
+// The name the walk gives an entry called `name`.
+std::string NameNachDemLauf(const std::string& name) {
+  std::string neu;
+  NeuerName(name, neu);
+  if (neu.empty() || neu == "." || neu == "..") return name;
+  return neu;
+}
+
+bool SchonVorher(Dateisystem& fs, const std::string& wurzel, const KaputterVerweis& k,
+                 const Umbenennungsgedaechtnis& gedaechtnis) {
+  if (k.ankerFehlt) return true;
+  std::vector<std::string> jetzt;
+  std::string pfad = wurzel;
+  for (std::size_t i = 0; i < k.teile.size(); ++i) {
+    const std::string& teil = k.teile[i];
+    // The file's own directory stood where it stands, under its old names.
+    if (i < k.geerbt) {
+      jetzt.push_back(teil);
+      pfad += "/" + teil;
+      continue;
+    }
+    jetzt.push_back(NameNachDemLauf(teil));
+    pfad += "/" + jetzt.back();
+    // Had the target stood there, the walk would have put it here.
+    Eintragsart art{};
+    if (fs.ErmittleArt(pfad, art) != 0) return true;
+    if (i + 1 < k.teile.size() && art != Eintragsart::kVerzeichnis) return true;
+    std::uint64_t alt = 0;
+    switch (gedaechtnis.AlterName(jetzt, jetzt.size(), alt)) {
+      case Umbenennungsgedaechtnis::Herkunft::kUmbenannt:
+        if (alt != Umbenennungsgedaechtnis::Namenswert(teil)) return true;
+        break;
+      case Umbenennungsgedaechtnis::Herkunft::kNichtUmbenannt:
+        if (jetzt.back() != teil) return true;
+        break;
+      case Umbenennungsgedaechtnis::Herkunft::kUnbekannt:
+        return false;
+    }
+  }
+  // Every name on its way stood there as written: the run broke it.
+  return false;
+}
+
+}  // namespace
+
+Umbenennungsgedaechtnis::Umbenennungsgedaechtnis(Rueckmeldung& weiter, std::string start)
+    : RueckmeldungWeiterleitung(weiter), start_(std::move(start)) {}
+
+void Umbenennungsgedaechtnis::NachUmbenennung(const Umbenennung& u) {
+  weiter_.NachUmbenennung(u);
+  if (u.fehler1 != 0 || u.verzeichnis.compare(0, start_.size(), start_) != 0) return;
+  if (neuZuAlt_.size() >= kHoechstensGemerkt) {
+    vergessen_ = true;
+    return;
+  }
+  std::string pfad = u.verzeichnis.substr(start_.size());
+  pfad += "/";
+  pfad += u.fehler2 == 0 ? u.neu : u.temporaer;
+  neuZuAlt_.emplace_back(Pfadwert(pfad), Namenswert(u.alt));
+}
+
+void Umbenennungsgedaechtnis::Ordne() { std::sort(neuZuAlt_.begin(), neuZuAlt_.end()); }
+
+std::uint64_t Umbenennungsgedaechtnis::Namenswert(std::string_view name) {
+  return std::hash<std::string_view>{}(name);
+}
+
+Umbenennungsgedaechtnis::Herkunft Umbenennungsgedaechtnis::AlterName(
+    const std::vector<std::string>& teile, std::size_t anzahl, std::uint64_t& alt) const {
+  const std::uint64_t wert = Pfadwert(teile, anzahl);
+  const auto stelle = std::lower_bound(neuZuAlt_.begin(), neuZuAlt_.end(),
+                                       std::pair<std::uint64_t, std::uint64_t>{wert, 0});
+  if (stelle != neuZuAlt_.end() && stelle->first == wert) {
+    alt = stelle->second;
+    return Herkunft::kUmbenannt;
+  }
+  return vergessen_ ? Herkunft::kUnbekannt : Herkunft::kNichtUmbenannt;
+}
+
+Leerverweise PruefeLeerverweise(Dateisystem& fs, const std::string& start,
+                                Umbenennungsgedaechtnis& gedaechtnis) {
+  gedaechtnis.Ordne();
+  std::string wurzel = start;
+  while (wurzel.size() > 1 && wurzel.back() == '/') wurzel.pop_back();
+  Leerverweise leer;
+  Verweispruefung pruefung(
+      fs, wurzel, false,
+      [&](const KaputterVerweis& k) {
+        const bool vorher = SchonVorher(fs, wurzel, k, gedaechtnis);
+        ++leer.anzahl;
+        if (vorher) ++leer.vorher;
+        leer.liste.push_back({k, vorher});
+      },
+      [](const Problem&) {});
+  pruefung.Pruefe();
+  return leer;
+}
+
+std::string Leerverweiszeile(const Leerverweise& leer, bool probelauf) {
+  const bool einer = leer.anzahl == 1;
+  std::string zeile = std::to_string(leer.anzahl) + (einer ? " Verweis " : " Verweise ");
+  if (probelauf) {
+    zeile += einer ? "würde ins Leere führen" : "würden ins Leere führen";
+  } else {
+    zeile += einer ? "führt ins Leere" : "führen ins Leere";
+  }
+  return zeile + " (" + std::to_string(leer.vorher) + " davon schon vorher)";
+}
+
+std::string Verweiszeile(const KaputterVerweis& k) {
+  std::string zeile = Anzeigepfad(k.datei) + ":" + std::to_string(k.zeile) + ": " + k.art + ": " +
+                      Anzeigepfad(k.verweis);
+  if (k.ankerFehlt) zeile += " (Anker fehlt)";
+  return zeile;
+}
+
+}  // namespace linkfeger

@@ -1,0 +1,87 @@
+// What still leads nowhere once a conversion has ended: the check of
+// --pruefe over the converted tree, and for each reference that names
+// nothing, whether it named nothing before the run too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dateisystem/Dateisystem.h"
+#include "engine/Rueckmeldung.h"
+#include "lauf/Verweispruefung.h"
+
+namespace linkfeger {
+
+struct LeererVerweis {
+  KaputterVerweis verweis;  ///< as the check of the converted tree found it
+  /// Its target, as written before the run, named nothing in the tree as it
+  /// stood then either, letter case distinguished (as Apache looks it up).
+  bool vorher = false;
+};
+
+struct Leerverweise {
+  std::int64_t anzahl = 0;           ///< references of the converted tree that name nothing
+  std::int64_t vorher = 0;           ///< of those, the ones that named nothing before the run
+  std::vector<LeererVerweis> liste;  ///< each of them, in the order the check met them
+};
+
+/// Remembers the old name of each entry the walk renames, by its new path
+/// below the start directory, and forwards every event. Kept as two 64-bit
+/// hashes an entry, for at most kHoechstensGemerkt entries; beyond that it
+/// knows it has forgotten.
+class Umbenennungsgedaechtnis : public RueckmeldungWeiterleitung {
+ public:
+  static constexpr std::size_t kHoechstensGemerkt = std::size_t{1} << 18;
+
+  /// `start` as the walk is given it: every path of its events begins so.
+  Umbenennungsgedaechtnis(Rueckmeldung& weiter, std::string start);
+
+  void NachUmbenennung(const Umbenennung& umbenennung) override;
+
+  enum class Herkunft {
+    kUmbenannt,       ///< the entry had the name whose hash `alt` holds
+    kNichtUmbenannt,  ///< the walk did not rename it: its name is its old one
+    kUnbekannt,       ///< the walk renamed more entries than were kept
+  };
+  /// Where the entry at `teile` (its first `anzahl` names, from the start
+  /// directory) came from. The renames must be over (see Ordne).
+  Herkunft AlterName(const std::vector<std::string>& teile, std::size_t anzahl,
+                     std::uint64_t& alt) const;
+
+  /// Sorts what was kept, for AlterName; once the walk has ended.
+  void Ordne();
+
+  /// The hash of a name, as `alt` holds it.
+  static std::uint64_t Namenswert(std::string_view name);
+
+ private:
+  std::string start_;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> neuZuAlt_;  ///< path hash, name hash
+  bool vergessen_ = false;
+};
+
+/// Checks the converted tree under `start` as Verweispruefung does (without
+/// the look without letter case), through `fs`. A reference that names
+/// nothing now named nothing before when its target, as written, could not
+/// have stood in the tree before the run: were it there, the walk would
+/// have given it the name the reference now names, or, for a reference left
+/// as written, the entries on its way had other names then (told by
+/// `gedaechtnis`). A missing fragment counts as missing before. Where the
+/// renames kept are not enough to tell, it counts as not missing before.
+/// Files that cannot be read are passed over; the run's problems name
+/// those that matter.
+Leerverweise PruefeLeerverweise(Dateisystem& fs, const std::string& start,
+                                Umbenennungsgedaechtnis& gedaechtnis);
+
+/// The line of the report, "12 Verweise führen ins Leere (10 davon schon
+/// vorher)"; in a dry run "… würden ins Leere führen (…)".
+std::string Leerverweiszeile(const Leerverweise& leer, bool probelauf);
+
+/// One reference as --pruefe lists it: "DATEI:ZEILE: ART: VERWEIS", with
+/// " (Anker fehlt)" where only its fragment is missing; names as Anzeigepfad
+/// shows them.
+std::string Verweiszeile(const KaputterVerweis& verweis);
+
+}  // namespace linkfeger

@@ -1,0 +1,173 @@
+// What still leads nowhere after a run, as linkfeger-cli tells it: the line
+// after the report, the list with -v, the count and the list in --json, and
+// which of them led nowhere before the run too.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Aufruf.h"
+#include "cli/Kommandozeile.h"
+#include "support/Testbaum.h"
+
+namespace linkfeger::test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// A Windows-made page: a link the run fixes, an image that was missing on
+// Windows too, a single-quoted image (left alone by --nur-tag-links), a
+// single-quoted image whose letter case only Windows forgave, and an anchor
+// its target page lacks.
+void BaueSite(const std::string& web) {
+  LegeVerzeichnisAn(web);
+  LegeVerzeichnisAn(web + "/Bilder");
+  SchreibeDatei(web + "/Bilder/Foto 1.JPG", "jpg");
+  SchreibeDatei(web + "/Seite.htm", "<html><a name=\"Oben\"></a></html>\r\n");
+  SchreibeDatei(web + "/Index.HTM",
+                "<HTML><BODY>\r\n"
+                "<A HREF=\"Bilder/Foto 1.JPG\">Foto</A>\r\n"
+                "<IMG SRC=\"Bilder/Nirgends.gif\">\r\n"
+                "<IMG SRC='Bilder/Foto 1.JPG' ALT=\"Foto\">\r\n"
+                "<IMG SRC='bilder/foto 1.jpg'>\r\n"
+                "<A HREF=\"Seite.htm#Fehlt\">Weiter</A>\r\n"
+                "</BODY></HTML>\r\n");
+}
+
+std::vector<std::string> Zeilen(const std::string& text) {
+  std::vector<std::string> zeilen;
+  std::istringstream strom(text);
+  for (std::string zeile; std::getline(strom, zeile);) zeilen.push_back(zeile);
+  return zeilen;
+}
+
+struct Fall {
+  const char* name;
+  std::vector<std::string> optionen;
+  std::string zeile;                  ///< after the report
+  std::vector<std::string> verweise;  ///< the list of -v, after the page's path
+  bool probelauf = false;
+};
+
+TEST(Leerverweise, ZeileNachDemBerichtUndListeMitV) {
+  const Fall faelle[] = {
+      {"jeder Verweis",
+       {},
+       "2 Verweise führen ins Leere (2 davon schon vorher)",
+       {":3: src: bilder/nirgends.gif (schon vorher)",
+        ":6: href: seite.htm#Fehlt (Anker fehlt) (schon vorher)"}},
+      {"nur Tag-Links",
+       {"--nur-tag-links"},
+       "4 Verweise führen ins Leere (3 davon schon vorher)",
+       {":3: src: bilder/nirgends.gif (schon vorher)", ":4: src: Bilder/Foto 1.JPG",
+        ":5: src: bilder/foto 1.jpg (schon vorher)",
+        ":6: href: seite.htm#Fehlt (Anker fehlt) (schon vorher)"}},
+      {"Probelauf",
+       {"-n"},
+       "2 Verweise würden ins Leere führen (2 davon schon vorher)",
+       {":3: src: bilder/nirgends.gif (schon vorher)",
+        ":6: href: seite.htm#Fehlt (Anker fehlt) (schon vorher)"},
+       true},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    TemporaeresVerzeichnis tmp;
+    const std::string web = tmp / "web";
+    BaueSite(web);
+    std::vector<std::string> argumente = fall.optionen;
+    argumente.push_back("-v");
+    argumente.push_back(web);
+    const Ergebnis e = Rufe(argumente);
+    // What leads nowhere is no problem of the run.
+    EXPECT_EQ(e.code, kFertig) << e.fehler;
+    const std::vector<std::string> zeilen = Zeilen(e.aus);
+    std::size_t bericht = 0;
+    while (bericht < zeilen.size() && !zeilen[bericht].starts_with("Konvertierung beendet.") &&
+           !zeilen[bericht].starts_with("Probelauf beendet.")) {
+      ++bericht;
+    }
+    ASSERT_LT(bericht + 1, zeilen.size()) << e.aus;
+    EXPECT_EQ(zeilen[bericht + 1], fall.zeile);
+    std::vector<std::string> liste;
+    for (std::size_t i = bericht + 2; i < zeilen.size() && zeilen[i].starts_with("    "); ++i) {
+      liste.push_back(zeilen[i]);
+    }
+    std::vector<std::string> erwartet;
+    // A dry run checks the tree as the run would leave it.
+    const std::string seite = web + "/index.htm";
+    for (const std::string& v : fall.verweise) erwartet.push_back("    " + seite + v);
+    EXPECT_EQ(liste, erwartet);
+
+    // Without -v the line alone; --json carries count and list.
+    TemporaeresVerzeichnis tmp2;
+    const std::string web2 = tmp2 / "web";
+    BaueSite(web2);
+    std::vector<std::string> json = fall.optionen;
+    json.push_back("--json");
+    json.push_back(web2);
+    const Ergebnis j = Rufe(json);
+    EXPECT_EQ(j.code, kFertig) << j.fehler;
+    const auto dokument = nlohmann::json::parse(j.aus);
+    const auto& leer = dokument["leerverweise"];
+    EXPECT_EQ(leer["anzahl"], fall.verweise.size());
+    ASSERT_EQ(leer["liste"].size(), fall.verweise.size());
+    int vorher = 0;
+    for (std::size_t i = 0; i < fall.verweise.size(); ++i) {
+      const bool schon = fall.verweise[i].ends_with("(schon vorher)");
+      vorher += schon;
+      EXPECT_EQ(leer["liste"][i]["vorher"], schon) << i;
+      EXPECT_EQ(leer["liste"][i]["zeile"], std::stoi(fall.verweise[i].substr(1))) << i;
+    }
+    EXPECT_EQ(leer["vorher"], vorher);
+
+    // The count is what --pruefe finds in the converted tree.
+    if (!fall.probelauf) {
+      const auto pruefung = nlohmann::json::parse(Rufe({"--pruefe", web2, "--json"}).aus);
+      EXPECT_EQ(pruefung["anzahl_kaputt"], leer["anzahl"]);
+    }
+  }
+}
+
+TEST(Leerverweise, OhneLeereVerweiseKeineZeile) {
+  TemporaeresVerzeichnis tmp;
+  const std::string web = tmp / "web";
+  LegeVerzeichnisAn(web);
+  LegeVerzeichnisAn(web + "/Bilder");
+  SchreibeDatei(web + "/Bilder/Foto 1.JPG", "jpg");
+  SchreibeDatei(web + "/Index.HTM",
+                "<A HREF=\"Bilder/Foto 1.JPG\">x</A><IMG SRC='Bilder\\Foto%201.JPG'>");
+  const Ergebnis e = Rufe({web});
+  EXPECT_EQ(e.code, kFertig);
+  EXPECT_EQ(e.aus,
+            "Konvertierung beendet. 3 Dateien wurden umbenannt und 2 Links wurden angepasst.\n");
+  EXPECT_THAT(e.aus, Not(HasSubstr("Leere")));
+
+  TemporaeresVerzeichnis tmp2;
+  const std::string web2 = tmp2 / "web";
+  LegeVerzeichnisAn(web2);
+  SchreibeDatei(web2 + "/Index.HTM", "<A HREF=\"Fehlt.htm\">x</A>");
+  const auto j = nlohmann::json::parse(Rufe({"--json", "--nur-tag-links", web2}).aus);
+  EXPECT_EQ(j["leerverweise"]["anzahl"], 1);
+  EXPECT_EQ(j["leerverweise"]["vorher"], 1);
+  EXPECT_EQ(j["leerverweise"]["liste"][0]["verweis"], "fehlt.htm");
+}
+
+// A run that an I/O error broke off checks nothing: the tree is half done.
+TEST(Leerverweise, AbgebrochenerLaufPrueftNicht) {
+  TemporaeresVerzeichnis tmp;
+  const std::string web = tmp / "web";
+  LegeVerzeichnisAn(web);
+  SchreibeDatei(web + "/Index.HTM", "<A HREF=\"Fehlt.htm\">x</A>");
+  LegeVerzeichnisAn(web + "/index.htm.lfg.tmp");
+  const Ergebnis e = Rufe({"--json", web});
+  EXPECT_EQ(e.code, kEAFehler);
+  const auto j = nlohmann::json::parse(e.aus);
+  EXPECT_TRUE(j["leerverweise"].is_null());
+}
+
+}  // namespace
+}  // namespace linkfeger::test
