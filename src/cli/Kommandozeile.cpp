@@ -202,14 +202,19 @@ std::string Umleitungssatz(int anzahl, const std::string& datei, const std::stri
          (basisGegeben ? "." : " (angenommen; eine andere nennt --basis).");
 }
 
-// Why fewer old addresses are redirected than entries were renamed: an
-// entry that stayed under its temporary name, or whose rename failed, has
-// no new name to lead to. Empty when nothing is missing.
-std::string OhneUmleitung(const Laufausgang& ausgang) {
+// The entries counted as renamed that have no new name to lead to: they
+// stayed under their temporary name, or their rename failed.
+int OhneUmleitung(const Laufausgang& ausgang) {
   int ohne = 0;
   for (const Problem& p : ausgang.probleme) {
     if (p.art == "vorlaeufiger_name" || p.art == "umbenennung_fehlgeschlagen") ++ohne;
   }
+  return ohne;
+}
+
+// Why fewer old addresses are redirected than entries were renamed; empty
+// when none is missing.
+std::string OhneUmleitungSatz(int ohne) {
   if (ohne == 0) return {};
   return (ohne == 1 ? std::string("Ein Eintrag bekam")
                     : std::to_string(ohne) + " Einträge bekamen") +
@@ -319,19 +324,22 @@ Ergebnis KonvertiereEines(const Argumente& a, const std::string& start, const Ha
     Meldezeile(u.fehler) << umleitungsmeldung << "\n";
   } else if (umleitungsdatei && !a.json) {
     u.aus << Umleitungssatz(regeln->Anzahl(), a.umleitungen, basisadresse, a.hatBasis) << "\n";
-    if (const std::string warum = OhneUmleitung(ausgang); !warum.empty()) u.aus << warum << "\n";
+    if (const std::string warum = OhneUmleitungSatz(OhneUmleitung(ausgang)); !warum.empty()) {
+      u.aus << warum << "\n";
+    }
   }
   Ergebnis ergebnis{exitcode, nullptr};
   if (a.json) {
     ergebnis.bericht = LaufAlsJson(ausgang, exitcode, bericht);
     ergebnis.bericht["journal"] = a.hatJournal ? PfadAlsJson(a.journal) : nlohmann::json();
-    ergebnis.bericht["umleitungen"] = umleitungsdatei
-                                          ? nlohmann::json{{"datei", PfadAlsJson(a.umleitungen)},
-                                                           {"basis", basisadresse},
-                                                           {"basis_angenommen", !a.hatBasis},
-                                                           {"adressen", regeln->Anzahl()},
-                                                           {"geschrieben", umleitungsfehler == 0}}
-                                          : nlohmann::json();
+    ergebnis.bericht["umleitungen"] =
+        umleitungsdatei ? nlohmann::json{{"datei", PfadAlsJson(a.umleitungen)},
+                                         {"basis", basisadresse},
+                                         {"basis_angenommen", !a.hatBasis},
+                                         {"adressen", regeln->Anzahl()},
+                                         {"ohne_umleitung", OhneUmleitung(ausgang)},
+                                         {"geschrieben", umleitungsfehler == 0}}
+                        : nlohmann::json();
     // A run that came to its end but whose redirects were lost ended in
     // that failure.
     if (umleitungsfehler && ergebnis.bericht["fehler"].is_null()) {

@@ -163,13 +163,18 @@ bool Journalplan::Zeile2(const nlohmann::json& z, const std::string& wo, bool& k
     const auto erster = std::make_pair(in, v.pfad.substr(0, v.pfad.find('/')));
     if (umbenannt2_.in == in && umbenannt2_.neu == erster.second) {
       v.vorher = umbenannt2_.alt;
-      v.temporaer = umbenannt2_.temporaer;
-      umbenannteVerzeichnisse_[erster] = {v.vorher, v.temporaer};
+      v.mitTemporaer = umbenannt2_.mitTemporaer;
+      if (umbenannt2_.temporaer != umbenannt2_.neu + kTemporaerendung) {
+        v.temporaer = umbenannt2_.temporaer;
+      }
+      umbenannteVerzeichnisse_[erster] = verzeichnisse_.size();
     } else if (const auto it = umbenannteVerzeichnisse_.find(erster);
                it != umbenannteVerzeichnisse_.end()) {
       // Named again after a walk below it.
-      v.vorher = it->second.first;
-      v.temporaer = it->second.second;
+      const Verzeichnis& erstes = verzeichnisse_[it->second];
+      v.vorher = erstes.vorher;
+      v.temporaer = erstes.temporaer;
+      v.mitTemporaer = erstes.mitTemporaer;
     }
     umbenannt2_ = {};
     verzeichnisse_.push_back(std::move(v));
@@ -185,6 +190,7 @@ bool Journalplan::Zeile2(const nlohmann::json& z, const std::string& wo, bool& k
     PfadAusJson(z["neu"], umbenannt2_.neu);
     umbenannt2_.temporaer = umbenannt2_.neu + kTemporaerendung;
     if (z.contains("temporaer")) PfadAusJson(z["temporaer"], umbenannt2_.temporaer);
+    umbenannt2_.mitTemporaer = true;
   } else if (art == "erzeugen") {
     if (!verzeichnis("in") || !name("name")) return false;
     ersetzen2_ = false;
@@ -218,6 +224,7 @@ bool Journalplan::Zeile2(const nlohmann::json& z, const std::string& wo, bool& k
       PfadAusJson(z["von"], umbenannt2_.alt);
       PfadAusJson(z["nach"], umbenannt2_.neu);
       umbenannt2_.temporaer.clear();
+      umbenannt2_.mitTemporaer = false;
     }
     // A replacement holds its own two renames (after the deletion of an
     // older backup, in older journals); any other step begins a group.

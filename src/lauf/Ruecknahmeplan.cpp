@@ -86,9 +86,10 @@ std::vector<std::string> Journalplan::Orte(std::int64_t nr) {
     const std::string teil =
         v.vorher.empty() ? v.pfad
                          : v.vorher + (strich == std::string::npos ? "" : v.pfad.substr(strich));
-    if (!v.temporaer.empty()) {
-      const std::string halb =
-          v.temporaer + (strich == std::string::npos ? "" : v.pfad.substr(strich));
+    if (!v.vorher.empty() && v.mitTemporaer) {
+      const std::string erster = v.pfad.substr(0, strich);
+      const std::string halb = (v.temporaer.empty() ? erster + kTemporaerendung : v.temporaer) +
+                               (strich == std::string::npos ? "" : v.pfad.substr(strich));
       orte.push_back(Unterpfad(oben[i], unten.empty() ? halb : halb + "/" + unten));
     }
     unten = unten.empty() ? teil : teil + "/" + unten;

@@ -90,7 +90,8 @@ class Journalplan {
     /// The first name of `pfad` before the run, when the run renamed it, and
     /// the temporary name an undo gives it on the way back (empty for none).
     std::string vorher = {};
-    std::string temporaer = {};
+    std::string temporaer = {};  ///< empty for the first name + ".argh!"
+    bool mitTemporaer = false;
   };
 
   bool Zeile1(const nlohmann::json& z, const std::string& wo, bool& kopf, std::string& grund);
@@ -126,11 +127,11 @@ class Journalplan {
   struct Umbenannt {
     std::int64_t in = -1;
     std::string alt, neu, temporaer;
+    bool mitTemporaer = false;
   } umbenannt2_;
   /// Directories renamed by the run, by (directory, name after the run):
-  /// their names before it and on the way back.
-  std::map<std::pair<std::int64_t, std::string>, std::pair<std::string, std::string>>
-      umbenannteVerzeichnisse_;
+  /// the first of their lines.
+  std::map<std::pair<std::int64_t, std::string>, std::size_t> umbenannteVerzeichnisse_;
   std::int64_t cacheNr_ = -1;
   std::string cachePfad_;
 };

@@ -244,7 +244,7 @@ TEST(Aufrufformen, TabelleDerAufrufe) {
        {"--json", "--journal", "@/j.jsonl", "--umleitungen", "@/u.conf", "@/heil"},
        kFertig,
        {"\"journal\": \"@/j.jsonl\"", "\"basis\": \"/\"", "\"basis_angenommen\": true",
-        "\"datei\": \"@/u.conf\"", "\"geschrieben\": true"},
+        "\"datei\": \"@/u.conf\"", "\"geschrieben\": true", "\"ohne_umleitung\": 0"},
        {}},
       // §8: repeated options.
       {"--journal zweimal",
