@@ -1,5 +1,8 @@
 #include "cli/Argumente.h"
 
+#include <cerrno>
+#include <cstdlib>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <string_view>
@@ -35,6 +38,11 @@ Optionen:
   -v, --verbose        listet jede Umbenennung und jede angepasste Datei,
                        im Probelauf auch jeden geänderten Tag
   -q, --quiet          keine Fortschrittszeile auf dem Terminal
+  -j, --jobs N         schreibt bis zu N Seiten zugleich um (Vorgabe: die
+                       Zahl der Prozessorkerne); das Ergebnis ist dasselbe
+                       wie mit -j 1, das jede Seite der Reihe nach
+                       umschreibt. Mit --journal und im Probelauf immer
+                       eine Seite nach der anderen
   -a, --alle-verweise  ändert nichts (jeder Lauf passt jeden Verweis an);
                        bleibt für Skripte, die es angeben
       --nur-tag-links  passt wie frühere Fassungen nur den ersten Link in
@@ -109,9 +117,9 @@ namespace {
 
 // Every long option, for the one a mistyped name was meant to be.
 constexpr std::string_view kLangeOptionen[] = {
-    "--help", "--version",       "--dry-run",   "--verbose",     "--quiet",
-    "--json", "--alle-verweise", "--auch-hier", "--pruefe",      "--journal",
-    "--undo", "--umleitungen",   "--basis",     "--aus-journal", "--nur-tag-links"};
+    "--help",          "--version",     "--dry-run",       "--verbose", "--quiet", "--json",
+    "--alle-verweise", "--auch-hier",   "--pruefe",        "--journal", "--undo",  "--umleitungen",
+    "--basis",         "--aus-journal", "--nur-tag-links", "--jobs"};
 
 // Edits (insert, delete, replace, swap of neighbours) from `a` to `b`.
 std::size_t Abstand(std::string_view a, std::string_view b) {
@@ -208,6 +216,8 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
   wert("--umleitungen", umleitungen);
   wert("--basis", basis);
   wert("--aus-journal", a.ausJournale);
+  std::vector<std::string> jobs;
+  wert("-j,--jobs", jobs);
   auto* start = app.add_option("VERZEICHNIS", a.startverzeichnisse);
   // Everything after the first "--" is a directory. CLI11 would keep the
   // "--" among its extras, which are refused below, so it only sees what
@@ -251,6 +261,19 @@ bool LiesArgumente(int argc, const char* const* argv, Argumente& a, std::string&
   a.hatUmleitungen = !umleitungen.empty();
   a.hatBasis = !basis.empty();
   a.hatAusJournal = !a.ausJournale.empty();
+  if (!jobs.empty()) {
+    std::string text;
+    if (!EinWert("--jobs", jobs, text, fehler)) return false;
+    char* ende = nullptr;
+    errno = 0;
+    const long n = std::strtol(text.c_str(), &ende, 10);
+    if (text.empty() || *ende != '\0' || errno != 0 || n < 1 || n > kHoechsteJobs) {
+      fehler =
+          "-j (--jobs) braucht eine Zahl von 1 bis " + std::to_string(kHoechsteJobs) + ": " + text;
+      return false;
+    }
+    a.jobs = static_cast<int>(n);
+  }
   if (a.hilfe || a.version) return true;
   if (a.nurTagLinks && a.alleVerweise) {
     fehler = "-a (--alle-verweise) und --nur-tag-links widersprechen sich.";

@@ -8,6 +8,9 @@
 
 namespace linkfeger {
 
+/// The most page workers -j takes.
+inline constexpr long kHoechsteJobs = 1024;
+
 struct Argumente {
   /// The directories to work on, as given, in their order: the start
   /// directories of a conversion or of --pruefe, or with --undo the one
@@ -24,6 +27,7 @@ struct Argumente {
   bool version = false;       ///< --version
   bool auchHier = false;      ///< --auch-hier: allow a start directory that is refused otherwise
   bool pruefe = false;        ///< --pruefe: check the references of each directory
+  int jobs = 0;               ///< -j, --jobs N: page workers; 0 when not given (the cores)
   std::string journal;        ///< --journal DATEI, empty when not given
   std::string undo;           ///< --undo DATEI, empty when not given
   bool hatJournal = false;

@@ -264,6 +264,7 @@ Ergebnis KonvertiereEines(const Argumente& a, const std::string& start, const Ha
   optionen.anhalten = &signale.Anhalten();
   optionen.signal = &signale.Signal();
   optionen.engine.alleVerweise = !a.nurTagLinks;
+  optionen.engine.arbeiter = a.jobs > 0 ? a.jobs : Prozessorkerne();
   std::unique_ptr<Journal> journal;
   if (a.hatJournal) {
     journal = OeffneLaufjournal(a.journal, start, optionen.arbeitsverzeichnis, grund);

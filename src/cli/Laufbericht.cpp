@@ -1,5 +1,7 @@
 #include "cli/Laufbericht.h"
 
+#include <algorithm>
+
 #include "cli/Meldezeile.h"
 #include "engine/Verzeichnislauf.h"
 #include "lauf/Darstellung.h"
@@ -96,7 +98,13 @@ void Laufbericht::Fortgesetzt(const Fortsetzung& f) {
 }
 
 void Laufbericht::NachErsetzen(const Ersetzung& e) {
-  if (einstellungen_.sammeln) ersetzungen_.push_back(e);
+  if (einstellungen_.sammeln) {
+    // In the walk's order, also where page workers finish out of it.
+    const auto stelle =
+        std::upper_bound(ersetzungen_.begin(), ersetzungen_.end(), e,
+                         [](const Ersetzung& a, const Ersetzung& b) { return a.seite < b.seite; });
+    ersetzungen_.insert(stelle, e);
+  }
   std::string zeile;
   if (auto problem = ProblemAus(e)) {
     zeile = problem->text;

@@ -23,8 +23,8 @@ void OhneSchlussstrich(std::string& pfad) {
 }  // namespace
 
 Eintragsabfrage::Eintragsabfrage(Dateisystem& dateisystem, const std::string& seite,
-                                 std::string wurzel, bool aufwaerts)
-    : dateisystem_(dateisystem), wurzel_(std::move(wurzel)), aufwaerts_(aufwaerts) {
+                                 std::string wurzel, bool aufwaerts, Baumwache* wache)
+    : dateisystem_(dateisystem), wurzel_(std::move(wurzel)), aufwaerts_(aufwaerts), wache_(wache) {
   const std::size_t schnitt = seite.rfind('/');
   verzeichnis_ = schnitt == std::string::npos ? std::string(".") : seite.substr(0, schnitt);
   OhneSchlussstrich(verzeichnis_);
@@ -70,6 +70,17 @@ void Eintragsabfrage::SetzeBasis(std::string_view basis) {
 }
 
 bool Eintragsabfrage::NenntEintrag(std::string_view pfad) {
+  // While the walk renames beside it: no name changes during the lookup,
+  // and none of the listings kept is older than the last change.
+  std::shared_lock<std::shared_mutex> sperre;
+  if (wache_ != nullptr) {
+    sperre = std::shared_lock<std::shared_mutex>(wache_->sperre);
+    const std::uint64_t stand = wache_->stand.load();
+    if (stand != stand_) {
+      zuletzt_.clear();
+      stand_ = stand;
+    }
+  }
   if (pfad.starts_with("/")) return NenntEintragAb(wurzel_, pfad);
   if (!basis_.empty()) {
     const std::string mitBasis = basis_ + std::string(pfad);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dateisystem/Dateisystem.h"
+#include "engine/Kontext.h"
 #include "engine/Verweisumschreibung.h"
 
 namespace linkfeger {
@@ -29,8 +30,12 @@ class Eintragsabfrage : public Eintragspruefung {
   /// strings are written relative to the pages that load it) a relative path
   /// also counts when it names an entry from any directory above the page's,
   /// up to `wurzel`.
+  ///
+  /// With a `wache` (the walk renames beside the lookups), each lookup
+  /// holds it shared, and the kept listings go whenever the walk has
+  /// changed a name since they were read.
   Eintragsabfrage(Dateisystem& dateisystem, const std::string& seite, std::string wurzel,
-                  bool aufwaerts = false);
+                  bool aufwaerts = false, Baumwache* wache = nullptr);
 
   bool NenntEintrag(std::string_view pfad) override;
 
@@ -59,6 +64,8 @@ class Eintragsabfrage : public Eintragspruefung {
   bool aufwaerts_;
   std::string basis_;           ///< the directory part of the base, "" when there is none
   std::list<Listing> zuletzt_;  ///< most recent first
+  Baumwache* wache_ = nullptr;
+  std::uint64_t stand_ = 0;  ///< of wache_, when zuletzt_ was read
 };
 
 }  // namespace linkfeger

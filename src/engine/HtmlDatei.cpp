@@ -137,8 +137,9 @@ class Umschreiber : public Seitenempfaenger {
   // it, which most often stand in a directory above it.
   Eintragsabfrage& Pruefung() {
     if (!abfrage_) {
-      abfrage_ = std::make_unique<Eintragsabfrage>(kontext_.dateisystem, pfad_,
-                                                   kontext_.startverzeichnis, IstSkriptName(pfad_));
+      abfrage_ =
+          std::make_unique<Eintragsabfrage>(kontext_.dateisystem, pfad_, kontext_.startverzeichnis,
+                                            IstSkriptName(pfad_), kontext_.baumwache);
       if (basisGesehen_) abfrage_->SetzeBasis(basis_);
     }
     return *abfrage_;
@@ -320,12 +321,14 @@ bool KonvertiereSeite(Kontext& kontext, const std::string& pfad, const Fremdbele
     // With every backup name taken, the rename to the first is refused: the
     // page stays, its new content in the work file.
     if (ersetzung.sicherung.empty()) ersetzung.sicherung = pfad + kSicherungsendung;
+    ersetzung.seite = kontext.seitennummer;
     kontext.rueckmeldung.VorErsetzen(ersetzung);
     ersetzung.fehlerSicherung = fs.BenenneUm(pfad, ersetzung.sicherung);
     ersetzung.fehlerErsetzen = fs.BenenneUm(arbeitsdatei, pfad);
     kontext.rueckmeldung.NachErsetzen(ersetzung);
     if (ersetzung.fehlerErsetzen == 0 && !rechteverlust.empty()) {
-      kontext.rueckmeldung.RechteNichtUebertragen(Rechteverlust{pfad, rechteverlust});
+      kontext.rueckmeldung.RechteNichtUebertragen(
+          Rechteverlust{pfad, rechteverlust, kontext.seitennummer});
     }
     return ersetzung.fehlerErsetzen == 0;
   }

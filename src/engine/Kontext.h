@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <shared_mutex>
 #include <stdexcept>
 #include <string>
 
@@ -43,6 +44,19 @@ struct Optionen {
   /// .html files; every other reference keeps what it names while its
   /// target is renamed.
   bool alleVerweise = true;
+  /// How many threads rewrite pages. 1: each page on the walk's own thread,
+  /// right when the walk reaches it. More: the walk hands each page, once
+  /// its name is final, to a pool of that many workers (see
+  /// Seitenwerkstatt.h); the outcome is the same.
+  int arbeiter = 1;
+};
+
+/// What the walk and the page workers share about the tree while both are
+/// at work: the walk changes names only while it holds `sperre` alone, and
+/// counts each change in `stand`; a lookup in the tree holds it shared.
+struct Baumwache {
+  std::shared_mutex sperre;
+  std::atomic<std::uint64_t> stand{0};
 };
 
 /// Everything a run works with, handed in by the front end.
@@ -61,6 +75,10 @@ struct Kontext {
   /// With alleVerweise, a script string is looked up in the tree below it
   /// and never above it; empty, only the page's own directory and below.
   std::string startverzeichnis{};
+  /// Set by the walk while page workers look up script strings in the tree.
+  Baumwache* baumwache = nullptr;
+  /// The number of the page being rewritten (Rueckmeldung::SeiteVerteilt).
+  std::uint64_t seitennummer = 0;
 };
 
 /// The run stopped at a safe point because Kontext::anhalten was set. The

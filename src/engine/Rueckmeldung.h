@@ -62,6 +62,8 @@ struct Ersetzung {
   std::int32_t links = 0;   ///< links rewritten in this file
   int fehlerSicherung = 0;  ///< errno of the rename to the backup, 0 for success
   int fehlerErsetzen = 0;   ///< errno of the rename of the work file, 0 for success
+  /// The page's number in the walk's order (SeiteVerteilt), 0 for none.
+  std::uint64_t seite = 0;
 };
 
 /// A directory listing that could not be started, or failed after some of
@@ -77,11 +79,16 @@ struct Auflistungsfehler {
 /// file grants no one wider access than the old one did.
 struct Rechteverlust {
   std::string datei;
-  std::string grund;  ///< what was lost, and why (German)
+  std::string grund;        ///< what was lost, and why (German)
+  std::uint64_t seite = 0;  ///< as in Ersetzung
 };
 
-/// The front end's side of a run. Every call is made on the thread that runs
-/// the conversion, and the run waits until it returns. Only ZeigeMeldung must
+/// The front end's side of a run. The run waits until each call returns.
+/// With one page worker (Optionen::arbeiter) every call is made on the
+/// thread that runs the conversion; with more, the events of a page
+/// (ZeigeMeldung, TagGeaendert, VorErsetzen, NachErsetzen,
+/// RechteNichtUebertragen) come from the worker that rewrites it, but never
+/// two calls at once. Only ZeigeMeldung must
 /// be implemented; everything else is there for front ends that report more.
 /// Paths are host paths as the engine forms them.
 class Rueckmeldung {
@@ -90,6 +97,12 @@ class Rueckmeldung {
 
   /// Shows `text` to the user and returns once the user has acknowledged it.
   virtual void ZeigeMeldung(const std::string& text) = 0;
+
+  /// The walk hands on the page `pfad` (its name final) as page number
+  /// `nummer` (1, 2, ... in the walk's order). Its events (Ersetzung,
+  /// Rechteverlust) carry that number; with several page workers they may
+  /// come after events of the walk that follow this one.
+  virtual void SeiteVerteilt(std::uint64_t /*nummer*/, const std::string& /*pfad*/) {}
 
   /// The walk starts listing the directory `pfad`.
   virtual void VerzeichnisBegonnen(const std::string& /*pfad*/) {}
@@ -153,6 +166,9 @@ class RueckmeldungWeiterleitung : public Rueckmeldung {
   explicit RueckmeldungWeiterleitung(Rueckmeldung& weiter) : weiter_(weiter) {}
 
   void ZeigeMeldung(const std::string& text) override { weiter_.ZeigeMeldung(text); }
+  void SeiteVerteilt(std::uint64_t nummer, const std::string& pfad) override {
+    weiter_.SeiteVerteilt(nummer, pfad);
+  }
   void VerzeichnisBegonnen(const std::string& pfad) override { weiter_.VerzeichnisBegonnen(pfad); }
   void EintragBetrachtet(const Laufzaehler& zaehler) override {
     weiter_.EintragBetrachtet(zaehler);

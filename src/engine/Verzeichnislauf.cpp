@@ -12,6 +12,7 @@
 #include "engine/Hostnamen.h"
 #include "engine/HtmlDatei.h"
 #include "engine/Namensbereinigung.h"
+#include "engine/Seitenwerkstatt.h"
 
 namespace linkfeger {
 namespace {
@@ -33,19 +34,45 @@ std::string_view OhneEndung(std::string_view name, std::string_view endung) {
 class Lauf {
  public:
   explicit Lauf(Kontext& kontext)
-      : kontext_(kontext), fs_(kontext.dateisystem), rueckmeldung_(kontext.rueckmeldung) {}
+      : kontext_(kontext), fs_(kontext.dateisystem), rueckmeldung_(&kontext.rueckmeldung) {}
 
   Lauf(const Lauf&) = delete;
   Lauf& operator=(const Lauf&) = delete;
 
-  // Listings end innermost first, also when an error ends the walk.
+  // The workers end first; then the listings, innermost first, also when
+  // an error ends the walk.
   ~Lauf() {
+    werkstatt_.reset();
     while (!stapel_.empty()) stapel_.pop_back();
   }
 
   void Los(const std::string& start) {
     pfad_ = start;
     if (!Betrete()) return;
+    if (kontext_.optionen.arbeiter > 1) {
+      werkstatt_ = std::make_unique<Seitenwerkstatt>(kontext_, kontext_.optionen.arbeiter, start,
+                                                     fs_.HalteVerzeichnis(start), baumwache_);
+      rueckmeldung_ = &werkstatt_->Meldungen();
+    }
+    try {
+      Gehe();
+      if (werkstatt_) {
+        werkstatt_->Beende();
+        // A stop asked for while the last pages were under way.
+        if (kontext_.anhalten != nullptr && kontext_.anhalten->load()) throw LaufAngehalten();
+      }
+    } catch (...) {
+      if (!werkstatt_) throw;
+      // The pages under way are finished, the rest stays for the next run;
+      // an error of a page outweighs a stop.
+      werkstatt_->Halte();
+      werkstatt_->Ernte();
+      throw;
+    }
+  }
+
+ private:
+  void Gehe() {
     while (!stapel_.empty()) {
       Ebene& ebene = stapel_.back();
       pfad_.resize(ebene.laenge);
@@ -57,7 +84,7 @@ class Lauf {
         ebene.zurueckgestellt.reset();
       } else if (!ebene.auflistung->Naechster(eintrag_)) {
         if (const int fehler = ebene.auflistung->Fehler()) {
-          rueckmeldung_.AuflistungGescheitert({pfad_, fehler, false});
+          rueckmeldung_->AuflistungGescheitert({pfad_, fehler, false});
         }
         stapel_.pop_back();
         continue;
@@ -66,7 +93,6 @@ class Lauf {
     }
   }
 
- private:
   struct Ebene {
     std::unique_ptr<Auflistung> auflistung;
     std::size_t laenge = 0;  ///< of the directory's path in pfad_
@@ -78,6 +104,10 @@ class Lauf {
     /// No work file lies in the directory: none did when its listing began,
     /// and no page of it has left one since.
     bool ohneArbeitsdateien = false;
+    /// For the pool's workers: the directory held open, and where they say
+    /// that a page left its work file. Made with the first page.
+    std::shared_ptr<const Verzeichnishalt> halt{};
+    std::shared_ptr<std::atomic<bool>> arbeitsdateiGeblieben{};
     /// The entries this walk of the directory has renamed, up to
     /// kGemerkteUmbenennungen: the hash of the new name and the name each
     /// was found under, so that a clash can name the entry that took the
@@ -90,10 +120,10 @@ class Lauf {
   bool Betrete() {
     std::unique_ptr<Auflistung> auflistung;
     if (const int fehler = fs_.ListeAuf(pfad_, auflistung); fehler != 0 || !auflistung) {
-      rueckmeldung_.AuflistungGescheitert({pfad_, fehler != 0 ? fehler : EIO, true});
+      rueckmeldung_->AuflistungGescheitert({pfad_, fehler != 0 ? fehler : EIO, true});
       return false;
     }
-    rueckmeldung_.VerzeichnisBegonnen(pfad_);
+    rueckmeldung_->VerzeichnisBegonnen(pfad_);
     const bool ohneTemporaernamen = auflistung->KeinNameEndetAuf(kTemporaerendung);
     const bool ohneArbeitsdateien = auflistung->KeinNameEndetAuf(kArbeitsendung);
     stapel_.push_back({std::move(auflistung), pfad_.size(), std::nullopt, ohneTemporaernamen,
@@ -127,6 +157,13 @@ class Lauf {
 
   void BehandleEintrag() {
     NeuerName(eintrag_.name, neu_);
+    if (werkstatt_) {
+      werkstatt_->Ernte();
+      // What a worker is at in this directory is finished before the walk
+      // touches any name of it, as it would be with one thread.
+      werkstatt_->WarteAufNamen(pfad_, eintrag_.name);
+      werkstatt_->WarteAufNamen(pfad_, neu_);
+    }
     // Whether the entry under neu_ is the one listed: true unless a rename
     // failed, which may leave another one there.
     gelistetAmNamen_ = true;
@@ -134,7 +171,7 @@ class Lauf {
       ++kontext_.zaehler.AnzahlBetrachtet;
       // Such an entry keeps its name, so that the walk never descends into
       // the directory it is walking.
-      rueckmeldung_.NameOhneErgebnis(pfad_, eintrag_.name);
+      rueckmeldung_->NameOhneErgebnis(pfad_, eintrag_.name);
       neu_ = eintrag_.name;
     } else if (neu_ != eintrag_.name) {
       if (FortsetzungVorgezogen()) return;
@@ -146,7 +183,7 @@ class Lauf {
       ++kontext_.zaehler.AnzahlBetrachtet;
       SetzeFort();
     }
-    rueckmeldung_.EintragBetrachtet(kontext_.zaehler);
+    rueckmeldung_->EintragBetrachtet(kontext_.zaehler);
     Bearbeite();
   }
 
@@ -165,9 +202,7 @@ class Lauf {
       // name: the rewriting makes sure of it on the open file itself.
       Fremdbelegung fremd;
       fremd.arbeitsdatei = Vergeben(neu_, kArbeitsendung);
-      if (!KonvertiereHtmlDatei(kontext_, Pfad(neu_), fremd, Artpruefung::kBeimOeffnen)) {
-        stapel_.back().ohneArbeitsdateien = false;
-      }
+      GibSeite(Pfad(neu_), fremd, Artpruefung::kBeimOeffnen);
       return;
     }
     const std::optional<Eintragsart> art = ArtVon(neu_);
@@ -175,12 +210,45 @@ class Lauf {
     if (*art == Eintragsart::kDatei && html) {
       Fremdbelegung fremd;
       fremd.arbeitsdatei = Vergeben(neu_, kArbeitsendung);
-      if (!KonvertiereHtmlDatei(kontext_, a_, fremd)) stapel_.back().ohneArbeitsdateien = false;
+      GibSeite(a_, fremd, Artpruefung::kGeprueft);
     } else if (*art == Eintragsart::kVerzeichnis && absteigen) {
       pfad_.push_back('/');
       pfad_.append(neu_);
       Betrete();
     }
+  }
+
+  // The page `pfad` of the directory being walked, its name final, is
+  // rewritten: at once on this thread, or by the pool.
+  void GibSeite(const std::string& pfad, const Fremdbelegung& fremd, Artpruefung pruefung) {
+    const std::uint64_t nummer = ++seiten_;
+    rueckmeldung_->SeiteVerteilt(nummer, pfad);
+    Ebene& ebene = stapel_.back();
+    if (!werkstatt_) {
+      kontext_.seitennummer = nummer;
+      if (!KonvertiereHtmlDatei(kontext_, pfad, fremd, pruefung)) ebene.ohneArbeitsdateien = false;
+      return;
+    }
+    if (!ebene.halt) ebene.halt = fs_.HalteVerzeichnis(pfad_);
+    if (!ebene.arbeitsdateiGeblieben) {
+      ebene.arbeitsdateiGeblieben = std::make_shared<std::atomic<bool>>(false);
+    }
+    werkstatt_->Gib(
+        {pfad, pfad_, nummer, fremd, pruefung, ebene.halt, ebene.arbeitsdateiGeblieben});
+  }
+
+  // Whether no work file lies in the directory being walked.
+  bool OhneArbeitsdateien() const {
+    const Ebene& ebene = stapel_.back();
+    return ebene.ohneArbeitsdateien &&
+           !(ebene.arbeitsdateiGeblieben && ebene.arbeitsdateiGeblieben->load());
+  }
+
+  // Held while the walk changes a name, when workers look names up.
+  std::unique_lock<std::shared_mutex> Namenssperre() {
+    if (!werkstatt_) return {};
+    baumwache_.stand.fetch_add(1);
+    return std::unique_lock<std::shared_mutex>(baumwache_.sperre);
   }
 
   // Renames the entry to neu_: straight where that ends as the way through
@@ -194,6 +262,7 @@ class Lauf {
   // that never replaces refuses it (EEXIST), so the two renames follow and
   // end as they always did.
   void BenenneUm() {
+    const auto sperre = Namenssperre();
     // One event object for the whole walk, so that its names keep their room.
     Umbenennung& umbenennung = umbenennung_;
     umbenennung.verzeichnis.assign(pfad_);
@@ -208,7 +277,7 @@ class Lauf {
       // The temporary name is that of another entry, named so by this run:
       // the entry goes straight to its new name, or keeps the one it has,
       // as with the temporary name free.
-      rueckmeldung_.VorUmbenennung(umbenennung);
+      rueckmeldung_->VorUmbenennung(umbenennung);
       umbenennung.fehler1 = fs_.BenenneUm(Pfad(umbenennung.alt), Pfad(b_, umbenennung.neu));
     } else {
       // A temporary name that is taken, or that cannot be looked up (too
@@ -216,7 +285,7 @@ class Lauf {
       // renames; only they give it.
       const bool direkt = kontext_.umbenennungsweg == Umbenennungsweg::kDirekt && temporaerFrei_;
       if (!direkt || fs_.BenenneUm(Pfad(umbenennung.alt), Pfad(b_, umbenennung.neu)) != 0) {
-        rueckmeldung_.VorUmbenennung(umbenennung);
+        rueckmeldung_->VorUmbenennung(umbenennung);
         umbenennung.fehler1 = fs_.BenenneUm(Pfad(umbenennung.alt), Pfad(b_, umbenennung.temporaer));
         umbenennung.fehler2 = fs_.BenenneUm(Pfad(umbenennung.temporaer), Pfad(b_, umbenennung.neu));
         if (umbenennung.fehler1 == 0 && umbenennung.fehler2 != 0) {
@@ -239,7 +308,7 @@ class Lauf {
         umbenennung.inhaber = Inhaber(umbenennung.neu);
       }
     }
-    rueckmeldung_.NachUmbenennung(umbenennung);
+    rueckmeldung_->NachUmbenennung(umbenennung);
   }
 
   // The name under which the listing found the entry that bears `neu` now:
@@ -316,8 +385,7 @@ class Lauf {
       temporaerFrei_ = !temporaerVergeben_ && fehler == ENOENT;
       // A page's replacement cut short leaves its work file; where there is
       // none, there is nothing to finish.
-      if ((temporaerFrei_ || temporaerVergeben_) && IstSeite(neu_) &&
-          !stapel_.back().ohneArbeitsdateien) {
+      if ((temporaerFrei_ || temporaerVergeben_) && IstSeite(neu_) && !OhneArbeitsdateien()) {
         SetzeSeiteFort(neu_);
       }
       return false;
@@ -333,7 +401,7 @@ class Lauf {
     eintrag_ = std::move(fertig);
     // The earlier run counted it.
     ++kontext_.zaehler.AnzahlBetrachtet;
-    rueckmeldung_.EintragBetrachtet(kontext_.zaehler);
+    rueckmeldung_->EintragBetrachtet(kontext_.zaehler);
     Bearbeite();
     return true;
   }
@@ -363,7 +431,7 @@ class Lauf {
         // A clash that an earlier run left: it stays in view. Once only,
         // also where the directory is walked once more.
         if (gemeldet_.insert(Pfad(eintrag_.name)).second) {
-          rueckmeldung_.KonfliktVonFrueher({pfad_, eintrag_.name, std::string(n)});
+          rueckmeldung_->KonfliktVonFrueher({pfad_, eintrag_.name, std::string(n)});
         }
         return;
       }
@@ -381,13 +449,14 @@ class Lauf {
   }
 
   bool SetzeUmbenennungFort(const std::string& alt, const std::string& neu) {
+    const auto sperre = Namenssperre();
     Fortsetzung fortsetzung{pfad_, alt, neu};
     fortsetzung.fehler = fs_.BenenneUm(Pfad(alt), Pfad(b_, neu));
     if (fortsetzung.fehler == 0) {
       Verschiebe(alt, neu);
       Vergib(neu);
     }
-    rueckmeldung_.Fortgesetzt(fortsetzung);
+    rueckmeldung_->Fortgesetzt(fortsetzung);
     return fortsetzung.fehler == 0;
   }
 
@@ -408,7 +477,8 @@ class Lauf {
 
   Kontext& kontext_;
   Dateisystem& fs_;
-  Rueckmeldung& rueckmeldung_;
+  /// The front end's, or the pool's locked one while the pool works.
+  Rueckmeldung* rueckmeldung_;
   std::vector<Ebene> stapel_;
   std::string pfad_;  ///< the directory being walked
   Eintrag eintrag_;   ///< the entry being handled
@@ -418,6 +488,9 @@ class Lauf {
   Umbenennung umbenennung_;
   bool temporaerFrei_ = false;
   bool gelistetAmNamen_ = false;
+  std::uint64_t seiten_ = 0;  ///< pages handed on so far
+  Baumwache baumwache_;
+  std::unique_ptr<Seitenwerkstatt> werkstatt_;  ///< with more than one page worker
   /// temp_ is a name this run gave another entry.
   bool temporaerVergeben_ = false;
   /// The paths of entries that this run named like one of its own files

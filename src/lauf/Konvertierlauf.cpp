@@ -1,14 +1,17 @@
 #include "lauf/Konvertierlauf.h"
 
 #include <limits.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <thread>
 
 #include "Version.h"
 #include "engine/EAFehler.h"
@@ -28,15 +31,27 @@ class MerkendesDateisystem : public DateisystemWeiterleitung {
   using DateisystemWeiterleitung::DateisystemWeiterleitung;
 
   int OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) override {
-    zuletzt = pfad;
+    Merke(pfad);
     return Ziel().OeffneZumLesen(pfad, datei);
   }
   int ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
                           std::unique_ptr<Datei>& datei) override {
-    zuletzt = pfad;
+    Merke(pfad);
     return Ziel().ErzeugeZumSchreiben(pfad, modus, datei);
   }
-  std::string zuletzt;
+  std::string Zuletzt() {
+    std::lock_guard<std::mutex> sperre(sperre_);
+    return zuletzt_;
+  }
+
+ private:
+  // Page workers call from several threads.
+  void Merke(const std::string& pfad) {
+    std::lock_guard<std::mutex> sperre(sperre_);
+    zuletzt_ = pfad;
+  }
+  std::mutex sperre_;
+  std::string zuletzt_;
 };
 
 std::string Zeitstempel() {
@@ -118,6 +133,17 @@ nlohmann::json Haltgrund(const Laufausgang& ausgang) {
   return ausgang.signal > 0 ? Haltesignale::Name(ausgang.signal) : "angefordert";
 }
 
+int Prozessorkerne() {
+  cpu_set_t kerne;
+  CPU_ZERO(&kerne);
+  if (sched_getaffinity(0, sizeof kerne, &kerne) == 0) {
+    const int n = CPU_COUNT(&kerne);
+    if (n > 0) return n;
+  }
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
 Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
                             Rueckmeldung& rueckmeldung, const Laufoptionen& optionen) {
   Laufausgang ausgang;
@@ -148,18 +174,26 @@ Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
   Kontext kontext{gemerkt, zaehler, probleme};
   kontext.anhalten = optionen.anhalten;
   kontext.optionen = optionen.engine;
+  // A page's journal lines (its work file made, its content, its
+  // replacement) follow each other, each before its step, for undo to read;
+  // and the dry run's simulated tree is one thread's. Both keep to the one
+  // thread and the walk's order.
+  if (optionen.journal || optionen.probelauf) kontext.optionen.arbeiter = 1;
   Durchlaufe(kontext, start, optionen, ausgang);
   if (ausgang.schluss == Laufschluss::Angehalten && optionen.signal) {
     ausgang.signal = optionen.signal->load();
   }
   ausgang.zaehler = zaehler;
-  if (!ausgang.fehlertext.empty() && ausgang.fehlerbei.empty()) ausgang.fehlerbei = gemerkt.zuletzt;
+  if (!ausgang.fehlertext.empty() && ausgang.fehlerbei.empty())
+    ausgang.fehlerbei = gemerkt.Zuletzt();
   if (optionen.journal) SchliesseJournal(*optionen.journal, ausgang);
   ausgang.probleme = probleme.Probleme();
   if (gedaechtnis && ausgang.schluss == Laufschluss::Fertig) {
     // The conversion itself is complete; a failing check only goes untold.
     try {
-      ausgang.leerverweise = PruefeLeerverweise(dateisystem, start, *gedaechtnis);
+      // A stop request ends the check, which is no part of the conversion.
+      ausgang.leerverweise =
+          PruefeLeerverweise(dateisystem, start, *gedaechtnis, optionen.anhalten);
     } catch (const std::exception&) {
       ausgang.leerverweise.reset();
     }

@@ -37,6 +37,11 @@ struct Laufoptionen {
   bool leerverweise = true;
 };
 
+/// The number of cores this process may run on, at least 1: the page
+/// workers (Optionen::arbeiter) the front ends ask for unless told
+/// otherwise.
+int Prozessorkerne();
+
 /// Runs KonvertiereStartverzeichnis(start) on `dateisystem`, telling
 /// `rueckmeldung` everything the engine tells. Never throws: the I/O error,
 /// a failing journal, lack of memory, a stop request and any other failure

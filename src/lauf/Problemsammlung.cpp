@@ -1,5 +1,8 @@
 #include "lauf/Problemsammlung.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <cerrno>
 
 #include "engine/HtmlDatei.h"
@@ -151,14 +154,56 @@ void Problemsammlung::AuflistungGescheitert(const Auflistungsfehler& fehler) {
   weiter_.AuflistungGescheitert(fehler);
 }
 
+void Problemsammlung::SeiteVerteilt(std::uint64_t nummer, const std::string& pfad) {
+  // Only where a problem of the walk came between, so that a million pages
+  // without one cost nothing here.
+  if (marken_.empty() || marken_.back().second != probleme_.size()) {
+    marken_.emplace_back(nummer, probleme_.size());
+  }
+  weiter_.SeiteVerteilt(nummer, pfad);
+}
+
 void Problemsammlung::NachErsetzen(const Ersetzung& ersetzung) {
-  Nimm(ProblemAus(ersetzung));
+  NimmVonSeite(ersetzung.seite, ProblemAus(ersetzung));
   weiter_.NachErsetzen(ersetzung);
 }
 
 void Problemsammlung::RechteNichtUebertragen(const Rechteverlust& verlust) {
-  Nimm(ProblemAus(verlust));
+  NimmVonSeite(verlust.seite, ProblemAus(verlust));
   weiter_.RechteNichtUebertragen(verlust);
+}
+
+void Problemsammlung::NimmVonSeite(std::uint64_t seite, std::optional<Problem> problem) {
+  if (!problem) return;
+  if (seite == 0) {
+    probleme_.push_back(std::move(*problem));
+  } else {
+    vonSeiten_[seite].push_back(std::move(*problem));
+  }
+}
+
+const std::vector<Problem>& Problemsammlung::Probleme() const {
+  // A page's problems stand where the walk handed the page on, wherever
+  // its worker got to them.
+  geordnet_.clear();
+  std::size_t bis = 0;
+  for (const auto& [seite, probleme] : vonSeiten_) {
+    const auto marke =
+        std::upper_bound(marken_.begin(), marken_.end(), seite,
+                         [](std::uint64_t s, const std::pair<std::uint64_t, std::size_t>& m) {
+                           return s < m.first;
+                         });
+    const std::size_t stelle = marke == marken_.begin() ? 0 : std::prev(marke)->second;
+    if (stelle > bis) {
+      geordnet_.insert(geordnet_.end(), probleme_.begin() + static_cast<std::ptrdiff_t>(bis),
+                       probleme_.begin() + static_cast<std::ptrdiff_t>(stelle));
+      bis = stelle;
+    }
+    geordnet_.insert(geordnet_.end(), probleme.begin(), probleme.end());
+  }
+  geordnet_.insert(geordnet_.end(), probleme_.begin() + static_cast<std::ptrdiff_t>(bis),
+                   probleme_.end());
+  return geordnet_;
 }
 
 }  // namespace linkfeger

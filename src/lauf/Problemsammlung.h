@@ -2,6 +2,8 @@
 // front ends.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,8 +58,11 @@ class Problemsammlung : public RueckmeldungWeiterleitung {
  public:
   explicit Problemsammlung(Rueckmeldung& weiter) : RueckmeldungWeiterleitung(weiter) {}
 
-  const std::vector<Problem>& Probleme() const { return probleme_; }
+  /// In the order of the walk: the problems of a page where the walk
+  /// handed it on (SeiteVerteilt), also when a page worker met them later.
+  const std::vector<Problem>& Probleme() const;
 
+  void SeiteVerteilt(std::uint64_t nummer, const std::string& pfad) override;
   void NachUmbenennung(const Umbenennung& umbenennung) override;
   void NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) override;
   void Fortgesetzt(const Fortsetzung& fortsetzung) override;
@@ -70,8 +75,14 @@ class Problemsammlung : public RueckmeldungWeiterleitung {
   void Nimm(std::optional<Problem> problem) {
     if (problem) probleme_.push_back(std::move(*problem));
   }
+  void NimmVonSeite(std::uint64_t seite, std::optional<Problem> problem);
 
-  std::vector<Problem> probleme_;
+  std::vector<Problem> probleme_;  ///< of the walk, and of pages without a number
+  /// From which page on how many problems of the walk came before, one
+  /// mark where that number changed.
+  std::vector<std::pair<std::uint64_t, std::size_t>> marken_;
+  std::map<std::uint64_t, std::vector<Problem>> vonSeiten_;
+  mutable std::vector<Problem> geordnet_;
 };
 
 }  // namespace linkfeger

@@ -114,10 +114,10 @@ TEST(Haltesignale, HaeltNachDemLaufendenSchritt) {
 }
 
 // A signal while a page is rewritten: the page is replaced whole, with its
-// backup beside it, and then the run stops.
+// backup beside it, and then the run stops, in the one thread's order.
 TEST_F(HaltesignaleTest, SeiteWirdGanzErsetztDannGehalten) {
   fs.VorAufruf(Aufruf::kErzeugeZumSchreiben, web + "/seite.htm.lfg.tmp", [] { raise(SIGTERM); });
-  const Ergebnis e = Rufe({"--json", web}, &fs);
+  const Ergebnis e = Rufe({"-j", "1", "--json", web}, &fs);
   EXPECT_EQ(e.code, 143) << e.fehler;
   EXPECT_EQ(Namen(web), (std::vector<std::string>{"A4.TXT", "a1.txt", "a2.txt", "a3.txt",
                                                   "seite.htm", "seite.htm.lfg.bak"}));
@@ -129,6 +129,24 @@ TEST_F(HaltesignaleTest, SeiteWirdGanzErsetztDannGehalten) {
   EXPECT_EQ(bericht["umbenannt"], 4);
   EXPECT_EQ(bericht["links"], 1);
   EXPECT_EQ(bericht["fehler"]["bei"], web);
+}
+
+// With page workers the walk may be further on when the signal comes: the
+// page is replaced whole all the same, the run ends as stopped, and a
+// second run finishes what is left.
+TEST_F(HaltesignaleTest, SeiteWirdMitArbeiternGanzErsetztDannGehalten) {
+  fs.VorAufruf(Aufruf::kErzeugeZumSchreiben, web + "/seite.htm.lfg.tmp", [] { raise(SIGTERM); });
+  const Ergebnis e = Rufe({"-j", "4", "--json", web}, &fs);
+  EXPECT_EQ(e.code, 143) << e.fehler;
+  EXPECT_EQ(LiesDatei(web + "/seite.htm"), "<a href=\"a1.txt\">Seite.HTM");
+  EXPECT_EQ(LiesDatei(web + "/seite.htm.lfg.bak"), "<A HREF=\"A1.TXT\">Seite.HTM");
+  const nlohmann::json bericht = nlohmann::json::parse(e.aus);
+  EXPECT_EQ(bericht["angehalten"], "SIGTERM");
+  EXPECT_EQ(bericht["links"], 1);
+  const Ergebnis zweiter = Rufe({"-j", "4", web});
+  EXPECT_EQ(zweiter.code, kFertig) << zweiter.fehler;
+  EXPECT_EQ(Namen(web), (std::vector<std::string>{"a1.txt", "a2.txt", "a3.txt", "a4.txt",
+                                                  "seite.htm", "seite.htm.lfg.bak"}));
 }
 
 // A run that no signal stops says nothing of one.

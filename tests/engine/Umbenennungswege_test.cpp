@@ -115,7 +115,8 @@ std::vector<std::string> Abbild(const SpeicherDateisystem& fs) {
 // The run itself, through a journal when one is given, with the walk's
 // events and the problems they leave.
 void Konvertiere(Dateisystem& fs, const std::string& start, Umbenennungsweg weg, Journal* journal,
-                 Ausgang& ausgang, std::vector<Fortsetzung>* fortsetzungen = nullptr) {
+                 Ausgang& ausgang, std::vector<Fortsetzung>* fortsetzungen = nullptr,
+                 int arbeiter = 1) {
   AufzeichnendeRueckmeldung aufzeichnung;
   Problemsammlung sammlung(aufzeichnung);
   std::optional<ProtokollierendesDateisystem> protokolliert;
@@ -131,6 +132,7 @@ void Konvertiere(Dateisystem& fs, const std::string& start, Umbenennungsweg weg,
   }
   Kontext kontext{*ziel, ausgang.zaehler, *rueckmeldung};
   kontext.umbenennungsweg = weg;
+  kontext.optionen.arbeiter = arbeiter;
   try {
     KonvertiereStartverzeichnis(kontext, start);
   } catch (const EInOutError& e) {
@@ -227,7 +229,7 @@ void PruefeGesundesErgebnis(const SpeicherDateisystem& speicher, bool ohneSchrei
 }
 
 Ausgang LaufeImSpeicher(const Bau& bau, Schreibweise schreibweise, Umbenennungsort ort,
-                        Umbenennungsweg weg, bool kenntEndungen = true) {
+                        Umbenennungsweg weg, bool kenntEndungen = true, int arbeiter = 1) {
   SpeicherDateisystem speicher(schreibweise, ort);
   bau(speicher);
   speicher.KenntEndungen(kenntEndungen);
@@ -247,7 +249,7 @@ Ausgang LaufeImSpeicher(const Bau& bau, Schreibweise schreibweise, Umbenennungso
   Umbenennungsprotokoll protokoll(speicher);
   Ausgang ausgang;
   std::vector<Fortsetzung> fortsetzungen;
-  Konvertiere(protokoll, "/site", weg, nullptr, ausgang, &fortsetzungen);
+  Konvertiere(protokoll, "/site", weg, nullptr, ausgang, &fortsetzungen, arbeiter);
   ausgang.baum = Abbild(speicher);
   PruefeGesundesErgebnis(speicher, ohneSchreibweise, namenVorher, inhalteVorher, protokoll,
                          fortsetzungen);
@@ -375,6 +377,36 @@ TEST_P(Umbenennungswege, DirektEndetWieUeberDenTemporaernamen) {
   }
   // The trees are awkward enough to leave problems in most runs.
   EXPECT_GT(mitProblemen, 50);
+}
+
+// Pages rewritten by four workers while the walk goes on: the same tree,
+// contents, counts and problems (in the same order) as with one. How often
+// a listing yields an entry the run made or moved while it was open is the
+// file system's affair, so the entries looked at and the events may be more
+// or fewer. A run that an I/O error ends ends with the same error.
+TEST_P(Umbenennungswege, VierSeitenarbeiterEndenWieEiner) {
+  const Dateisystemart& art = GetParam();
+  if (art.schreibweise != Schreibweise::kUnterscheidet) {
+    GTEST_SKIP() << "where names differing in case alone clash, which one wins may still differ";
+  }
+  int mitLinks = 0;
+  for (unsigned saat = 1; saat <= 150; ++saat) {
+    SCOPED_TRACE("Saat " + std::to_string(saat));
+    const Ausgang einer = LaufeImSpeicher(Zufallsbaum(saat), art.schreibweise, art.ort,
+                                          Umbenennungsweg::kDirekt, art.kenntEndungen, 1);
+    const Ausgang vier = LaufeImSpeicher(Zufallsbaum(saat), art.schreibweise, art.ort,
+                                         Umbenennungsweg::kDirekt, art.kenntEndungen, 4);
+    EXPECT_EQ(vier.eaFehler, einer.eaFehler);
+    // An I/O error ends the run where it comes: with workers, the walk has
+    // gone on meanwhile, and the pages under way are finished.
+    if (einer.eaFehler != 0) continue;
+    EXPECT_EQ(vier.baum, einer.baum);
+    EXPECT_EQ(vier.zaehler.AnzahlUmbenannt, einer.zaehler.AnzahlUmbenannt);
+    EXPECT_EQ(vier.zaehler.AnzahlLinks, einer.zaehler.AnzahlLinks);
+    EXPECT_EQ(vier.probleme, einer.probleme);
+    if (einer.zaehler.AnzahlLinks > 0) ++mitLinks;
+  }
+  EXPECT_GT(mitLinks, 100);
 }
 
 // On the disk, with the journal of each run and its undo: the undo takes

@@ -14,6 +14,7 @@ class FehlerDateisystem::Huellendatei : public Datei {
       : fs_(fs), datei_(std::move(datei)), pfad_(std::move(pfad)) {}
 
   int Lies(char* puffer, std::size_t anzahl, std::size_t& gelesen) override {
+    std::lock_guard<std::recursive_mutex> sperre(fs_.sperre_);
     gelesen = 0;
     if (int f = fs_.Pruefe(Aufruf::kLies, pfad_, {}, anzahl)) return fs_.Melde(f);
     if (fs_.leseGrenze_ != 0) anzahl = std::min(anzahl, fs_.leseGrenze_);
@@ -21,6 +22,7 @@ class FehlerDateisystem::Huellendatei : public Datei {
   }
 
   int Schreibe(const char* daten, std::size_t anzahl) override {
+    std::lock_guard<std::recursive_mutex> sperre(fs_.sperre_);
     if (int f = fs_.Pruefe(Aufruf::kSchreibe, pfad_, {}, anzahl)) {
       return fs_.Melde(f);
     }
@@ -28,22 +30,26 @@ class FehlerDateisystem::Huellendatei : public Datei {
   }
 
   int Rechte(unsigned& modus) override {
+    std::lock_guard<std::recursive_mutex> sperre(fs_.sperre_);
     if (int f = fs_.Pruefe(Aufruf::kRechte, pfad_)) return fs_.Melde(f);
     return fs_.Melde(datei_->Rechte(modus));
   }
 
   int LiesZugriff(Zugriff& zugriff) override {
+    std::lock_guard<std::recursive_mutex> sperre(fs_.sperre_);
     if (int f = fs_.Pruefe(Aufruf::kRechte, pfad_)) return fs_.Melde(f);
     return fs_.Melde(datei_->LiesZugriff(zugriff));
   }
 
   int UebernimmZugriff(const Zugriff& vorlage, std::string& verlust) override {
+    std::lock_guard<std::recursive_mutex> sperre(fs_.sperre_);
     verlust.clear();
     if (int f = fs_.Pruefe(Aufruf::kUebernimmZugriff, pfad_)) return fs_.Melde(f);
     return fs_.Melde(datei_->UebernimmZugriff(vorlage, verlust));
   }
 
   int Schliesse() override {
+    std::lock_guard<std::recursive_mutex> sperre(fs_.sperre_);
     const int f = fs_.Pruefe(Aufruf::kSchliesse, pfad_);
     const int ergebnis = datei_->Schliesse();
     return fs_.Melde(f != 0 ? f : ergebnis);
@@ -62,6 +68,7 @@ class FehlerDateisystem::Huellenauflistung : public Auflistung {
       : fs_(fs), auflistung_(std::move(auflistung)), rest_(eintraege), code_(code) {}
 
   bool Naechster(Eintrag& eintrag) override {
+    std::lock_guard<std::recursive_mutex> sperre(fs_.sperre_);
     if (fehler_ != 0) return false;
     if (int f = fs_.Pruefe(Aufruf::kNaechster, {})) {
       fehler_ = f;
@@ -215,6 +222,7 @@ int FehlerDateisystem::Umhuelle(int ergebnis, std::unique_ptr<Datei> innen, cons
 }
 
 int FehlerDateisystem::ListeAuf(const std::string& pfad, std::unique_ptr<Auflistung>& auflistung) {
+  std::lock_guard<std::recursive_mutex> sperre(sperre_);
   auflistung.reset();
   if (int f = Pruefe(Aufruf::kListeAuf, pfad)) return Melde(f);
   std::unique_ptr<Auflistung> innen;
@@ -236,11 +244,13 @@ int FehlerDateisystem::ListeAuf(const std::string& pfad, std::unique_ptr<Auflist
 }
 
 int FehlerDateisystem::BenenneUm(const std::string& alt, const std::string& neu) {
+  std::lock_guard<std::recursive_mutex> sperre(sperre_);
   if (int f = Pruefe(Aufruf::kBenenneUm, alt, neu)) return Melde(f);
   return Melde(Ziel().BenenneUm(alt, neu));
 }
 
 int FehlerDateisystem::OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) {
+  std::lock_guard<std::recursive_mutex> sperre(sperre_);
   datei.reset();
   if (int f = Pruefe(Aufruf::kOeffneZumLesen, pfad)) return Melde(f);
   std::unique_ptr<Datei> innen;
@@ -250,6 +260,7 @@ int FehlerDateisystem::OeffneZumLesen(const std::string& pfad, std::unique_ptr<D
 
 int FehlerDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
                                            std::unique_ptr<Datei>& datei) {
+  std::lock_guard<std::recursive_mutex> sperre(sperre_);
   datei.reset();
   if (int f = Pruefe(Aufruf::kErzeugeZumSchreiben, pfad)) return Melde(f);
   std::unique_ptr<Datei> innen;
@@ -258,11 +269,13 @@ int FehlerDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned mod
 }
 
 int FehlerDateisystem::Loesche(const std::string& pfad) {
+  std::lock_guard<std::recursive_mutex> sperre(sperre_);
   if (int f = Pruefe(Aufruf::kLoesche, pfad)) return Melde(f);
   return Melde(Ziel().Loesche(pfad));
 }
 
 int FehlerDateisystem::ErmittleArt(const std::string& pfad, Eintragsart& art) {
+  std::lock_guard<std::recursive_mutex> sperre(sperre_);
   if (int f = Pruefe(Aufruf::kErmittleArt, pfad)) return Melde(f);
   return Melde(Ziel().ErmittleArt(pfad, art));
 }

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,9 @@ class FehlerDateisystem : public DateisystemWeiterleitung {
     int gezaehlt = 0;
   };
 
+  // Each call whole, with its record: page workers call from several
+  // threads.
+  std::recursive_mutex sperre_;
   std::vector<Regel> regeln_;
   std::vector<Abbruch> abbrueche_;
   std::vector<Vorhaben> vorhaben_;

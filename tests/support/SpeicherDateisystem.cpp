@@ -1,5 +1,7 @@
 #include "support/SpeicherDateisystem.h"
 
+#include <mutex>
+
 #include "dateisystem/Zugriffsrechte.h"
 #include "text/Ascii.h"
 
@@ -16,6 +18,9 @@ struct SpeicherDateisystem::Zustand {
   int offeneDateien = 0;
   int offeneAuflistungen = 0;
   bool kenntEndungen = true;
+  /// Every call, on the file system and on its files and listings, holds
+  /// it: page workers call from several threads.
+  std::recursive_mutex sperre;
 };
 
 struct SpeicherDateisystem::Knoten {
@@ -87,9 +92,13 @@ class SpeicherAuflistung : public Auflistung {
         pfadlaenge_(pfadlaenge) {
     ++zustand_->offeneAuflistungen;
   }
-  ~SpeicherAuflistung() override { --zustand_->offeneAuflistungen; }
+  ~SpeicherAuflistung() override {
+    std::lock_guard<std::recursive_mutex> sperre(zustand_->sperre);
+    --zustand_->offeneAuflistungen;
+  }
 
   bool Naechster(Eintrag& eintrag) override {
+    std::lock_guard<std::recursive_mutex> sperre(zustand_->sperre);
     const auto it = verzeichnis_->kinder.upper_bound(letzter_);
     if (it == verzeichnis_->kinder.end()) return false;
     letzter_ = it->first;
@@ -103,6 +112,7 @@ class SpeicherAuflistung : public Auflistung {
   int Fehler() const override { return 0; }
 
   bool KeinNameEndetAuf(std::string_view endung) override {
+    std::lock_guard<std::recursive_mutex> sperre(zustand_->sperre);
     if (!zustand_->kenntEndungen || letzter_ != 0) return false;
     return std::none_of(
         verzeichnis_->kinder.begin(), verzeichnis_->kinder.end(),
@@ -110,6 +120,7 @@ class SpeicherAuflistung : public Auflistung {
   }
   // A name that the whole path, this one's with "/" and the name, leaves room for.
   std::size_t Namensgrenze() override {
+    std::lock_guard<std::recursive_mutex> sperre(zustand_->sperre);
     if (!zustand_->kenntEndungen || pfadlaenge_ + 2 >= kPfadgrenze) return 0;
     return std::min(kNamensgrenze, kPfadgrenze - 2 - pfadlaenge_);
   }
@@ -137,6 +148,7 @@ class SpeicherDatei : public Datei {
   ~SpeicherDatei() override { Schliesse(); }
 
   int Lies(char* puffer, std::size_t anzahl, std::size_t& gelesen) override {
+    std::lock_guard<std::recursive_mutex> sperre(zustand_->sperre);
     gelesen = 0;
     if (!offen_ || schreibend_) return EBADF;
     const std::string& inhalt = knoten_->inhalt;
@@ -149,6 +161,7 @@ class SpeicherDatei : public Datei {
   }
 
   int Schreibe(const char* daten, std::size_t anzahl) override {
+    std::lock_guard<std::recursive_mutex> sperre(zustand_->sperre);
     if (!offen_ || !schreibend_) return EBADF;
     if (anzahl == 0) return 0;
     std::string& inhalt = knoten_->inhalt;
@@ -160,12 +173,14 @@ class SpeicherDatei : public Datei {
   }
 
   int Rechte(unsigned& modus) override {
+    std::lock_guard<std::recursive_mutex> sperre(zustand_->sperre);
     if (!offen_) return EBADF;
     modus = knoten_->modus;
     return 0;
   }
 
   int LiesZugriff(Zugriff& zugriff) override {
+    std::lock_guard<std::recursive_mutex> sperre(zustand_->sperre);
     if (!offen_) return EBADF;
     zugriff =
         Zugriff{knoten_->eigentuemer, knoten_->gruppe, knoten_->modus, knoten_->attribute, {}};
@@ -173,6 +188,7 @@ class SpeicherDatei : public Datei {
   }
 
   int UebernimmZugriff(const Zugriff& vorlage, std::string& verlust) override {
+    std::lock_guard<std::recursive_mutex> sperre(zustand_->sperre);
     verlust.clear();
     if (!offen_ || !schreibend_) return EBADF;
     Uebertragung uebertragen{erlaubt_.eigentuemer, erlaubt_.gruppe, erlaubt_.acl};
@@ -201,6 +217,7 @@ class SpeicherDatei : public Datei {
   }
 
   int Schliesse() override {
+    std::lock_guard<std::recursive_mutex> sperre(zustand_->sperre);
     if (offen_) {
       offen_ = false;
       --zustand_->offeneDateien;
@@ -294,6 +311,7 @@ std::shared_ptr<Knoten> SpeicherDateisystem::Suche(const std::string& pfad) cons
 
 int SpeicherDateisystem::ListeAuf(const std::string& pfad,
                                   std::unique_ptr<Auflistung>& auflistung) {
+  std::lock_guard<std::recursive_mutex> sperre(zustand_->sperre);
   auflistung.reset();
   Fund fund;
   if (int f = Finde(pfad, fund)) return f;
@@ -305,6 +323,7 @@ int SpeicherDateisystem::ListeAuf(const std::string& pfad,
 }
 
 int SpeicherDateisystem::BenenneUm(const std::string& alt, const std::string& neu) {
+  std::lock_guard<std::recursive_mutex> sperre(zustand_->sperre);
   Fund von;
   Fund nach;
   if (int f = Finde(alt, von)) return f;
@@ -339,6 +358,7 @@ int SpeicherDateisystem::BenenneUm(const std::string& alt, const std::string& ne
 }
 
 int SpeicherDateisystem::OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) {
+  std::lock_guard<std::recursive_mutex> sperre(zustand_->sperre);
   datei.reset();
   Fund fund;
   if (int f = Finde(pfad, fund)) return f;
@@ -352,6 +372,7 @@ int SpeicherDateisystem::OeffneZumLesen(const std::string& pfad, std::unique_ptr
 
 int SpeicherDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned modus,
                                              std::unique_ptr<Datei>& datei) {
+  std::lock_guard<std::recursive_mutex> sperre(zustand_->sperre);
   datei.reset();
   Fund fund;
   if (int f = Finde(pfad, fund)) return f;
@@ -370,6 +391,7 @@ int SpeicherDateisystem::ErzeugeZumSchreiben(const std::string& pfad, unsigned m
 }
 
 int SpeicherDateisystem::Loesche(const std::string& pfad) {
+  std::lock_guard<std::recursive_mutex> sperre(zustand_->sperre);
   Fund fund;
   if (int f = Finde(pfad, fund)) return f;
   if (!fund.hatName) return EISDIR;
@@ -381,6 +403,7 @@ int SpeicherDateisystem::Loesche(const std::string& pfad) {
 }
 
 int SpeicherDateisystem::Stat(const std::string& pfad, bool folgen, struct stat& st) {
+  std::lock_guard<std::recursive_mutex> sperre(zustand_->sperre);
   Fund fund;
   if (int f = Finde(pfad, fund)) return f;
   if (!fund.knoten) return ENOENT;
@@ -400,6 +423,7 @@ int SpeicherDateisystem::Stat(const std::string& pfad, bool folgen, struct stat&
 }
 
 int SpeicherDateisystem::LiesLink(const std::string& pfad, std::string& ziel) {
+  std::lock_guard<std::recursive_mutex> sperre(zustand_->sperre);
   Fund fund;
   if (int f = Finde(pfad, fund)) return f;
   if (!fund.knoten) return ENOENT;
@@ -434,6 +458,7 @@ int SpeicherDateisystem::ErzeugeZwischenablage(std::unique_ptr<Zwischenablage>& 
 }
 
 int SpeicherDateisystem::ErmittleArt(const std::string& pfad, Eintragsart& art) {
+  std::lock_guard<std::recursive_mutex> sperre(zustand_->sperre);
   Fund fund;
   if (int f = Finde(pfad, fund)) return f;
   if (!fund.knoten) return ENOENT;

@@ -1,0 +1,216 @@
+#include "engine/Seitenwerkstatt.h"
+
+#include "text/Ascii.h"
+
+namespace linkfeger {
+
+#define LINKFEGER_GESPERRT(aufruf)                       \
+  std::lock_guard<std::recursive_mutex> sperre(sperre_); \
+  aufruf
+
+void GesperrteRueckmeldung::ZeigeMeldung(const std::string& text) {
+  LINKFEGER_GESPERRT(weiter_.ZeigeMeldung(text));
+}
+void GesperrteRueckmeldung::SeiteVerteilt(std::uint64_t nummer, const std::string& pfad) {
+  LINKFEGER_GESPERRT(weiter_.SeiteVerteilt(nummer, pfad));
+}
+void GesperrteRueckmeldung::VerzeichnisBegonnen(const std::string& pfad) {
+  LINKFEGER_GESPERRT(weiter_.VerzeichnisBegonnen(pfad));
+}
+void GesperrteRueckmeldung::EintragBetrachtet(const Laufzaehler& zaehler) {
+  LINKFEGER_GESPERRT(weiter_.EintragBetrachtet(zaehler));
+}
+void GesperrteRueckmeldung::VorUmbenennung(const Umbenennung& umbenennung) {
+  LINKFEGER_GESPERRT(weiter_.VorUmbenennung(umbenennung));
+}
+void GesperrteRueckmeldung::NachUmbenennung(const Umbenennung& umbenennung) {
+  LINKFEGER_GESPERRT(weiter_.NachUmbenennung(umbenennung));
+}
+void GesperrteRueckmeldung::Fortgesetzt(const Fortsetzung& fortsetzung) {
+  LINKFEGER_GESPERRT(weiter_.Fortgesetzt(fortsetzung));
+}
+void GesperrteRueckmeldung::KonfliktVonFrueher(const Konfliktrest& rest) {
+  LINKFEGER_GESPERRT(weiter_.KonfliktVonFrueher(rest));
+}
+void GesperrteRueckmeldung::NameOhneErgebnis(const std::string& verzeichnis,
+                                             const std::string& name) {
+  LINKFEGER_GESPERRT(weiter_.NameOhneErgebnis(verzeichnis, name));
+}
+void GesperrteRueckmeldung::AuflistungGescheitert(const Auflistungsfehler& fehler) {
+  LINKFEGER_GESPERRT(weiter_.AuflistungGescheitert(fehler));
+}
+void GesperrteRueckmeldung::TagGeaendert(const std::string& datei, const std::string& vorher,
+                                         const std::string& nachher) {
+  LINKFEGER_GESPERRT(weiter_.TagGeaendert(datei, vorher, nachher));
+}
+void GesperrteRueckmeldung::VorErsetzen(const Ersetzung& ersetzung) {
+  LINKFEGER_GESPERRT(weiter_.VorErsetzen(ersetzung));
+}
+void GesperrteRueckmeldung::NachErsetzen(const Ersetzung& ersetzung) {
+  LINKFEGER_GESPERRT(weiter_.NachErsetzen(ersetzung));
+}
+void GesperrteRueckmeldung::RechteNichtUebertragen(const Rechteverlust& verlust) {
+  LINKFEGER_GESPERRT(weiter_.RechteNichtUebertragen(verlust));
+}
+
+#undef LINKFEGER_GESPERRT
+
+namespace {
+
+// Pages waiting per worker: enough that no worker waits for the walk, few
+// enough that the held directories stay far below any limit of open files.
+constexpr std::size_t kWartendeJeArbeiter = 4;
+
+bool BeginntMitOhneSchreibweise(std::string_view text, std::string_view anfang) {
+  if (text.size() < anfang.size()) return false;
+  for (std::size_t i = 0; i < anfang.size(); ++i) {
+    if (KleinAscii(text[i]) != KleinAscii(anfang[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Seitenwerkstatt::Seitenwerkstatt(Kontext& kontext, int arbeiter, std::string start,
+                                 std::shared_ptr<const Verzeichnishalt> haltDesStarts,
+                                 Baumwache& wache)
+    : kontext_(kontext),
+      rueckmeldung_(kontext.rueckmeldung),
+      start_(std::move(start)),
+      haltDesStarts_(std::move(haltDesStarts)),
+      wache_(wache),
+      grenze_(kWartendeJeArbeiter * static_cast<std::size_t>(arbeiter)) {
+  for (int i = 0; i < arbeiter; ++i) arbeiter_.emplace_back([this] { Arbeite(); });
+}
+
+Seitenwerkstatt::~Seitenwerkstatt() {
+  {
+    std::lock_guard<std::mutex> sperre(sperre_);
+    ende_ = true;
+    schlange_.clear();
+  }
+  arbeitDa_.notify_all();
+  for (std::thread& t : arbeiter_) t.join();
+}
+
+bool Seitenwerkstatt::Belegt(const std::string& verzeichnis, std::string_view name) const {
+  for (const auto& [v, n] : offen_) {
+    if (v == verzeichnis && BeginntMitOhneSchreibweise(name, n)) return true;
+  }
+  return false;
+}
+
+void Seitenwerkstatt::Gib(Seitenauftrag auftrag) {
+  std::unique_lock<std::mutex> sperre(sperre_);
+  erledigt_.wait(sperre, [&] { return schlange_.size() < grenze_ || fehler_ || ende_; });
+  if (fehler_) std::rethrow_exception(fehler_);
+  const std::size_t schnitt = auftrag.pfad.rfind('/');
+  offen_.emplace_back(auftrag.verzeichnis, auftrag.pfad.substr(schnitt + 1));
+  schlange_.push_back(std::move(auftrag));
+  sperre.unlock();
+  arbeitDa_.notify_one();
+}
+
+void Seitenwerkstatt::WarteAufNamen(const std::string& verzeichnis, std::string_view name) {
+  std::unique_lock<std::mutex> sperre(sperre_);
+  if (offen_.empty()) return;
+  erledigt_.wait(sperre, [&] { return fehler_ || !Belegt(verzeichnis, name); });
+}
+
+void Seitenwerkstatt::Ernte() {
+  std::lock_guard<std::mutex> sperre(sperre_);
+  kontext_.zaehler.AnzahlLinks += static_cast<std::int32_t>(links_);
+  links_ = 0;
+  if (fehler_) std::rethrow_exception(fehler_);
+}
+
+void Seitenwerkstatt::Beende() {
+  {
+    std::unique_lock<std::mutex> sperre(sperre_);
+    erledigt_.wait(sperre, [&] { return (schlange_.empty() && unterwegs_ == 0) || fehler_; });
+    if (fehler_) {
+      schlange_.clear();
+      erledigt_.wait(sperre, [&] { return unterwegs_ == 0; });
+    }
+  }
+  Ernte();
+}
+
+void Seitenwerkstatt::Halte() {
+  std::unique_lock<std::mutex> sperre(sperre_);
+  for (const Seitenauftrag& a : schlange_) {
+    const std::size_t schnitt = a.pfad.rfind('/');
+    const std::pair<std::string, std::string> schluessel{a.verzeichnis, a.pfad.substr(schnitt + 1)};
+    for (auto it = offen_.begin(); it != offen_.end(); ++it) {
+      if (*it == schluessel) {
+        offen_.erase(it);
+        break;
+      }
+    }
+  }
+  schlange_.clear();
+  erledigt_.wait(sperre, [&] { return unterwegs_ == 0; });
+  sperre.unlock();
+  erledigt_.notify_all();
+}
+
+void Seitenwerkstatt::Arbeite() {
+  Laufzaehler zaehler;
+  Kontext eigener{kontext_.dateisystem, zaehler, rueckmeldung_};
+  eigener.umbenennungsweg = kontext_.umbenennungsweg;
+  eigener.optionen = kontext_.optionen;
+  eigener.startverzeichnis = kontext_.startverzeichnis;
+  eigener.baumwache = &wache_;
+  for (;;) {
+    Seitenauftrag auftrag;
+    {
+      std::unique_lock<std::mutex> sperre(sperre_);
+      arbeitDa_.wait(sperre, [&] { return !schlange_.empty() || ende_; });
+      if (schlange_.empty()) break;
+      auftrag = std::move(schlange_.front());
+      schlange_.pop_front();
+      ++unterwegs_;
+    }
+    erledigt_.notify_all();
+    // The page's directory first: the page and its work file stand in it.
+    std::vector<Haltbezug> halte;
+    if (auftrag.halt) halte.push_back({auftrag.verzeichnis, auftrag.halt});
+    if (haltDesStarts_) halte.push_back({start_, haltDesStarts_});
+    eigener.dateisystem.NutzeHalte(std::move(halte));
+    zaehler.AnzahlLinks = 0;
+    eigener.seitennummer = auftrag.nummer;
+    std::exception_ptr fehler;
+    bool arbeitsdateiWeg = true;
+    try {
+      arbeitsdateiWeg =
+          KonvertiereHtmlDatei(eigener, auftrag.pfad, auftrag.fremd, auftrag.pruefung);
+    } catch (...) {
+      fehler = std::current_exception();
+    }
+    eigener.dateisystem.NutzeHalte({});
+    if (!arbeitsdateiWeg && auftrag.arbeitsdateiGeblieben) {
+      auftrag.arbeitsdateiGeblieben->store(true);
+    }
+    {
+      std::lock_guard<std::mutex> sperre(sperre_);
+      links_ += zaehler.AnzahlLinks;
+      --unterwegs_;
+      const std::size_t schnitt = auftrag.pfad.rfind('/');
+      const std::pair<std::string, std::string> schluessel{auftrag.verzeichnis,
+                                                           auftrag.pfad.substr(schnitt + 1)};
+      for (auto it = offen_.begin(); it != offen_.end(); ++it) {
+        if (*it == schluessel) {
+          offen_.erase(it);
+          break;
+        }
+      }
+      if (fehler && !fehler_) {
+        fehler_ = fehler;
+        schlange_.clear();
+      }
+    }
+    erledigt_.notify_all();
+  }
+}
+
+}  // namespace linkfeger

@@ -1,0 +1,132 @@
+// The pool of threads that rewrite pages while the walk goes on renaming.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/HtmlDatei.h"
+#include "engine/Kontext.h"
+
+namespace linkfeger {
+
+/// Makes the events of a Rueckmeldung one at a time, from whichever thread
+/// they come; a call made from inside one (on the same thread) passes.
+class GesperrteRueckmeldung : public RueckmeldungWeiterleitung {
+ public:
+  using RueckmeldungWeiterleitung::RueckmeldungWeiterleitung;
+
+  void ZeigeMeldung(const std::string& text) override;
+  void SeiteVerteilt(std::uint64_t nummer, const std::string& pfad) override;
+  void VerzeichnisBegonnen(const std::string& pfad) override;
+  void EintragBetrachtet(const Laufzaehler& zaehler) override;
+  void VorUmbenennung(const Umbenennung& umbenennung) override;
+  void NachUmbenennung(const Umbenennung& umbenennung) override;
+  void Fortgesetzt(const Fortsetzung& fortsetzung) override;
+  void KonfliktVonFrueher(const Konfliktrest& rest) override;
+  void NameOhneErgebnis(const std::string& verzeichnis, const std::string& name) override;
+  void AuflistungGescheitert(const Auflistungsfehler& fehler) override;
+  void TagGeaendert(const std::string& datei, const std::string& vorher,
+                    const std::string& nachher) override;
+  void VorErsetzen(const Ersetzung& ersetzung) override;
+  void NachErsetzen(const Ersetzung& ersetzung) override;
+  void RechteNichtUebertragen(const Rechteverlust& verlust) override;
+
+ private:
+  std::recursive_mutex sperre_;
+};
+
+/// One page for the pool: everything its rewriting needs, and nothing of
+/// its content, so that a queue of them holds names, not buffers.
+struct Seitenauftrag {
+  std::string pfad;          ///< the page, under its final name
+  std::string verzeichnis;   ///< the directory that holds it
+  std::uint64_t nummer = 0;  ///< as Rueckmeldung::SeiteVerteilt gave it
+  Fremdbelegung fremd;
+  Artpruefung pruefung = Artpruefung::kGeprueft;
+  /// The directory, held open for the worker's calls.
+  std::shared_ptr<const Verzeichnishalt> halt;
+  /// Set when the page left its work file beside it (for the walk, which
+  /// finishes such a page only after it).
+  std::shared_ptr<std::atomic<bool>> arbeitsdateiGeblieben;
+};
+
+/// A fixed number of threads that rewrite the pages the walk hands them,
+/// each with KonvertiereHtmlDatei, in a Kontext of their own that shares
+/// the file system, the (locked) Rueckmeldung and the Baumwache with the
+/// walk's. Only the walk's thread calls the members.
+///
+/// - The queue holds at most a few pages per worker; Gib waits for room.
+/// - Links are counted per worker and added to the walk's counters by
+///   Ernte and Beende, on the walk's thread, so that only it writes them.
+/// - The first error of a worker (an EInOutError naming its page, or any
+///   other exception) stops the pool: the pages under way are finished,
+///   those queued dropped, and Gib, Ernte or Beende throws it.
+class Seitenwerkstatt {
+ public:
+  /// `kontext` is the walk's; `haltDesStarts` holds the start directory
+  /// `start` for the lookups of script strings, which the workers make
+  /// under `wache`.
+  Seitenwerkstatt(Kontext& kontext, int arbeiter, std::string start,
+                  std::shared_ptr<const Verzeichnishalt> haltDesStarts, Baumwache& wache);
+  /// Stops and joins the workers without throwing (after Halte or an error
+  /// of the walk): the pages under way are finished, those queued dropped.
+  ~Seitenwerkstatt();
+  Seitenwerkstatt(const Seitenwerkstatt&) = delete;
+  Seitenwerkstatt& operator=(const Seitenwerkstatt&) = delete;
+
+  /// Queues `auftrag`; waits while the queue is full.
+  void Gib(Seitenauftrag auftrag);
+
+  /// Waits until no page of `verzeichnis` is queued or under way whose
+  /// name `name` begins with (without regard to ASCII case), so that the
+  /// walk never renames onto a page, its work file or its backup while a
+  /// worker is at it.
+  void WarteAufNamen(const std::string& verzeichnis, std::string_view name);
+
+  /// Adds the links of the pages finished so far to the walk's counters;
+  /// throws a worker's error.
+  void Ernte();
+
+  /// Waits for every page handed in, then as Ernte.
+  void Beende();
+
+  /// Drops the queued pages and lets the workers finish the ones under
+  /// way; Beende then waits for those.
+  void Halte();
+
+  /// The Rueckmeldung the walk reports through while the pool works beside
+  /// it, so that no two events meet.
+  Rueckmeldung& Meldungen() { return rueckmeldung_; }
+
+ private:
+  void Arbeite();
+  bool Belegt(const std::string& verzeichnis, std::string_view name) const;
+
+  Kontext& kontext_;
+  GesperrteRueckmeldung rueckmeldung_;
+  const std::string start_;
+  const std::shared_ptr<const Verzeichnishalt> haltDesStarts_;
+  Baumwache& wache_;
+  const std::size_t grenze_;
+
+  std::mutex sperre_;
+  std::condition_variable arbeitDa_;  ///< a page queued, or the end
+  std::condition_variable erledigt_;  ///< a page finished, or room in the queue
+  std::deque<Seitenauftrag> schlange_;
+  /// The pages queued or under way, by directory and name.
+  std::vector<std::pair<std::string, std::string>> offen_;
+  std::int64_t links_ = 0;  ///< counted by the workers, not yet added
+  std::size_t unterwegs_ = 0;
+  bool ende_ = false;
+  std::exception_ptr fehler_;
+  std::vector<std::thread> arbeiter_;
+};
+
+}  // namespace linkfeger
