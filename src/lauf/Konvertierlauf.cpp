@@ -191,7 +191,9 @@ Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
   if (gedaechtnis && ausgang.schluss == Laufschluss::Fertig) {
     // The conversion itself is complete; a failing check only goes untold.
     try {
-      ausgang.leerverweise = PruefeLeerverweise(dateisystem, start, *gedaechtnis);
+      // A stop request ends the check, which is no part of the conversion.
+      ausgang.leerverweise =
+          PruefeLeerverweise(dateisystem, start, *gedaechtnis, optionen.anhalten);
     } catch (const std::exception&) {
       ausgang.leerverweise.reset();
     }

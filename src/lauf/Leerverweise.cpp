@@ -114,8 +114,9 @@ Umbenennungsgedaechtnis::Herkunft Umbenennungsgedaechtnis::AlterName(
   return vergessen_ ? Herkunft::kUnbekannt : Herkunft::kNichtUmbenannt;
 }
 
-Leerverweise PruefeLeerverweise(Dateisystem& fs, const std::string& start,
-                                Umbenennungsgedaechtnis& gedaechtnis) {
+std::optional<Leerverweise> PruefeLeerverweise(Dateisystem& fs, const std::string& start,
+                                               Umbenennungsgedaechtnis& gedaechtnis,
+                                               const std::atomic<bool>* anhalten) {
   gedaechtnis.Ordne();
   std::string wurzel = start;
   while (wurzel.size() > 1 && wurzel.back() == '/') wurzel.pop_back();
@@ -129,7 +130,9 @@ Leerverweise PruefeLeerverweise(Dateisystem& fs, const std::string& start,
         leer.liste.push_back({k, vorher});
       },
       [](const Problem&) {});
+  pruefung.SetzeAnhalten(anhalten);
   pruefung.Pruefe();
+  if (pruefung.Abgebrochen()) return std::nullopt;
   return leer;
 }
 

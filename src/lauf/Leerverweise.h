@@ -3,7 +3,9 @@
 // nothing, whether it named nothing before the run too.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,9 +73,11 @@ class Umbenennungsgedaechtnis : public RueckmeldungWeiterleitung {
 /// `gedaechtnis`). A missing fragment counts as missing before. Where the
 /// renames kept are not enough to tell, it counts as not missing before.
 /// Files that cannot be read are passed over; the run's problems name
-/// those that matter.
-Leerverweise PruefeLeerverweise(Dateisystem& fs, const std::string& start,
-                                Umbenennungsgedaechtnis& gedaechtnis);
+/// those that matter. When `anhalten` is given and set, the check stops
+/// before its next file and gives nothing.
+std::optional<Leerverweise> PruefeLeerverweise(Dateisystem& fs, const std::string& start,
+                                               Umbenennungsgedaechtnis& gedaechtnis,
+                                               const std::atomic<bool>* anhalten = nullptr);
 
 /// The line of the report, "12 Verweise führen ins Leere (10 davon schon
 /// vorher)"; in a dry run "… würden ins Leere führen (…)".

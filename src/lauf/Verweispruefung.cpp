@@ -230,6 +230,8 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
   std::function<void(const KaputterVerweis&)> meldeKaputt;
   std::function<void(const Problem&)> meldeProblem;
   Pruefzahlen zahlen;
+  const std::atomic<bool>* anhalten = nullptr;
+  bool abgebrochen = false;
 
   // The file being read.
   std::string datei;
@@ -611,12 +613,17 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
     offeneAnker.clear();
   }
 
+  bool Angehalten() {
+    if (anhalten != nullptr && anhalten->load()) abgebrochen = true;
+    return abgebrochen;
+  }
+
   int Durchlaufe(const std::string& pfad, std::vector<std::string>& teile) {
     std::unique_ptr<linkfeger::Auflistung> a;
     if (const int f = fs.ListeAuf(pfad, a)) return f;
     Eintrag e;
     std::string normal;
-    while (a->Naechster(e)) {
+    while (!Angehalten() && a->Naechster(e)) {
       // A clash that a run left: the entry under the temporary name serves
       // no reference that the run rewrote.
       if (const std::string_view n = OhneTemporaerendung(e.name); !n.empty()) {
@@ -664,5 +671,11 @@ int Verweispruefung::Pruefe() {
 }
 
 const Pruefzahlen& Verweispruefung::Zahlen() const { return innen_->zahlen; }
+
+void Verweispruefung::SetzeAnhalten(const std::atomic<bool>* anhalten) {
+  innen_->anhalten = anhalten;
+}
+
+bool Verweispruefung::Abgebrochen() const { return innen_->abgebrochen; }
 
 }  // namespace linkfeger

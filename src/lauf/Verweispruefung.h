@@ -5,6 +5,7 @@
 // page's first <base href> from there on. Nothing is changed.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,11 @@ class Verweispruefung {
   /// Walks the root and checks every page and stylesheet below it. Returns
   /// 0, or the errno when the root itself cannot be listed.
   int Pruefe();
+
+  /// When given and set (from a signal handler or another thread), Pruefe
+  /// stops before the next file; Abgebrochen() then tells so.
+  void SetzeAnhalten(const std::atomic<bool>* anhalten);
+  bool Abgebrochen() const;
 
   const Pruefzahlen& Zahlen() const;
 
