@@ -100,6 +100,22 @@ bool Seitenwerkstatt::Belegt(const std::string& verzeichnis, std::string_view na
   return false;
 }
 
+bool Seitenwerkstatt::BelegtUnter(const std::string& pfad) const {
+  for (const auto& eintrag : offen_) {
+    const std::string& v = eintrag.first;
+    if (BeginntMitOhneSchreibweise(v, pfad) && (v.size() == pfad.size() || v[pfad.size()] == '/')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void Seitenwerkstatt::WarteAufVerzeichnis(const std::string& pfad) {
+  std::unique_lock<std::mutex> sperre(sperre_);
+  if (offen_.empty()) return;
+  erledigt_.wait(sperre, [&] { return fehler_ || !BelegtUnter(pfad); });
+}
+
 void Seitenwerkstatt::Gib(Seitenauftrag auftrag) {
   std::unique_lock<std::mutex> sperre(sperre_);
   erledigt_.wait(sperre, [&] { return schlange_.size() < grenze_ || fehler_ || ende_; });

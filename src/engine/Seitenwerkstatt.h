@@ -90,6 +90,10 @@ class Seitenwerkstatt {
   /// worker is at it.
   void WarteAufNamen(const std::string& verzeichnis, std::string_view name);
 
+  /// Waits until no page is queued or under way in the directory `pfad` or
+  /// beneath it (without regard to ASCII case), before the walk renames it.
+  void WarteAufVerzeichnis(const std::string& pfad);
+
   /// Adds the links of the pages finished so far to the walk's counters;
   /// throws a worker's error.
   void Ernte();
@@ -108,6 +112,7 @@ class Seitenwerkstatt {
  private:
   void Arbeite();
   bool Belegt(const std::string& verzeichnis, std::string_view name) const;
+  bool BelegtUnter(const std::string& pfad) const;
 
   Kontext& kontext_;
   GesperrteRueckmeldung rueckmeldung_;

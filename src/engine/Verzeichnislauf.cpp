@@ -163,6 +163,9 @@ class Lauf {
       // touches any name of it, as it would be with one thread.
       werkstatt_->WarteAufNamen(pfad_, eintrag_.name);
       werkstatt_->WarteAufNamen(pfad_, neu_);
+      // A directory met again (its listing may yield it once more) keeps
+      // its pages' paths until they are done.
+      if (eintrag_.verzeichnis) werkstatt_->WarteAufVerzeichnis(Pfad(eintrag_.name));
     }
     // Whether the entry under neu_ is the one listed: true unless a rename
     // failed, which may leave another one there.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
@@ -168,6 +169,8 @@ class Umbenennungsprotokoll : public DateisystemWeiterleitung {
       : DateisystemWeiterleitung(speicher), speicher_(speicher) {}
 
   int BenenneUm(const std::string& alt, const std::string& neu) override {
+    // Page workers rename too.
+    std::lock_guard<std::mutex> sperre(sperre_);
     const std::optional<std::uint64_t> kennung = speicher_.Kennung(alt);
     const int fehler = Ziel().BenenneUm(alt, neu);
     if (fehler == 0 && kennung) umbenannt[alt + " -> " + neu].push_back(*kennung);
@@ -177,6 +180,7 @@ class Umbenennungsprotokoll : public DateisystemWeiterleitung {
   std::map<std::string, std::vector<std::uint64_t>> umbenannt;
 
  private:
+  std::mutex sperre_;
   SpeicherDateisystem& speicher_;
 };
 
