@@ -20,6 +20,7 @@
 #include "lauf/Darstellung.h"
 #include "lauf/Haltesignale.h"
 #include "lauf/Problemsammlung.h"
+#include "lauf/Verweisbuch.h"
 
 namespace linkfeger {
 namespace {
@@ -168,12 +169,18 @@ Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
     gedaechtnis.emplace(*weiter, start);
     weiter = &*gedaechtnis;
   }
+  std::optional<Verweisbuch> buch;
+  if (optionen.leerverweise && optionen.engine.alleVerweise && !optionen.leerverweiseNachlesen) {
+    buch.emplace(*weiter, dateisystem, start);
+    weiter = &*buch;
+  }
   Problemsammlung probleme(*weiter);
 
   Laufzaehler zaehler;
   Kontext kontext{gemerkt, zaehler, probleme};
   kontext.anhalten = optionen.anhalten;
   kontext.optionen = optionen.engine;
+  if (buch) kontext.aufzeichnung = &*buch;
   // A page's journal lines (its work file made, its content, its
   // replacement) follow each other, each before its step, for undo to read;
   // and the dry run's simulated tree is one thread's. Both keep to the one
@@ -193,7 +200,8 @@ Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
     try {
       // A stop request ends the check, which is no part of the conversion.
       ausgang.leerverweise =
-          PruefeLeerverweise(dateisystem, start, *gedaechtnis, optionen.anhalten);
+          PruefeLeerverweise(dateisystem, start, *gedaechtnis, optionen.anhalten,
+                             buch ? &*buch : nullptr);
     } catch (const std::exception&) {
       ausgang.leerverweise.reset();
     }

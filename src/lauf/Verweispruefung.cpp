@@ -174,6 +174,43 @@ Ziel LoeseAuf(std::string wert, const std::vector<std::string>& ordner) {
   return ziel;
 }
 
+// What Beurteile asks of a target, as one text: a byte of flags, the names
+// joined by "/" (none of them holds a "/" or a NUL, or the target is
+// kaputt), and after a NUL the fragment, where one is looked up.
+constexpr char kSkriptBit = 1, kVerzeichnisBit = 2;
+
+std::string Schluessel(const Ziel& ziel, bool skript) {
+  std::string s(1, static_cast<char>((skript ? kSkriptBit : 0) |
+                                     (ziel.verzeichnis ? kVerzeichnisBit : 0)));
+  for (std::size_t i = 0; i < ziel.teile.size(); ++i) {
+    if (i > 0) s.push_back('/');
+    s.append(ziel.teile[i]);
+  }
+  if (!ziel.anker.empty() && ziel.anker != "top") {
+    s.push_back('\0');
+    s.append(ziel.anker);
+  }
+  return s;
+}
+
+Ziel ZielAus(std::string_view schluessel, bool& skript) {
+  Ziel ziel;
+  ziel.lokal = true;
+  skript = (schluessel[0] & kSkriptBit) != 0;
+  ziel.verzeichnis = (schluessel[0] & kVerzeichnisBit) != 0;
+  std::string_view pfad = schluessel.substr(1);
+  if (const std::size_t nul = pfad.find('\0'); nul != std::string_view::npos) {
+    ziel.anker = std::string(pfad.substr(nul + 1));
+    pfad = pfad.substr(0, nul);
+  }
+  while (!pfad.empty()) {
+    const std::size_t strich = std::min(pfad.find('/'), pfad.size());
+    ziel.teile.emplace_back(pfad.substr(0, strich));
+    pfad.remove_prefix(std::min(strich + 1, pfad.size()));
+  }
+  return ziel;
+}
+
 enum class Befund { Gut, Fehlt, Ungeprueft };
 
 struct Auflistungsbild {
@@ -266,6 +303,9 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
   std::unordered_map<std::string, int> proben;  ///< path -> what opening it gave
   std::list<std::pair<std::string, Auflistungsbild>> auflistungen;
   std::size_t gehalteneEintraege = 0;
+  std::function<bool(const std::string&)> auswahl;  ///< the files to read; all when empty
+  /// Set for a Seitenaufnahme: the references are noted in it, not resolved.
+  Seitenaufnahme::Stand* aufnahme = nullptr;
 
   Innen(Dateisystem& f, std::string w, bool win, std::function<void(const KaputterVerweis&)> k,
         std::function<void(const Problem&)> p)
@@ -416,6 +456,10 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
     if (!ziel.lokal) return;
     const bool skript = v.art == Verweisart::Skriptzeichenkette;
     if (skript && (ziel.nurAnker || v.wert.size() > kLaengsteSkriptzeichenkette)) return;
+    if (aufnahme) {
+      NimmAuf(ziel, skript);
+      return;
+    }
     KaputterVerweis k;
     k.datei = datei;
     k.zeile = zeileDes;
@@ -437,27 +481,34 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
       return;
     }
 
+    if (Beurteile(ziel, skript, k)) Melde(k);
+  }
+
+  // Whether a reference of the file being read to `ziel` (no bare
+  // fragment), found as `k`, names nothing; fills in what `k` says of it.
+  bool Beurteile(const Ziel& ziel, bool skript, KaputterVerweis& k) {
     bool istDatei = false;
     const Befund befund =
         ziel.kaputt ? Befund::Fehlt : Probiere(ziel.teile, ziel.verzeichnis, istDatei);
     if (befund == Befund::Ungeprueft) {
       if (!skript) ++zahlen.verweise;
-      return;
+      return false;
     }
     if (befund == Befund::Gut) {
       if (!skript) ++zahlen.verweise;
       if (!istDatei || ziel.anker.empty() || ziel.anker == "top" ||
           ArtVon(ziel.teile.back()) != Dateiart::Seite) {
-        return;
+        return false;
       }
       const std::string pfad = Pfad(ziel.teile, ziel.teile.size());
       Zielseite* seite = IdsVon(pfad);
-      if (!seite || AnkerPasst(seite->ids, ziel.anker, false) || !seite->vollstaendig) return;
+      if (!seite || AnkerPasst(seite->ids, ziel.anker, false) || !seite->vollstaendig) {
+        return false;
+      }
       k.ankerFehlt = true;
       if (windowsPruefen) k.windows = AnkerPasst(seite->ids, ziel.anker, true);
       k.adresse += "#" + ziel.anker;
-      Melde(k);
-      return;
+      return true;
     }
     std::string gefunden;
     // Looking up without regard to case lists directories: only when asked
@@ -480,13 +531,31 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
         normalisiertGut = normal.size() == ziel.teile.size() &&
                           Probiere(normal, ziel.verzeichnis, datei) == Befund::Gut;
       }
-      if (!ohneFall && !normalisiertGut) return;
+      if (!ohneFall && !normalisiertGut) return false;
       ++zahlen.verweise;
     } else {
       ++zahlen.verweise;
     }
     k.windows = windowsPruefen && ohneFall;
-    Melde(k);
+    return true;
+  }
+
+  // A reference of a page being taken down: what Beurteile would be asked
+  // of it, as its Schluessel; a bare fragment waits for the page's ids.
+  void NimmAuf(const Ziel& ziel, bool skript) {
+    if (ziel.nurAnker) {
+      if (art != Dateiart::Seite || ziel.anker.empty() || ziel.anker == "top") return;
+      if (offeneAnker.size() < kHoechstensOffeneAnker) offeneAnker.push_back({{}, ziel.anker});
+      return;
+    }
+    if (ziel.kaputt) {
+      // Beurteile reports it, unless it is only maybe a path.
+      if (!skript) aufnahme->sauber = false;
+      return;
+    }
+    std::string schluessel = Schluessel(ziel, skript);
+    const std::size_t laenge = schluessel.size();
+    if (aufnahme->ziele.insert(std::move(schluessel)).second) aufnahme->bytes += laenge;
   }
 
   void Zeilen(const char* daten, std::size_t anzahl) {
@@ -572,22 +641,7 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
       }
       return;
     }
-    datei = pfad;
-    ordner = ordnerteile;
-    basisGesehen = false;
-    seitenadresse.clear();
-    for (const auto& teil : ordner) {
-      seitenadresse.push_back('/');
-      HaengeAdresseAn(seitenadresse, teil);
-    }
-    seitenadresse.push_back('/');
-    HaengeAdresseAn(seitenadresse, pfad.substr(pfad.rfind('/') + 1));
-    art = dateiart;
-    zeile = 1;
-    eigeneIds.clear();
-    eigeneIdsVollstaendig = true;
-    eigeneIdBytes = 0;
-    offeneAnker.clear();
+    BeginneDatei(pfad, ordnerteile, dateiart);
     ++(dateiart == Dateiart::Seite ? zahlen.seiten : zahlen.stilvorlagen);
     Seitenzerleger zerleger(dateiart == Dateiart::Seite ? Eingabeart::SeiteAlle
                                                         : Eingabeart::Stilvorlage);
@@ -604,8 +658,38 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
       zerleger.Lies(puffer, n, *this);
     }
     zerleger.Ende(*this);
+    BeendeDatei();
+  }
+
+  // What reading a file begins with, and ends with once its last piece is
+  // in: its own fragments are looked up in its ids.
+  void BeginneDatei(const std::string& pfad, const std::vector<std::string>& ordnerteile,
+                    Dateiart dateiart) {
+    datei = pfad;
+    ordner = ordnerteile;
+    basisGesehen = false;
+    seitenadresse.clear();
+    for (const auto& teil : ordner) {
+      seitenadresse.push_back('/');
+      HaengeAdresseAn(seitenadresse, teil);
+    }
+    seitenadresse.push_back('/');
+    HaengeAdresseAn(seitenadresse, pfad.substr(pfad.rfind('/') + 1));
+    art = dateiart;
+    zeile = 1;
+    eigeneIds.clear();
+    eigeneIdsVollstaendig = true;
+    eigeneIdBytes = 0;
+    offeneAnker.clear();
+  }
+
+  void BeendeDatei() {
     for (auto& offen : offeneAnker) {
       if (!eigeneIdsVollstaendig || AnkerPasst(eigeneIds, offen.anker, false)) continue;
+      if (aufnahme) {
+        aufnahme->sauber = false;
+        break;
+      }
       if (windowsPruefen) offen.meldung.windows = AnkerPasst(eigeneIds, offen.anker, true);
       offen.meldung.adresse = seitenadresse + "#" + offen.anker;
       Melde(offen.meldung);
@@ -644,7 +728,7 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
         }
         teile.pop_back();
       } else if (const Dateiart da = ArtVon(e.name); da != Dateiart::Keine) {
-        PruefeDatei(kind, teile, da);
+        if (!auswahl || auswahl(kind)) PruefeDatei(kind, teile, da);
       }
     }
     if (const int f = a->Fehler()) {
@@ -654,6 +738,36 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
     return 0;
   }
 };
+
+bool Verweispruefung::MeldetZiel(std::string_view schluessel) {
+  bool skript = false;
+  const Ziel ziel = ZielAus(schluessel, skript);
+  KaputterVerweis k;
+  return innen_->Beurteile(ziel, skript, k);
+}
+
+void Verweispruefung::SetzeAuswahl(std::function<bool(const std::string&)> auswahl) {
+  innen_->auswahl = std::move(auswahl);
+}
+
+Seitenaufnahme::Seitenaufnahme(Dateisystem& fs, const std::string& wurzel, const std::string& datei,
+                               const std::vector<std::string>& ordner, bool stilvorlage)
+    : pruefung_(fs, wurzel, false, nullptr, nullptr) {
+  pruefung_.innen_->aufnahme = &stand_;
+  pruefung_.innen_->BeginneDatei(datei, ordner,
+                                 stilvorlage ? Dateiart::Stilvorlage : Dateiart::Seite);
+}
+
+Seitenaufnahme::~Seitenaufnahme() = default;
+
+void Seitenaufnahme::Tag(std::string& tag) { pruefung_.innen_->Tag(tag); }
+void Seitenaufnahme::Css(std::string& token) { pruefung_.innen_->Css(token); }
+void Seitenaufnahme::Skript(std::string& token) { pruefung_.innen_->Skript(token); }
+
+const Seitenaufnahme::Stand& Seitenaufnahme::Beende() {
+  pruefung_.innen_->BeendeDatei();
+  return stand_;
+}
 
 Verweispruefung::Verweispruefung(Dateisystem& fs, std::string wurzel, bool windowsPruefen,
                                  std::function<void(const KaputterVerweis&)> kaputt,
