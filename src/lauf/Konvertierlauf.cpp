@@ -199,9 +199,8 @@ Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
     // The conversion itself is complete; a failing check only goes untold.
     try {
       // A stop request ends the check, which is no part of the conversion.
-      ausgang.leerverweise =
-          PruefeLeerverweise(dateisystem, start, *gedaechtnis, optionen.anhalten,
-                             buch ? &*buch : nullptr);
+      ausgang.leerverweise = PruefeLeerverweise(dateisystem, start, *gedaechtnis, optionen.anhalten,
+                                                buch ? &*buch : nullptr);
     } catch (const std::exception&) {
       ausgang.leerverweise.reset();
     }

@@ -142,7 +142,8 @@ std::optional<Leerverweise> PruefeLeerverweise(Dateisystem& fs, const std::strin
     pruefung.SetzeAuswahl([&](const std::string& pfad) {
       const Verweisbuch::Seite* seite = buch->SeiteBei(pfad);
       bool lesen = !seite || !seite->sauber;
-      for (std::size_t i = 0; !lesen && i < seite->ziele.size(); ++i) lesen = meldet[seite->ziele[i]];
+      for (std::size_t i = 0; !lesen && i < seite->ziele.size(); ++i)
+        lesen = meldet[seite->ziele[i]];
       if (lesen) ++leer.gelesen;
       return lesen;
     });

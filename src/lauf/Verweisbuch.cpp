@@ -7,6 +7,10 @@
 namespace linkfeger {
 namespace {
 
+// What a kept page or target costs beside its bytes, about: the nodes and
+// slots of the containers that hold it.
+constexpr std::size_t kJeEintrag = 96;
+
 // The names of `pfad` below `start`, as the walk wrote it (a name may be
 // followed by more than one "/"); false when it is not below `start` or
 // holds "." or "..".
@@ -136,7 +140,7 @@ std::unique_ptr<Seitenaufzeichnung> Verweisbuch::BeginneSeite(const std::string&
     // Whatever comes of it, what was kept of the page before is past.
     if (const auto stelle = seiten_.find(datei); stelle != seiten_.end()) {
       seiten_.erase(stelle);
-      gefaltet_.erase(gefaltet_.find(Gefaltet(datei)));
+      LassLosGesperrt(datei);
     }
   }
   // Only what the check reads, and read as the rewriting cut it.
@@ -148,14 +152,24 @@ std::unique_ptr<Seitenaufzeichnung> Verweisbuch::BeginneSeite(const std::string&
   {
     // From here on a rename that moves it is seen.
     std::lock_guard<std::mutex> sperre(sperre_);
-    gefaltet_.insert(Gefaltet(datei));
+    gefaltet_.emplace(Gefaltet(datei), datei);
   }
   return std::make_unique<Aufzeichnung>(*this, std::move(datei), namen, stilvorlage);
 }
 
 void Verweisbuch::LassLos(const std::string& datei) {
   std::lock_guard<std::mutex> sperre(sperre_);
-  gefaltet_.erase(gefaltet_.find(Gefaltet(datei)));
+  LassLosGesperrt(datei);
+}
+
+void Verweisbuch::LassLosGesperrt(const std::string& datei) {
+  const auto [von, bis] = gefaltet_.equal_range(Gefaltet(datei));
+  for (auto it = von; it != bis; ++it) {
+    if (it->second == datei) {
+      gefaltet_.erase(it);
+      return;
+    }
+  }
 }
 
 bool Verweisbuch::Behalte(const std::string& datei, const Seitenaufnahme::Stand& stand) {
@@ -163,7 +177,10 @@ bool Verweisbuch::Behalte(const std::string& datei, const Seitenaufnahme::Stand&
   if (!brauchbar_) return false;
   // Counted once, and never given back: the bound holds however often a
   // page is written.
-  const std::size_t neu = stand.bytes + 64 * stand.ziele.size() + 2 * datei.size() + 128;
+  std::size_t neu = 2 * datei.size() + kJeEintrag + sizeof(std::uint32_t) * stand.ziele.size();
+  for (const std::string& ziel : stand.ziele) {
+    if (zielindex_.count(ziel) == 0) neu += ziel.size() + kJeEintrag;
+  }
   if (bytes_ + neu > kHoechstensBytes) return false;
   bytes_ += neu;
   Seite seite;
@@ -173,8 +190,8 @@ bool Verweisbuch::Behalte(const std::string& datei, const Seitenaufnahme::Stand&
     auto stelle = zielindex_.find(ziel);
     if (stelle == zielindex_.end()) {
       ziele_.push_back(ziel);
-      stelle = zielindex_.emplace(ziele_.back(), static_cast<std::uint32_t>(ziele_.size() - 1))
-                   .first;
+      stelle =
+          zielindex_.emplace(ziele_.back(), static_cast<std::uint32_t>(ziele_.size() - 1)).first;
     }
     seite.ziele.push_back(stelle->second);
   }
@@ -197,14 +214,32 @@ void Verweisbuch::PruefeBewegung(const std::string& verzeichnis, const std::stri
   }
   std::string pfad = wurzel_;
   for (const std::string& n : namen) pfad.append("/").append(n);
-  pfad = Gefaltet(pfad);
-  if (gefaltet_.count(pfad) != 0) {
-    brauchbar_ = false;
-    return;
+  const std::string gefaltet = Gefaltet(pfad);
+  // A page at the entry's path or below it, also where only letter case
+  // tells them apart: a file system that ignores it may have moved the
+  // page with the entry; one that does not has left it where it is.
+  auto betroffen = [&](const std::string& seite) {
+    if (seite.starts_with(pfad) && (seite.size() == pfad.size() || seite[pfad.size()] == '/')) {
+      return true;
+    }
+    Eintragsart art{};
+    return fs_.ErmittleArt(seite, art) != 0 || art != Eintragsart::kDatei;
+  };
+  const auto [von, bis] = gefaltet_.equal_range(gefaltet);
+  for (auto it = von; it != bis; ++it) {
+    if (betroffen(it->second)) {
+      brauchbar_ = false;
+      return;
+    }
   }
-  pfad.push_back('/');
-  const auto stelle = gefaltet_.lower_bound(pfad);
-  if (stelle != gefaltet_.end() && stelle->starts_with(pfad)) brauchbar_ = false;
+  const std::string darunter = gefaltet + "/";
+  for (auto it = gefaltet_.lower_bound(darunter);
+       it != gefaltet_.end() && it->first.starts_with(darunter); ++it) {
+    if (betroffen(it->second)) {
+      brauchbar_ = false;
+      return;
+    }
+  }
 }
 
 void Verweisbuch::NachUmbenennung(const Umbenennung& u) {

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,13 +29,14 @@ namespace linkfeger {
 /// fails by itself. A page rewritten again replaces what was kept of it.
 ///
 /// A rename of the run (NachUmbenennung, Fortgesetzt) that moves an entry
-/// at or above a page kept, or onto such a path (letter case disregarded),
-/// makes the whole record unusable (Brauchbar). Beyond kHoechstensBytes of
+/// at or above a page kept, or onto such a path, makes the whole record
+/// unusable (Brauchbar); so does one whose paths differ from such a path in
+/// letter case alone, unless the page still stands there. Beyond kHoechstensBytes of
 /// targets and paths in all, or kHoechstensZieleJeSeite targets on one
 /// page, a page is not kept: it is one the count reads in full.
 class Verweisbuch : public Verweisaufzeichnung, public RueckmeldungWeiterleitung {
  public:
-  static constexpr std::size_t kHoechstensBytes = std::size_t{6} << 20;
+  static constexpr std::size_t kHoechstensBytes = std::size_t{12} << 20;
   static constexpr std::size_t kHoechstensZieleJeSeite = 1 << 16;
 
   /// `start` as the walk is given it; `fs` only for what the check needs
@@ -69,6 +70,7 @@ class Verweisbuch : public Verweisaufzeichnung, public RueckmeldungWeiterleitung
   class Aufzeichnung;
   bool Behalte(const std::string& datei, const Seitenaufnahme::Stand& stand);
   void LassLos(const std::string& datei);
+  void LassLosGesperrt(const std::string& datei);
   void PruefeBewegung(const std::string& verzeichnis, const std::string& name);
 
   Dateisystem& fs_;
@@ -78,8 +80,9 @@ class Verweisbuch : public Verweisaufzeichnung, public RueckmeldungWeiterleitung
   std::deque<std::string> ziele_;
   std::unordered_map<std::string_view, std::uint32_t> zielindex_;  ///< into ziele_
   std::unordered_map<std::string, Seite> seiten_;
-  /// The pages kept and those being written, ASCII letters lowered.
-  std::multiset<std::string> gefaltet_;
+  /// The pages kept and those being written, by their paths with ASCII
+  /// letters lowered.
+  std::multimap<std::string, std::string> gefaltet_;
   std::size_t bytes_ = 0;
   bool brauchbar_ = true;
 };

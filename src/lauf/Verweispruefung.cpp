@@ -180,8 +180,8 @@ Ziel LoeseAuf(std::string wert, const std::vector<std::string>& ordner) {
 constexpr char kSkriptBit = 1, kVerzeichnisBit = 2;
 
 std::string Schluessel(const Ziel& ziel, bool skript) {
-  std::string s(1, static_cast<char>((skript ? kSkriptBit : 0) |
-                                     (ziel.verzeichnis ? kVerzeichnisBit : 0)));
+  std::string s(
+      1, static_cast<char>((skript ? kSkriptBit : 0) | (ziel.verzeichnis ? kVerzeichnisBit : 0)));
   for (std::size_t i = 0; i < ziel.teile.size(); ++i) {
     if (i > 0) s.push_back('/');
     s.append(ziel.teile[i]);
