@@ -116,7 +116,7 @@ Umbenennungsgedaechtnis::Herkunft Umbenennungsgedaechtnis::AlterName(
 
 std::optional<Leerverweise> PruefeLeerverweise(Dateisystem& fs, const std::string& start,
                                                Umbenennungsgedaechtnis& gedaechtnis,
-                                               const std::atomic<bool>* anhalten,
+                                               const std::atomic<bool>* anhalten, int arbeiter,
                                                const Verweisbuch* buch) {
   gedaechtnis.Ordne();
   std::string wurzel = start;
@@ -132,6 +132,7 @@ std::optional<Leerverweise> PruefeLeerverweise(Dateisystem& fs, const std::strin
       },
       [](const Problem&) {});
   pruefung.SetzeAnhalten(anhalten);
+  pruefung.SetzeArbeiter(arbeiter);
   std::vector<bool> meldet;
   if (buch && buch->Brauchbar() && buch->Wurzel() == wurzel) {
     meldet.resize(buch->AnzahlZiele());

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 #include "dateisystem/PosixDateisystem.h"
 #include "lauf/Konvertierlauf.h"
@@ -26,6 +27,7 @@ namespace {
 struct Zaehlung {
   std::string text;  ///< count, before, and each reference with all the check says of it
   std::int64_t gelesen = 0;
+  std::int64_t dateien = 0;  ///< that the list names
 };
 
 std::string OhneStart(const std::string& pfad, const std::string& start) {
@@ -61,8 +63,11 @@ std::pair<Zaehlung, Zaehlung> Zaehle(Dateisystem& fs, const std::string& start, 
   const auto jedeSeite = PruefeLeerverweise(fs, start, gedaechtnis);
   EXPECT_TRUE(jedeSeite);
   if (!jedeSeite) return {};
-  return {{Beschreibe(*ausgang.leerverweise, start), ausgang.leerverweise->gelesen},
-          {Beschreibe(*jedeSeite, start), jedeSeite->gelesen}};
+  std::set<std::string> dateien;
+  for (const LeererVerweis& l : jedeSeite->liste) dateien.insert(l.verweis.datei);
+  const auto anzahl = static_cast<std::int64_t>(dateien.size());
+  return {{Beschreibe(*ausgang.leerverweise, start), ausgang.leerverweise->gelesen, anzahl},
+          {Beschreibe(*jedeSeite, start), jedeSeite->gelesen, anzahl}};
 }
 
 // A Windows-made site (FrontPage, Dreamweaver) with a reference that leads
@@ -142,9 +147,6 @@ void BaueWindowsSite(const std::function<void(const std::string&)>& ordner,
         "<a href=\"Unter%20Seiten/Kontakt.htm#Anfahrt\">x</a></body></html>\r\n");
 }
 
-// The pages of that site whose references all work.
-constexpr int kGuteSeiten = 3;  // Index.HTM, Gut.htm, Unter Seiten/Kontakt.htm
-
 struct Baumfall {
   const char* name;
   std::function<void(const std::string& wurzel)> baue;
@@ -197,10 +199,11 @@ TEST_P(Verweisbuchvergleich, GleichDerPruefungJederSeite) {
   PosixDateisystem fs;
   const auto [mitBuch, jedeSeite] = Zaehle(fs, start, arbeiter);
   EXPECT_EQ(mitBuch.text, jedeSeite.text);
-  // The book spares a page that names nothing that fails.
+  // The book spares a page that names nothing that fails, and reads each
+  // that does.
   EXPECT_LT(mitBuch.gelesen, jedeSeite.gelesen);
   if (std::string(fall.name) == "WindowsSite") {
-    EXPECT_EQ(mitBuch.gelesen + kGuteSeiten, jedeSeite.gelesen) << mitBuch.text;
+    EXPECT_EQ(mitBuch.gelesen, mitBuch.dateien) << mitBuch.text;
   }
 }
 
