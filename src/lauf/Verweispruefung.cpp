@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
 #include "engine/Hostnamen.h"
@@ -16,6 +17,7 @@
 #include "engine/Verzeichnislauf.h"
 #include "lauf/Darstellung.h"
 #include "lauf/Problemsammlung.h"
+#include "lauf/Reihenwerkstatt.h"
 #include "text/Ascii.h"
 
 namespace linkfeger {
@@ -815,6 +817,43 @@ class Seitenpruefer : public Seitenempfaenger {
   std::array<char, 64 * 1024> zielpuffer_;  ///< of a target page, read meanwhile
 };
 
+// A page or stylesheet for a worker: its name and where it stands, and
+// nothing of its content.
+struct Dateiauftrag {
+  std::string pfad;
+  Namenspfad ordner;
+  Dateiart art = Dateiart::Keine;
+  std::vector<Haltbezug> halte;  ///< the walk's directories around it, the innermost first
+};
+
+using Pruefbefund = std::variant<KaputterVerweis, Problem, Pruefzahlen>;
+using Pruefwerkstatt = Reihenwerkstatt<Dateiauftrag, Pruefbefund>;
+
+// What a worker finds, handed to the pool.
+class Ablageziel : public Befundziel {
+ public:
+  explicit Ablageziel(Pruefwerkstatt::Ablage& ablage) : ablage_(ablage) {}
+  void MeldeKaputt(const KaputterVerweis& k) override { ablage_.Lege(k); }
+  void MeldeProblem(const Problem& p) override { ablage_.Lege(p); }
+
+ private:
+  Pruefwerkstatt::Ablage& ablage_;
+};
+
+// The holds of a worker's thread, for one file.
+class Haltnutzung {
+ public:
+  Haltnutzung(Dateisystem& fs, const std::vector<Haltbezug>& halte) : fs_(fs) {
+    if (!halte.empty()) fs_.NutzeHalte(halte);
+  }
+  ~Haltnutzung() { fs_.NutzeHalte({}); }
+  Haltnutzung(const Haltnutzung&) = delete;
+  Haltnutzung& operator=(const Haltnutzung&) = delete;
+
+ private:
+  Dateisystem& fs_;
+};
+
 }  // namespace
 
 struct Verweispruefung::Innen : public Befundziel {
@@ -826,8 +865,11 @@ struct Verweispruefung::Innen : public Befundziel {
   Pruefzahlen zahlen;
   const std::atomic<bool>* anhalten = nullptr;
   bool abgebrochen = false;
+  int arbeiter = 1;
   Pruefgedaechtnis gedaechtnis;
-  std::unique_ptr<Seitenpruefer> pruefer;
+  std::vector<std::unique_ptr<Seitenpruefer>> pruefer;  ///< one for each worker
+  std::unique_ptr<Pruefwerkstatt> werkstatt;            ///< with more than one
+  std::vector<Haltbezug> halte;  ///< of the directories being listed, the outermost first
 
   Innen(Dateisystem& f, std::string w, bool win, std::function<void(const KaputterVerweis&)> k,
         std::function<void(const Problem&)> p)
@@ -840,9 +882,61 @@ struct Verweispruefung::Innen : public Befundziel {
   void MeldeKaputt(const KaputterVerweis& k) override { meldeKaputt(k); }
   void MeldeProblem(const Problem& p) override { meldeProblem(p); }
 
+  Seitenpruefer& Pruefer(std::size_t nummer) {
+    if (!pruefer[nummer]) {
+      pruefer[nummer] = std::make_unique<Seitenpruefer>(fs, gedaechtnis, windowsPruefen);
+    }
+    return *pruefer[nummer];
+  }
+
+  // A problem the walk meets itself, in its place among those of the files.
+  void MeldeDurchlaufproblem(const Problem& p) {
+    if (werkstatt) {
+      werkstatt->GibFund(p);
+    } else {
+      meldeProblem(p);
+    }
+  }
+
   void PruefeDatei(const std::string& pfad, const Namenspfad& ordner, Dateiart art) {
-    if (!pruefer) pruefer = std::make_unique<Seitenpruefer>(fs, gedaechtnis, windowsPruefen);
-    pruefer->PruefeDatei(pfad, ordner, art, zahlen, *this);
+    if (!werkstatt) {
+      Pruefer(0).PruefeDatei(pfad, ordner, art, zahlen, *this);
+      return;
+    }
+    Dateiauftrag auftrag{pfad, ordner, art, {}};
+    auftrag.halte.assign(halte.rbegin(), halte.rend());
+    werkstatt->Gib(std::move(auftrag));
+  }
+
+  void StarteWerkstatt() {
+    pruefer.resize(static_cast<std::size_t>(arbeiter));
+    if (arbeiter <= 1) return;
+    werkstatt = std::make_unique<Pruefwerkstatt>(
+        arbeiter, 4 * static_cast<std::size_t>(arbeiter),
+        [this](int nummer, Dateiauftrag& auftrag, Pruefwerkstatt::Ablage& ablage) {
+          const Haltnutzung nutzung(fs, auftrag.halte);
+          Ablageziel ziel(ablage);
+          Pruefzahlen z;
+          Pruefer(static_cast<std::size_t>(nummer))
+              .PruefeDatei(auftrag.pfad, auftrag.ordner, auftrag.art, z, ziel);
+          ablage.Lege(z);
+        },
+        [this](Pruefbefund& befund) { GibWeiter(befund); }, anhalten);
+  }
+
+  void GibWeiter(Pruefbefund& befund) {
+    if (const auto* k = std::get_if<KaputterVerweis>(&befund)) {
+      ++zahlen.kaputt;
+      meldeKaputt(*k);
+    } else if (const auto* p = std::get_if<Problem>(&befund)) {
+      meldeProblem(*p);
+    } else {
+      // The references that lead nowhere are counted as they are given on.
+      const Pruefzahlen& z = std::get<Pruefzahlen>(befund);
+      zahlen.seiten += z.seiten;
+      zahlen.stilvorlagen += z.stilvorlagen;
+      zahlen.verweise += z.verweise;
+    }
   }
 
   bool Angehalten() {
@@ -854,6 +948,15 @@ struct Verweispruefung::Innen : public Befundziel {
   int Durchlaufe(const std::string& pfad, Namenspfad& ordner) {
     std::unique_ptr<linkfeger::Auflistung> a;
     if (const int f = fs.ListeAuf(pfad, a)) return f;
+    bool gehalten = false;
+    if (werkstatt) {
+      // The workers resolve the paths below it from the same directory as
+      // the walk's own calls.
+      if (auto halt = fs.HalteVerzeichnis(pfad)) {
+        halte.push_back({pfad, std::move(halt)});
+        gehalten = true;
+      }
+    }
     Eintrag e;
     std::string normal;
     while (!Angehalten() && a->Naechster(e)) {
@@ -863,7 +966,7 @@ struct Verweispruefung::Innen : public Befundziel {
         NeuerName(e.name, normal);
         Eintragsart art;
         if (normal == e.name && fs.ErmittleArt(pfad + "/" + std::string(n), art) == 0) {
-          meldeProblem(ProblemAus(Konfliktrest{pfad, e.name, std::string(n)}));
+          MeldeDurchlaufproblem(ProblemAus(Konfliktrest{pfad, e.name, std::string(n)}));
         }
       }
       if (e.symbolischerLink) continue;
@@ -871,7 +974,7 @@ struct Verweispruefung::Innen : public Befundziel {
       if (e.verzeichnis) {
         ordner.Haenge(e.name);
         if (const int f = Durchlaufe(kind, ordner)) {
-          meldeProblem(
+          MeldeDurchlaufproblem(
               {"auflistung", kind,
                Anzeigepfad(kind) + ": lässt sich nicht auflisten (" + Systemfehlertext(f) + ")"});
         }
@@ -881,9 +984,14 @@ struct Verweispruefung::Innen : public Befundziel {
       }
     }
     if (const int f = a->Fehler()) {
-      meldeProblem({"auflistung", pfad,
-                    Anzeigepfad(pfad) + ": Auflistung abgebrochen (" + Systemfehlertext(f) + ")"});
+      MeldeDurchlaufproblem(
+          {"auflistung", pfad,
+           Anzeigepfad(pfad) + ": Auflistung abgebrochen (" + Systemfehlertext(f) + ")"});
     }
+    // What the workers found is given on while the root is still listed,
+    // as the walk's own calls are made.
+    if (werkstatt && ordner.Anzahl() == 0) werkstatt->Beende();
+    if (gehalten) halte.pop_back();
     return 0;
   }
 };
@@ -901,8 +1009,19 @@ Verweispruefung::~Verweispruefung() = default;
 int Verweispruefung::Pruefe() {
   Namenspfad ordner;
   ordner.Beginne(innen_->wurzel);
-  return innen_->Durchlaufe(innen_->wurzel, ordner);
+  innen_->StarteWerkstatt();
+  const int f = innen_->Durchlaufe(innen_->wurzel, ordner);
+  if (innen_->werkstatt) {
+    // A stop that came while the last files were read stops the check as
+    // it stops one thread's after its file.
+    if (innen_->werkstatt->Angehalten()) innen_->abgebrochen = true;
+    innen_->Angehalten();
+    innen_->werkstatt.reset();
+  }
+  return f;
 }
+
+void Verweispruefung::SetzeArbeiter(int arbeiter) { innen_->arbeiter = std::max(1, arbeiter); }
 
 const Pruefzahlen& Verweispruefung::Zahlen() const { return innen_->zahlen; }
 
