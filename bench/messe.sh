@@ -205,9 +205,9 @@ aufraeumen() {
 trap aufraeumen EXIT
 
 # --- Messen -----------------------------------------------------------------
-# miss BEFEHL...: setzt DAUER (Sekunden, Wanduhr), RSS (KiB, 0 ohne time),
-# NUTZER und SYSTEM (Sekunden Rechenzeit im Programm und im Kern, leer ohne
-# time). Ein Status außer 0 gilt als Fehlschlag; bei linkfeger-cli auch 3
+# miss BEFEHL...: setzt STATUS, DAUER (Sekunden, Wanduhr), RSS (KiB, 0 ohne
+# time), NUTZER und SYSTEM (Sekunden Rechenzeit im Programm und im Kern, leer
+# ohne time). Ein Status außer 0 gilt als Fehlschlag; bei linkfeger-cli auch 3
 # nicht (fertig, aber Probleme geblieben, etwa zwei Namen, die gleich
 # bereinigt werden).
 miss() {
@@ -220,6 +220,7 @@ miss() {
     "$@" >"$arbeit/ausgabe.txt" 2>&1 </dev/null || status=$?
   fi
   t1=$EPOCHREALTIME
+  STATUS=$status
   if [ "$status" -ne 0 ] && [ "$status" != "$erlaubt" ]; then
     meldung "fehlgeschlagen (Status $status): $*"
     tail -5 "$arbeit/ausgabe.txt" >&2
@@ -361,6 +362,7 @@ merke_ziel() { # ZEILE STAND WERT
 }
 
 last() { cut -d' ' -f1-3 /proc/loadavg; }
+zwischenzeit() { meldung "nach $SECONDS s: $*"; }
 lastzeile() { echo; echo "Last (1, 5, 15 min): $(last)"; }
 
 maschine() {
@@ -399,6 +401,7 @@ echo "Jede Tabelle: Median aus $runden Runden, in jeder alle Werkzeuge nacheinan
 # HTML-Seiten des Baums.
 abschnitt() {
   local titel=$1 ziel=$2 mit_html=$3; shift 3
+  zwischenzeit "$titel"
   meldung "erzeuge $ziel"
   $erzeuge --seed "$seed" "$@" "$ziel" >"$arbeit/erzeugt.txt"
   HTML_MB=0
@@ -441,6 +444,15 @@ for i in $(gemessene_staende); do
   lege_befehl_an "n$i" "${BEFEHL[@]}" @ZIEL
   werkzeuge+=("n$i:befehl_n$i")
 done
+# Der Baum hat leere .css- und .js-Dateien, die die Vorgabe liest; mit
+# --nur-tag-links bleiben sie liegen, und es bleibt die Arbeit an den Namen.
+nur_tag_links=0
+if [ "$hat_cli" -eq 1 ] && [ "${stand_verweise[0]}" = "jeder Verweis" ]; then
+  nur_tag_links=1
+  stand_befehl 0
+  lege_befehl_an n0_tag "${BEFEHL[@]}" --nur-tag-links @ZIEL
+  werkzeuge+=("n0_tag:befehl_n0_tag")
+fi
 if [ -x "$boden" ]; then
   lege_befehl_an boden "$boden" @ZIEL
   lege_befehl_an boden_zweimal "$boden" --weg zweimal @ZIEL
@@ -461,6 +473,13 @@ if [ "${#werkzeuge[@]}" -gt 0 ] && abwechselnd "$baum" "${werkzeuge[@]}"; then
         "$(verhaeltnis "${ZEIT_VON[n$i]}" "${ZEIT_VON[detox]}" 0.9 le kurz)"
     fi
     tabellenzeile "linkfeger-cli ${stand_name[$i]}" "n$i" "$eintraege" "$text"
+    if [ "$i" -eq 0 ] && [ "$nur_tag_links" -eq 1 ]; then
+      text=-
+      [ -n "${ZEIT_VON[detox]:-}" ] &&
+        text="÷ detox $(verhaeltnis "${ZEIT_VON[n0_tag]}" "${ZEIT_VON[detox]}" 0.9)"
+      tabellenzeile "linkfeger-cli neu, \`--nur-tag-links\` (lässt .css und .js liegen)" n0_tag \
+        "$eintraege" "$text"
+    fi
   done
   if [ -n "${ZEIT_VON[boden]:-}" ] && [ -n "${ZEIT_VON[n0]:-}" ]; then
     tabellenzeile "Boden (\`linkfeger-boden\`)" boden "$eintraege" \
@@ -533,6 +552,7 @@ fi
 rm -rf "$html"
 
 # --- 3. Die dichte Seite auf einem Faden -------------------------------------
+zwischenzeit "3. Die dichte Seite"
 echo
 echo "### 3. Die dichte Seite, jeder Verweis, ein Faden"
 lastzeile
@@ -655,6 +675,7 @@ rm -rf "$seite"
 
 # --- 4. Speicher ------------------------------------------------------------
 if [ "$speicher" -eq 1 ] && [ "$hat_cli" -eq 1 ]; then
+  zwischenzeit "4. Speicher"
   echo
   echo "### 4. Speicher"
   lastzeile
@@ -703,11 +724,16 @@ if [ "$speicher" -eq 1 ] && [ "$hat_cli" -eq 1 ]; then
       "$(awk -v t="$DAUER" -v n="$2" "$AWK_DE"' BEGIN { print (t > 0 && n > 0) ? de(n / t, 0) : "-" }') |" \
       "$(rsszelle "$RSS") | $ziel |"
   }
+  fehlzeile() { # WERKZEUG (nach miss)
+    local wie="Status $STATUS"
+    [ "$STATUS" -gt 128 ] && wie="Signal $((STATUS - 128))$([ "$STATUS" -eq 139 ] && echo ", SIGSEGV")"
+    echo "| $1 | fehlgeschlagen ($wie) | | | | | |"
+  }
   if miss "$cli" -q --journal "$arbeit/million.jsonl" "$umkehr"; then
     ueber_undo() { # Name CLI ARGUMENTE...
       local name=$1
       shift
-      if miss "$@"; then einzelzeile "$name" 1000000 50; else echo "| $name | fehlgeschlagen | | | | | |"; fi
+      if miss "$@"; then einzelzeile "$name" 1000000 50; else fehlzeile "$name"; fi
     }
     ueber_undo "neu \`--undo -n\`, 1.000.000" "$cli" --undo "$arbeit/million.jsonl" -n
     for i in "${!stand_cli[@]}"; do
@@ -743,7 +769,7 @@ PY
   if miss bash -c 'ulimit -s 1024 && exec "$@"' - "${neu_befehl[@]}" "$tief"; then
     einzelzeile "20.000 Ebenen, \`ulimit -s 1024\`" 20200 20
   else
-    echo "| 20.000 Ebenen, \`ulimit -s 1024\` | fehlgeschlagen | | | | | |"
+    fehlzeile "20.000 Ebenen, \`ulimit -s 1024\`"
   fi
   rm -rf "$tief"
   runden=$runden_alt
@@ -770,4 +796,5 @@ for z in "${ziel_zeilen[@]}"; do
   echo "$zeile"
 done
 echo
-echo "Last am Ende (1, 5, 15 min): $(last)"
+echo "Last am Ende (1, 5, 15 min): $(last); die Messung dauerte $((SECONDS / 60)) min $((SECONDS % 60)) s" \
+  "(mit dem Bauen)."
