@@ -480,6 +480,7 @@ int PruefeEines(const Argumente& a, const std::string& verzeichnis, const std::s
   };
   Verweispruefung pruefung(fs, verzeichnis, a.ausfuehrlich, kaputt,
                            [&](const Problem& p) { probleme.push_back(p); });
+  pruefung.SetzeArbeiter(a.jobs > 0 ? a.jobs : Prozessorkerne());
   pruefung.Pruefe();
   const Pruefzahlen& z = pruefung.Zahlen();
   const int exitcode = z.kaputt == 0 && probleme.empty() ? kFertig : kProblemeGeblieben;

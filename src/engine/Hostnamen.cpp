@@ -1,7 +1,9 @@
 #include "engine/Hostnamen.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include <utf8proc.h>
 
@@ -73,6 +75,34 @@ std::size_t DekodiereZeichen(std::string_view s, std::size_t pos, char32_t& zeic
   }
   return laenge;
 }
+
+// The UTF-8 of every Windows-1252 byte from 0x80 up.
+struct Utf8Folge {
+  unsigned char laenge;
+  char bytes[3];
+};
+
+constexpr std::array<Utf8Folge, 256> kCp1252AlsUtf8 = [] {
+  std::array<Utf8Folge, 256> t{};
+  for (int b = 0x80; b < 0x100; ++b) {
+    char32_t zeichen = static_cast<char32_t>(b);
+    for (const auto& z : kObererBereich) {
+      if (z.byte == b) zeichen = z.zeichen;
+    }
+    Utf8Folge& f = t[static_cast<std::size_t>(b)];
+    if (zeichen < 0x800) {
+      f.laenge = 2;
+      f.bytes[0] = static_cast<char>(0xC0 | (zeichen >> 6));
+      f.bytes[1] = static_cast<char>(0x80 | (zeichen & 0x3F));
+    } else {
+      f.laenge = 3;
+      f.bytes[0] = static_cast<char>(0xE0 | (zeichen >> 12));
+      f.bytes[1] = static_cast<char>(0x80 | ((zeichen >> 6) & 0x3F));
+      f.bytes[2] = static_cast<char>(0x80 | (zeichen & 0x3F));
+    }
+  }
+  return t;
+}();
 
 char MitTrema(char basis) {
   switch (basis) {
@@ -194,9 +224,10 @@ std::string Utf8AlsCp1252(std::string_view eingabe) {
   // Composed first, so that every letter with a Windows-1252 counterpart
   // finds it whether it came composed or decomposed; where composing cannot
   // change a thing, it is left out.
+  if (!HatMehrbyteZeichen(eingabe)) return std::string(eingabe);
   std::string komponiert;
   std::string_view utf8 = eingabe;
-  if (HatMehrbyteZeichen(eingabe) && IstGueltigesUtf8(eingabe) && !IstGewissNfc(eingabe)) {
+  if (IstGueltigesUtf8(eingabe) && !IstGewissNfc(eingabe)) {
     komponiert = NachNfc(eingabe);
     utf8 = komponiert;
   }
@@ -206,6 +237,16 @@ std::string Utf8AlsCp1252(std::string_view eingabe) {
   // "ä" + U+0308 does not turn into anything but "ä" and a dropped byte.
   bool basisOffen = false;
   for (std::size_t pos = 0; pos < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
+      // ASCII stands for itself, in runs.
+      const char* const anfang = utf8.data();
+      const auto bis = static_cast<std::size_t>(
+          FindeMehrbyteZeichen(anfang + pos, anfang + utf8.size()) - anfang);
+      text.append(utf8, pos, bis - pos);
+      pos = bis;
+      basisOffen = true;
+      continue;
+    }
     char32_t zeichen;
     std::size_t laenge = DekodiereZeichen(utf8, pos, zeichen);
     if (laenge == 0) {
@@ -231,12 +272,29 @@ std::string HostnameAlsText(std::string_view name) {
   return Utf8AlsCp1252(name);
 }
 
+void HaengeCp1252AlsUtf8An(std::string& aus, std::string_view text) {
+  // Each byte gives at most three: room is made once, and the ASCII between
+  // the others is copied in runs.
+  const std::size_t schon = aus.size();
+  aus.resize(schon + 3 * text.size());
+  char* nach = aus.data() + schon;
+  const char* von = text.data();
+  const char* const ende = von + text.size();
+  while (von < ende) {
+    const char* const mehrbyte = FindeMehrbyteZeichen(von, ende);
+    std::memcpy(nach, von, static_cast<std::size_t>(mehrbyte - von));
+    nach += mehrbyte - von;
+    if (mehrbyte == ende) break;
+    const Utf8Folge& folge = kCp1252AlsUtf8[static_cast<unsigned char>(*mehrbyte)];
+    for (unsigned i = 0; i < folge.laenge; ++i) *nach++ = folge.bytes[i];
+    von = mehrbyte + 1;
+  }
+  aus.resize(static_cast<std::size_t>(nach - aus.data()));
+}
+
 std::string Cp1252AlsUtf8(std::string_view text) {
   std::string aus;
-  aus.reserve(text.size() * 2);
-  for (char c : text) {
-    HaengeUtf8An(aus, Cp1252Zeichen(c));
-  }
+  HaengeCp1252AlsUtf8An(aus, text);
   return aus;
 }
 

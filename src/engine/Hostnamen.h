@@ -45,4 +45,7 @@ void HaengeUtf8An(std::string& aus, char32_t zeichen);
 /// as Windows decodes them.
 std::string Cp1252AlsUtf8(std::string_view text);
 
+/// Appends Cp1252AlsUtf8(text) to `aus`.
+void HaengeCp1252AlsUtf8An(std::string& aus, std::string_view text);
+
 }  // namespace linkfeger

@@ -47,7 +47,9 @@ struct Optionen {
   /// How many threads rewrite pages. 1: each page on the walk's own thread,
   /// right when the walk reaches it. More: the walk hands each page, once
   /// its name is final, to a pool of that many workers (see
-  /// Seitenwerkstatt.h); the outcome is the same.
+  /// Seitenwerkstatt.h), and rewrites itself, at once, only a page whose
+  /// replacement may take the place of an entry its listing has still to
+  /// yield; the outcome is the same.
   int arbeiter = 1;
 };
 

@@ -87,7 +87,7 @@ struct Rechteverlust {
 /// With one page worker (Optionen::arbeiter) every call is made on the
 /// thread that runs the conversion; with more, the events of a page
 /// (ZeigeMeldung, TagGeaendert, VorErsetzen, NachErsetzen,
-/// RechteNichtUebertragen) come from the worker that rewrites it, but never
+/// RechteNichtUebertragen) come from the thread that rewrites it, but never
 /// two calls at once. Only ZeigeMeldung must
 /// be implemented; everything else is there for front ends that report more.
 /// Paths are host paths as the engine forms them.

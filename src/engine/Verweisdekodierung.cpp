@@ -7,6 +7,7 @@
 
 #include "engine/Hostnamen.h"
 #include "engine/Verweissuche.h"
+#include "engine/Zeichensuche.h"
 
 namespace linkfeger {
 namespace {
@@ -141,7 +142,7 @@ void HaengeBytesAlsUtf8An(std::string& aus, std::string_view bytes) {
   } else if (IstGueltigesUtf8(bytes)) {
     aus.append(bytes);
   } else {
-    aus.append(Cp1252AlsUtf8(bytes));
+    HaengeCp1252AlsUtf8An(aus, bytes);
   }
 }
 
@@ -159,10 +160,10 @@ std::string DekodiereZeichenreferenzen(std::string_view text, bool istUtf8) {
   std::size_t von = 0;
   auto haengeRohAn = [&](std::size_t bis) {
     const std::string_view stueck = text.substr(von, bis - von);
-    if (istUtf8 || !HatMehrbyteZeichen(stueck)) {
+    if (istUtf8) {
       aus.append(stueck);
     } else {
-      aus.append(Cp1252AlsUtf8(stueck));
+      HaengeCp1252AlsUtf8An(aus, stueck);
     }
   };
   for (std::size_t pos = text.find('&'); pos != std::string_view::npos;
@@ -190,8 +191,11 @@ std::string DekodiereProzent(std::string_view utf8) {
   std::size_t i = 0;
   while (i < utf8.size()) {
     if (!istEscape(i)) {
-      aus.push_back(utf8[i]);
-      ++i;
+      // Up to the next "%", which may open an escape.
+      const char* const bis = FindeZeichen(utf8.data() + i + 1, utf8.data() + utf8.size(), '%');
+      const auto naechstes = static_cast<std::size_t>(bis - utf8.data());
+      aus.append(utf8, i, naechstes - i);
+      i = naechstes;
       continue;
     }
     // A run of consecutive escapes is one byte sequence.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Hostnamen.h"
+#include "engine/Zeichensuche.h"
 #include "text/Ascii.h"
 
 namespace linkfeger {
@@ -147,8 +148,9 @@ struct Suche {
   std::size_t versatz;
   std::string_view attribut;
   bool html;
-  bool utf8;
+  bool mitWert;
   std::vector<Verweis>& verweise;
+  int utf8 = -1;  ///< whether `text` is UTF-8, once a value was decoded
 
   void Melde(Verweisart art, std::size_t anfang, std::size_t laenge, char anfuehrung) {
     Verweis v;
@@ -156,7 +158,10 @@ struct Suche {
     v.bereich = {versatz + anfang, laenge};
     v.attribut = std::string(attribut);
     v.anfuehrung = anfuehrung;
-    v.wert = DekodiereVerweistext(art, text.substr(anfang, laenge), html, utf8);
+    if (mitWert) {
+      if (utf8 < 0) utf8 = TextIstUtf8(text) ? 1 : 0;
+      v.wert = DekodiereVerweistext(art, text.substr(anfang, laenge), html, utf8 == 1);
+    }
     verweise.push_back(std::move(v));
   }
 };
@@ -248,7 +253,8 @@ std::size_t LiesUrl(Suche& suche, std::size_t pos) {
 // count in any letter case; a value stands in double quotes, single quotes,
 // backquotes or none, and a backslash escapes the next byte. The comment's
 // closing "-->" (or "--!>") is no part of the last value.
-void FindeVerweiseDerAnweisung(std::string_view kommentar, std::vector<Verweis>& verweise) {
+void FindeVerweiseDerAnweisung(std::string_view kommentar, bool mitWert,
+                               std::vector<Verweis>& verweise) {
   std::size_t schluss = kommentar.size() - 1;
   if (kommentar.ends_with("--!>")) {
     schluss = kommentar.size() - 4;
@@ -293,7 +299,8 @@ void FindeVerweiseDerAnweisung(std::string_view kommentar, std::vector<Verweis>&
     v.bereich = {anfang, laenge};
     v.attribut = attribut;
     v.anfuehrung = anfuehrung;
-    v.wert = DekodiereVerweistext(v.art, kommentar.substr(anfang, laenge), false, utf8);
+    if (mitWert)
+      v.wert = DekodiereVerweistext(v.art, kommentar.substr(anfang, laenge), false, utf8);
     verweise.push_back(std::move(v));
   }
 }
@@ -338,8 +345,8 @@ const char* Verweisartname(Verweisart art) {
 }
 
 void FindeVerweiseInCss(std::string_view css, std::size_t versatz, std::string_view attribut,
-                        bool html, std::vector<Verweis>& verweise) {
-  Suche suche{css, versatz, attribut, html, TextIstUtf8(css), verweise};
+                        bool html, std::vector<Verweis>& verweise, bool mitWert) {
+  Suche suche{css, versatz, attribut, html, mitWert, verweise};
   bool nachImport = false;
   std::size_t i = 0;
   while (i < css.size()) {
@@ -391,9 +398,9 @@ void FindeVerweiseInCss(std::string_view css, std::size_t versatz, std::string_v
 }
 
 void FindeSkriptzeichenketten(std::string_view skript, std::size_t versatz,
-                              std::string_view attribut, bool html,
-                              std::vector<Verweis>& verweise) {
-  Suche suche{skript, versatz, attribut, html, TextIstUtf8(skript), verweise};
+                              std::string_view attribut, bool html, std::vector<Verweis>& verweise,
+                              bool mitWert) {
+  Suche suche{skript, versatz, attribut, html, mitWert, verweise};
   std::size_t i = 0;
   while (i < skript.size()) {
     const char c = skript[i];
@@ -424,10 +431,10 @@ void FindeSkriptzeichenketten(std::string_view skript, std::size_t versatz,
   }
 }
 
-void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z,
-                        std::vector<Verweis>& verweise) {
+void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z, std::vector<Verweis>& verweise,
+                        bool mitWert) {
   if (tag.starts_with("<!--#")) {
-    FindeVerweiseDerAnweisung(tag, verweise);
+    FindeVerweiseDerAnweisung(tag, mitWert, verweise);
     return;
   }
   if (z.schlusstag || z.name.laenge == 0) return;
@@ -459,7 +466,7 @@ void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z,
     v.bereich = {anfang, laenge};
     v.attribut = attribut;
     v.anfuehrung = anfuehrung;
-    v.wert = DekodiereVerweistext(art, tag.substr(anfang, laenge), true, istUtf8());
+    if (mitWert) v.wert = DekodiereVerweistext(art, tag.substr(anfang, laenge), true, istUtf8());
     verweise.push_back(std::move(v));
   };
 
@@ -567,12 +574,12 @@ void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z,
             innere != 0 ? innere : a.anfuehrung);
       continue;
     } else if (attribut == "style") {
-      FindeVerweiseInCss(wert, a.wert.anfang, attribut, true, verweise);
+      FindeVerweiseInCss(wert, a.wert.anfang, attribut, true, verweise, mitWert);
       continue;
     } else if (a.name.laenge > 2 && attributname.Anfang().starts_with("on")) {
       FindeSkriptzeichenketten(wert, a.wert.anfang,
-                               KleinKopie(tag.substr(a.name.anfang, a.name.laenge)), true,
-                               verweise);
+                               KleinKopie(tag.substr(a.name.anfang, a.name.laenge)), true, verweise,
+                               mitWert);
       continue;
     }
     if (istLink) melde(Verweisart::Attribut, attribut, a.wert.anfang, a.wert.laenge, a.anfuehrung);
@@ -620,13 +627,15 @@ Verweisteile TeileVerweis(std::string_view verweis) {
     }
   }
   // A "#" right after "&" opens a numeric character reference, no fragment.
-  std::size_t schnitt = verweis.find_first_of("?#");
-  while (schnitt != std::string_view::npos && verweis[schnitt] == '#' && schnitt > 0 &&
-         verweis[schnitt - 1] == '&') {
-    schnitt = verweis.find_first_of("?#", schnitt + 1);
+  const char* const anfang = verweis.data();
+  const char* const ende = anfang + verweis.size();
+  const char* schnitt = FindeEinesVon(anfang, ende, '?', '#');
+  while (schnitt != ende && *schnitt == '#' && schnitt != anfang && schnitt[-1] == '&') {
+    schnitt = FindeEinesVon(schnitt + 1, ende, '?', '#');
   }
-  teile.pfad = verweis.substr(0, schnitt);
-  teile.rest = schnitt == std::string_view::npos ? std::string_view() : verweis.substr(schnitt);
+  const auto laenge = static_cast<std::size_t>(schnitt - anfang);
+  teile.pfad = verweis.substr(0, laenge);
+  teile.rest = verweis.substr(laenge);
   return teile;
 }
 

@@ -82,9 +82,11 @@ struct Verweis {
 /// Values count in double quotes, single quotes and unquoted. A comment
 /// "<!--#…-->" gives the files of its server-side directive (Anweisung):
 /// file and virtual of include, flastmod, fsize; cgi of exec. `zerlegung`
-/// must come from ZerlegeTag(tag). Appends to `verweise`.
+/// must come from ZerlegeTag(tag). Appends to `verweise`. Without
+/// `mitWert`, `wert` stays empty: for a caller that reads the bytes of
+/// `bereich` itself.
 void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& zerlegung,
-                        std::vector<Verweis>& verweise);
+                        std::vector<Verweis>& verweise, bool mitWert = true);
 
 /// When `tag` is a <base> with an href: its address, character references
 /// decoded, in `pfad`, and true. An absolute address ("http://host/Pfad/",
@@ -97,15 +99,17 @@ bool FindeBasis(std::string_view tag, const Tagzerlegung& zerlegung, std::string
 /// The url(…) and @import references of CSS text. Ranges are offsets into
 /// `css` plus `versatz`; `attribut` is given to every result; `html` says
 /// the text is an attribute value, whose character references are decoded
-/// first. Comments are skipped. Appends to `verweise`.
+/// first. Comments are skipped. Appends to `verweise`; `mitWert` as for
+/// FindeVerweiseImTag.
 void FindeVerweiseInCss(std::string_view css, std::size_t versatz, std::string_view attribut,
-                        bool html, std::vector<Verweis>& verweise);
+                        bool html, std::vector<Verweis>& verweise, bool mitWert = true);
 
 /// Every '…' and "…" string of script text that ends on its own line
 /// (comments skipped), as Skriptzeichenkette; empty strings are left out.
 /// As FindeVerweiseInCss otherwise.
 void FindeSkriptzeichenketten(std::string_view skript, std::size_t versatz,
-                              std::string_view attribut, bool html, std::vector<Verweis>& verweise);
+                              std::string_view attribut, bool html, std::vector<Verweis>& verweise,
+                              bool mitWert = true);
 
 /// Decodes `roh`, a reference of kind `art` as written, the way `wert` is
 /// decoded: `html` when it stands in a tag (character references first),

@@ -132,14 +132,18 @@ bool NormalisiereVerweis(Verweisart art, std::string_view roh, bool html, bool i
   // A name that normalizes to nothing keeps its own (as the walk keeps it),
   // so the reference to it stays too.
   if (normalisiert.empty() || normalisiert == "." || normalisiert == "..") return false;
-  neu.clear();
   // In an unquoted url(…) a parenthesis would end or break the token.
-  const bool klammernMaskieren = art == Verweisart::CssUrl && anfuehrung == 0;
-  for (char c : normalisiert) {
-    if (klammernMaskieren && (c == '(' || c == ')')) neu.push_back('\\');
-    neu.push_back(c);
+  if (art == Verweisart::CssUrl && anfuehrung == 0) {
+    neu.clear();
+    for (char c : normalisiert) {
+      if (c == '(' || c == ')') neu.push_back('\\');
+      neu.push_back(c);
+    }
+    if (neu == teile.pfad) return false;
+  } else {
+    if (normalisiert == teile.pfad) return false;
+    neu.assign(normalisiert);
   }
-  if (neu == teile.pfad) return false;
   neu.append(teile.rest);
   return true;
 }
@@ -152,7 +156,7 @@ void PasseVerweiseAn(std::string& tag, bool& Geaendert, std::int32_t& AnzahlLink
   Rueckgabe rueckgabe{p};
   ZerlegeTag(tag, p.zerlegung);
   p.verweise.clear();
-  FindeVerweiseImTag(tag, p.zerlegung, p.verweise);
+  FindeVerweiseImTag(tag, p.zerlegung, p.verweise, false);
   if (p.verweise.empty()) return;
   p.ersetzungen.clear();
   std::string neu;
@@ -179,9 +183,9 @@ void PasseTokenAn(std::string& token, bool css, bool& Geaendert, std::int32_t& A
   Rueckgabe rueckgabe{p};
   p.verweise.clear();
   if (css) {
-    FindeVerweiseInCss(token, 0, "", false, p.verweise);
+    FindeVerweiseInCss(token, 0, "", false, p.verweise, false);
   } else {
-    FindeSkriptzeichenketten(token, 0, "", false, p.verweise);
+    FindeSkriptzeichenketten(token, 0, "", false, p.verweise, false);
   }
   if (p.verweise.empty()) return;
   p.ersetzungen.clear();

@@ -205,7 +205,7 @@ class Lauf {
       // name: the rewriting makes sure of it on the open file itself.
       Fremdbelegung fremd;
       fremd.arbeitsdatei = Vergeben(neu_, kArbeitsendung);
-      GibSeite(Pfad(neu_), fremd, Artpruefung::kBeimOeffnen);
+      GibSeite(Pfad(neu_), fremd, Artpruefung::kBeimOeffnen, true);
       return;
     }
     const std::optional<Eintragsart> art = ArtVon(neu_);
@@ -213,7 +213,7 @@ class Lauf {
     if (*art == Eintragsart::kDatei && html) {
       Fremdbelegung fremd;
       fremd.arbeitsdatei = Vergeben(neu_, kArbeitsendung);
-      GibSeite(a_, fremd, Artpruefung::kGeprueft);
+      GibSeite(a_, fremd, Artpruefung::kGeprueft, gelistetAmNamen_ && !eintrag_.verzeichnis);
     } else if (*art == Eintragsart::kVerzeichnis && absteigen) {
       pfad_.push_back('/');
       pfad_.append(neu_);
@@ -222,8 +222,10 @@ class Lauf {
   }
 
   // The page `pfad` of the directory being walked, its name final, is
-  // rewritten: at once on this thread, or by the pool.
-  void GibSeite(const std::string& pfad, const Fremdbelegung& fremd, Artpruefung pruefung) {
+  // rewritten: at once on this thread, or by the pool. `gelistet`: the page
+  // is the entry the listing yielded last (under its new name).
+  void GibSeite(const std::string& pfad, const Fremdbelegung& fremd, Artpruefung pruefung,
+                bool gelistet) {
     const std::uint64_t nummer = ++seiten_;
     rueckmeldung_->SeiteVerteilt(nummer, pfad);
     Ebene& ebene = stapel_.back();
@@ -232,12 +234,44 @@ class Lauf {
       if (!KonvertiereHtmlDatei(kontext_, pfad, fremd, pruefung)) ebene.ohneArbeitsdateien = false;
       return;
     }
+    // A replacement moves the page to its backup and empties a work file
+    // left under the page's work file name. Where one of those entries may
+    // still lie ahead in the listing (a page that another entry's clash led
+    // to, or a work file left there, under any spelling where the file
+    // system ignores letter case), the listing must not yield it afterwards
+    // under the name it had: the page is rewritten before the next entry is
+    // fetched, as with one thread.
+    if (!gelistet || VerdraengtArbeitsdatei(fremd)) {
+      // Beside the workers, its events go through the lock as theirs do.
+      Kontext kontext{fs_,
+                      kontext_.zaehler,
+                      *rueckmeldung_,
+                      kontext_.anhalten,
+                      kontext_.umbenennungsweg,
+                      kontext_.optionen,
+                      kontext_.startverzeichnis,
+                      kontext_.baumwache,
+                      nummer};
+      if (!KonvertiereHtmlDatei(kontext, pfad, fremd, pruefung)) ebene.ohneArbeitsdateien = false;
+      return;
+    }
     if (!ebene.halt) ebene.halt = fs_.HalteVerzeichnis(pfad_);
     if (!ebene.arbeitsdateiGeblieben) {
       ebene.arbeitsdateiGeblieben = std::make_shared<std::atomic<bool>>(false);
     }
     werkstatt_->Gib(
         {pfad, pfad_, nummer, fremd, pruefung, ebene.halt, ebene.arbeitsdateiGeblieben});
+  }
+
+  // Whether the rewriting of page neu_ would take the place of an entry
+  // that stands under its work file's name now.
+  bool VerdraengtArbeitsdatei(const Fremdbelegung& fremd) {
+    if (fremd.arbeitsdatei || OhneArbeitsdateien()) return false;
+    // Not through a_, which may hold the page's path.
+    Pfad(b_, neu_);
+    b_.append(kArbeitsendung);
+    Eintragsart art{};
+    return fs_.ErmittleArt(b_, art) != ENOENT;
   }
 
   // Whether no work file lies in the directory being walked.

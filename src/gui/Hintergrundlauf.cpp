@@ -18,10 +18,12 @@ namespace linkfeger {
 
 namespace {
 
-// The engine's side of the window. It runs on the worker; only the atomics,
-// the directory under its lock and the blocking call into the UI thread
-// cross between the two. The followed paths are the worker's alone until it
-// has ended.
+// The engine's side of the window. It runs on the worker and, for the
+// events of a page, on the page worker that rewrites it, one call at a time
+// (Rueckmeldung.h); only the atomics, the directory under its lock and the
+// blocking call into the UI thread cross to the UI thread. The followed
+// paths are the walk's alone (only its renames move them) until it has
+// ended.
 class Fensterrueckmeldung : public Rueckmeldung {
  public:
   Fensterrueckmeldung(std::vector<std::string> verfolgt, const std::atomic<bool>* anhalten)
@@ -35,9 +37,11 @@ class Fensterrueckmeldung : public Rueckmeldung {
     if (Angehalten()) {
       return;
     }
-    // Blocks the worker until the box, shown by the UI thread, is closed.
-    // The progress window is brought up to date first, so that it names the
-    // directory that the message is about while the user reads it.
+    // Blocks the worker until the box, shown by the UI thread, is closed;
+    // the walk and the other page workers wait at their next event. The
+    // progress window is brought up to date first, so that it names the
+    // directory the walk is in while the user reads it (with several page
+    // workers the walk may have gone on past the page; the message names it).
     QMetaObject::invokeMethod(
         besitzer_,
         [this, &text] {
@@ -130,6 +134,9 @@ Laufergebnis KonvertiereImHintergrund(QWidget* fenster, Dateisystem& dateisystem
   Laufergebnis ergebnis;
   Laufoptionen optionen;
   optionen.anhalten = auftrag.anhalten;
+  // As the command line without -j: pages on every core, with the outcome
+  // of one.
+  optionen.engine.arbeiter = Prozessorkerne();
   std::unique_ptr<QThread> arbeiter(QThread::create([&] {
     try {
       ergebnis.ausgang = FuehreLaufDurch(auftrag.start, dateisystem, meldungen, optionen);

@@ -192,8 +192,11 @@ Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
     // The conversion itself is complete; a failing check only goes untold.
     try {
       // A stop request ends the check, which is no part of the conversion.
-      ausgang.leerverweise =
-          PruefeLeerverweise(dateisystem, start, *gedaechtnis, optionen.anhalten);
+      // It reads on as many threads as the run was asked for, also where
+      // the journal kept the pages to one; the dry run's simulated tree
+      // stays one thread's.
+      ausgang.leerverweise = PruefeLeerverweise(dateisystem, start, *gedaechtnis, optionen.anhalten,
+                                                optionen.probelauf ? 1 : optionen.engine.arbeiter);
     } catch (const std::exception&) {
       ausgang.leerverweise.reset();
     }

@@ -116,7 +116,7 @@ Umbenennungsgedaechtnis::Herkunft Umbenennungsgedaechtnis::AlterName(
 
 std::optional<Leerverweise> PruefeLeerverweise(Dateisystem& fs, const std::string& start,
                                                Umbenennungsgedaechtnis& gedaechtnis,
-                                               const std::atomic<bool>* anhalten) {
+                                               const std::atomic<bool>* anhalten, int arbeiter) {
   gedaechtnis.Ordne();
   std::string wurzel = start;
   while (wurzel.size() > 1 && wurzel.back() == '/') wurzel.pop_back();
@@ -131,6 +131,7 @@ std::optional<Leerverweise> PruefeLeerverweise(Dateisystem& fs, const std::strin
       },
       [](const Problem&) {});
   pruefung.SetzeAnhalten(anhalten);
+  pruefung.SetzeArbeiter(arbeiter);
   pruefung.Pruefe();
   if (pruefung.Abgebrochen()) return std::nullopt;
   return leer;

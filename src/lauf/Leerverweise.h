@@ -74,10 +74,13 @@ class Umbenennungsgedaechtnis : public RueckmeldungWeiterleitung {
 /// renames kept are not enough to tell, it counts as not missing before.
 /// Files that cannot be read are passed over; the run's problems name
 /// those that matter. When `anhalten` is given and set, the check stops
-/// before its next file and gives nothing.
+/// before its next file and gives nothing. The files are read on
+/// `arbeiter` threads (Verweispruefung::SetzeArbeiter), with the same
+/// result.
 std::optional<Leerverweise> PruefeLeerverweise(Dateisystem& fs, const std::string& start,
                                                Umbenennungsgedaechtnis& gedaechtnis,
-                                               const std::atomic<bool>* anhalten = nullptr);
+                                               const std::atomic<bool>* anhalten = nullptr,
+                                               int arbeiter = 1);
 
 /// The line of the report, "12 Verweise führen ins Leere (10 davon schon
 /// vorher)"; in a dry run "… würden ins Leere führen (…)".

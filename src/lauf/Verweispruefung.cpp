@@ -1,10 +1,13 @@
 #include "lauf/Verweispruefung.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <list>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
 #include "engine/Hostnamen.h"
@@ -14,6 +17,7 @@
 #include "engine/Verzeichnislauf.h"
 #include "lauf/Darstellung.h"
 #include "lauf/Problemsammlung.h"
+#include "lauf/Reihenwerkstatt.h"
 #include "text/Ascii.h"
 
 namespace linkfeger {
@@ -51,29 +55,41 @@ int HexWert(char c) {
   return -1;
 }
 
-// %XX to its byte, as Apache decodes a request path.
-std::string DekodiereZuBytes(std::string_view text) {
-  std::string aus;
-  aus.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexWert(text[i + 1]) >= 0 &&
-        HexWert(text[i + 2]) >= 0) {
-      aus.push_back(static_cast<char>(HexWert(text[i + 1]) * 16 + HexWert(text[i + 2])));
-      i += 2;
+// %XX to its byte, as Apache decodes a request path; appended to `aus`.
+void HaengeDekodiertAn(std::string& aus, std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t prozent = text.find('%', i);
+    if (prozent == std::string_view::npos) {
+      aus.append(text.substr(i));
+      return;
+    }
+    aus.append(text.substr(i, prozent - i));
+    if (prozent + 2 < text.size() && HexWert(text[prozent + 1]) >= 0 &&
+        HexWert(text[prozent + 2]) >= 0) {
+      aus.push_back(
+          static_cast<char>(HexWert(text[prozent + 1]) * 16 + HexWert(text[prozent + 2])));
+      i = prozent + 3;
     } else {
-      aus.push_back(text[i]);
+      aus.push_back('%');
+      i = prozent + 1;
     }
   }
-  return aus;
 }
 
-bool IstPunkt(std::string_view teil) { return teil == "." || teil == "%2e" || teil == "%2E"; }
+bool GleichOhneAsciiFall(std::string_view text, std::string_view klein) {
+  if (text.size() != klein.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (KleinAscii(text[i]) != klein[i]) return false;
+  }
+  return true;
+}
+
+bool IstPunkt(std::string_view teil) { return teil == "." || GleichOhneAsciiFall(teil, "%2e"); }
 
 bool IstPunktPunkt(std::string_view teil) {
-  if (teil.size() < 2 || teil.size() > 6) return false;
-  std::string klein;
-  for (char c : teil) klein.push_back(KleinAscii(c));
-  return klein == ".." || klein == ".%2e" || klein == "%2e." || klein == "%2e%2e";
+  return teil == ".." || GleichOhneAsciiFall(teil, ".%2e") || GleichOhneAsciiFall(teil, "%2e.") ||
+         GleichOhneAsciiFall(teil, "%2e%2e");
 }
 
 // The name as letter case disregarded compares it: Windows-1252 text,
@@ -99,85 +115,275 @@ void HaengeAdresseAn(std::string& aus, std::string_view bytes) {
   }
 }
 
+// Names from the root, held as the host path they make: the root, then "/"
+// and a name for each. Once its buffers have grown, it is built, copied and
+// cut again without an allocation.
+class Namenspfad {
+ public:
+  /// The root alone.
+  void Beginne(std::string_view wurzel) {
+    text_.assign(wurzel);
+    basis_ = wurzel.size();
+    enden_.clear();
+  }
+  /// The root of `anderer` alone.
+  void BeginneWie(const Namenspfad& anderer) { Beginne(anderer.Bis(0)); }
+
+  std::size_t Anzahl() const { return enden_.size(); }
+  std::string_view Name(std::size_t i) const {
+    const std::size_t anfang = (i == 0 ? basis_ : enden_[i - 1]) + 1;
+    return std::string_view(text_).substr(anfang, enden_[i] - anfang);
+  }
+  std::string_view Letzter() const { return Name(enden_.size() - 1); }
+  /// The host path of the first `anzahl` names.
+  std::string_view Bis(std::size_t anzahl) const {
+    return std::string_view(text_).substr(0, anzahl == 0 ? basis_ : enden_[anzahl - 1]);
+  }
+  const std::string& Text() const { return text_; }
+
+  void Haenge(std::string_view name) {
+    text_.push_back('/');
+    text_.append(name);
+    enden_.push_back(text_.size());
+  }
+  /// A name written straight into Puffer(), up to SchliesseName.
+  void BeginneName() { text_.push_back('/'); }
+  std::string& Puffer() { return text_; }
+  void SchliesseName() { enden_.push_back(text_.size()); }
+  void Entferne() {
+    enden_.pop_back();
+    text_.resize(enden_.empty() ? basis_ : enden_.back());
+  }
+
+  std::vector<std::string> Teile() const {
+    std::vector<std::string> teile;
+    teile.reserve(enden_.size());
+    for (std::size_t i = 0; i < enden_.size(); ++i) teile.emplace_back(Name(i));
+    return teile;
+  }
+
+ private:
+  std::string text_;
+  std::size_t basis_ = 0;
+  std::vector<std::size_t> enden_;
+};
+
 // What a browser requests: the decoded reference cleaned as the URL parser
 // cleans it, resolved against the directory of the file that holds it.
 struct Ziel {
   bool lokal = false;
-  bool nurAnker = false;           ///< no path: the file itself
-  bool kaputt = false;             ///< can never name an entry (an escaped "/", a NUL)
-  bool verzeichnis = false;        ///< written with a final "/"
-  std::vector<std::string> teile;  ///< names from the root, as bytes
-  std::size_t geerbt = 0;          ///< leading teile from `ordner`, not from the reference
-  std::string anker;               ///< the fragment, decoded; empty when none
-  std::string adresse;
+  bool nurAnker = false;     ///< no path: the file itself
+  bool kaputt = false;       ///< can never name an entry (an escaped "/", a NUL)
+  bool verzeichnis = false;  ///< written with a final "/"
+  Namenspfad teile;          ///< names from the root, as bytes
+  std::size_t geerbt = 0;    ///< leading teile from `ordner`, not from the reference
+  std::string anker;         ///< the fragment, decoded; empty when none
+  std::string sauber;        ///< room for the reference without tabs and line breaks
 };
 
-Ziel LoeseAuf(std::string wert, const std::vector<std::string>& ordner) {
-  Ziel ziel;
+// Fills `ziel` (its buffers reused) for the reference `wert` of a file in
+// `ordner`.
+void LoeseAuf(std::string_view wert, const Namenspfad& ordner, Ziel& ziel) {
+  ziel.lokal = ziel.nurAnker = ziel.kaputt = ziel.verzeichnis = false;
+  ziel.geerbt = 0;
+  ziel.anker.clear();
+  ziel.teile.BeginneWie(ordner);
   // Leading and trailing blanks and control characters go, and so do tabs
   // and line breaks anywhere.
   std::size_t a = 0, e = wert.size();
   while (a < e && static_cast<unsigned char>(wert[a]) <= 0x20) ++a;
   while (e > a && static_cast<unsigned char>(wert[e - 1]) <= 0x20) --e;
-  std::string sauber;
-  for (std::size_t i = a; i < e; ++i) {
-    if (wert[i] != '\t' && wert[i] != '\n' && wert[i] != '\r') sauber.push_back(wert[i]);
+  std::string_view sauber = wert.substr(a, e - a);
+  if (std::any_of(sauber.begin(), sauber.end(),
+                  [](char c) { return c == '\t' || c == '\n' || c == '\r'; })) {
+    ziel.sauber.clear();
+    for (char c : sauber) {
+      if (c != '\t' && c != '\n' && c != '\r') ziel.sauber.push_back(c);
+    }
+    sauber = ziel.sauber;
   }
   const Verweisteile teile = TeileVerweis(sauber);
-  if (teile.fremd) return ziel;
+  if (teile.fremd) return;
   ziel.lokal = true;
   const std::size_t raute = teile.rest.find('#');
-  if (raute != std::string_view::npos) {
-    ziel.anker = DekodiereZuBytes(teile.rest.substr(raute + 1));
-  }
-  std::string pfad(teile.pfad);
-  for (char& c : pfad) {
-    if (c == '\\') c = '/';
-  }
+  if (raute != std::string_view::npos) HaengeDekodiertAn(ziel.anker, teile.rest.substr(raute + 1));
+  // A backslash separates names as "/" does.
+  const std::string_view pfad = teile.pfad;
   if (pfad.empty()) {
     ziel.nurAnker = true;
-    return ziel;
+    return;
   }
-  if (pfad.front() != '/') ziel.teile = ordner;
-  ziel.geerbt = ziel.teile.size();
+  if (pfad.front() != '/' && pfad.front() != '\\') ziel.teile = ordner;
+  ziel.geerbt = ziel.teile.Anzahl();
   std::size_t anfang = 0;
   bool letzterLeer = false;
   while (anfang <= pfad.size()) {
-    std::size_t ende = pfad.find('/', anfang);
-    if (ende == std::string::npos) ende = pfad.size();
-    const std::string_view teil = std::string_view(pfad).substr(anfang, ende - anfang);
+    std::size_t ende = anfang;
+    while (ende < pfad.size() && pfad[ende] != '/' && pfad[ende] != '\\') ++ende;
+    const std::string_view teil = pfad.substr(anfang, ende - anfang);
     const bool letzter = ende == pfad.size();
     letzterLeer = false;
     if (IstPunkt(teil)) {
       letzterLeer = letzter;
     } else if (IstPunktPunkt(teil)) {
-      if (!ziel.teile.empty()) ziel.teile.pop_back();
-      ziel.geerbt = std::min(ziel.geerbt, ziel.teile.size());
+      if (ziel.teile.Anzahl() > 0) ziel.teile.Entferne();
+      ziel.geerbt = std::min(ziel.geerbt, ziel.teile.Anzahl());
       letzterLeer = letzter;
     } else if (teil.empty()) {
       letzterLeer = letzter;
     } else {
-      std::string name = DekodiereZuBytes(teil);
-      if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
-        ziel.kaputt = true;
+      ziel.teile.BeginneName();
+      std::string& puffer = ziel.teile.Puffer();
+      std::size_t k = 0;
+      while (k < teil.size() && teil[k] != '%' && teil[k] != '\0') ++k;
+      puffer.append(teil.substr(0, k));
+      for (; k < teil.size(); ++k) {
+        char c = teil[k];
+        if (c == '%' && k + 2 < teil.size() && HexWert(teil[k + 1]) >= 0 &&
+            HexWert(teil[k + 2]) >= 0) {
+          c = static_cast<char>(HexWert(teil[k + 1]) * 16 + HexWert(teil[k + 2]));
+          k += 2;
+        }
+        if (c == '/' || c == '\0') ziel.kaputt = true;
+        puffer.push_back(c);
       }
-      ziel.teile.push_back(std::move(name));
+      ziel.teile.SchliesseName();
     }
     anfang = ende + 1;
   }
   ziel.verzeichnis = letzterLeer;
-  for (const auto& teil : ziel.teile) {
-    ziel.adresse.push_back('/');
-    HaengeAdresseAn(ziel.adresse, teil);
+}
+
+// The path a browser requests for `ziel`, %-escaped, from "/".
+std::string Adresse(const Ziel& ziel) {
+  std::string adresse;
+  for (std::size_t i = 0; i < ziel.teile.Anzahl(); ++i) {
+    adresse.push_back('/');
+    HaengeAdresseAn(adresse, ziel.teile.Name(i));
   }
-  if (ziel.verzeichnis || ziel.teile.empty()) ziel.adresse.push_back('/');
-  return ziel;
+  if (ziel.verzeichnis || ziel.teile.Anzahl() == 0) adresse.push_back('/');
+  return adresse;
 }
 
 enum class Befund { Gut, Fehlt, Ungeprueft };
 
 struct Auflistungsbild {
   std::unordered_multimap<std::string, Eintrag> eintraege;  ///< by folded name
+};
+
+struct Zielseite {
+  std::string pfad;
+  std::unordered_set<std::string> ids;
+  bool vollstaendig = true;
+  std::size_t bytes = 0;
+};
+
+struct Texthash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    return std::hash<std::string_view>{}(text);
+  }
+};
+
+// What resolving a path one name at a time gave: how many of its first
+// names opened as directories, and what opening the next one gave (when
+// there is one).
+struct Probe {
+  std::size_t verzeichnisse = 0;
+  int fehler = 0;
+};
+
+}  // namespace
+
+// What the files being checked share: what opening each path gave, the ids
+// of target pages and the listings looked at without regard to case. The
+// tree does not change while it is checked, so that any thread may take
+// what another found. Each part has its own lock, and nothing is read from
+// the disk while one is held.
+namespace {
+
+class Pruefgedaechtnis {
+ public:
+  bool FindeProbe(std::string_view pfad, Probe& probe) {
+    Fach& fach = FachVon(pfad);
+    std::lock_guard<std::mutex> sperre(fach.sperre);
+    const auto stelle = fach.proben.find(pfad);
+    if (stelle == fach.proben.end()) return false;
+    probe = stelle->second;
+    return true;
+  }
+
+  void MerkeProbe(std::string_view pfad, Probe probe) {
+    Fach& fach = FachVon(pfad);
+    std::lock_guard<std::mutex> sperre(fach.sperre);
+    if (fach.proben.size() >= kHoechstensProben / kFaecher) fach.proben.clear();
+    fach.proben.emplace(pfad, probe);
+  }
+
+  std::shared_ptr<const Zielseite> FindeZielseite(std::string_view pfad) {
+    std::lock_guard<std::mutex> sperre(zielSperre_);
+    const auto stelle = zielindex_.find(pfad);
+    if (stelle == zielindex_.end()) return nullptr;
+    zielseiten_.splice(zielseiten_.begin(), zielseiten_, stelle->second);
+    return zielseiten_.front();
+  }
+
+  void MerkeZielseite(std::shared_ptr<const Zielseite> seite) {
+    std::lock_guard<std::mutex> sperre(zielSperre_);
+    if (zielindex_.count(seite->pfad)) return;
+    while (!zielseiten_.empty() && (zielseiten_.size() >= kHoechstensZielseiten ||
+                                    zielbytes_ + seite->bytes > kHoechstensZielbytes)) {
+      zielbytes_ -= zielseiten_.back()->bytes;
+      zielindex_.erase(zielseiten_.back()->pfad);
+      zielseiten_.pop_back();
+    }
+    zielbytes_ += seite->bytes;
+    zielseiten_.push_front(std::move(seite));
+    zielindex_.emplace(zielseiten_.front()->pfad, zielseiten_.begin());
+  }
+
+  std::shared_ptr<const Auflistungsbild> FindeAuflistung(const std::string& pfad) {
+    std::lock_guard<std::mutex> sperre(auflistungSperre_);
+    for (auto it = auflistungen_.begin(); it != auflistungen_.end(); ++it) {
+      if (it->first == pfad) {
+        auflistungen_.splice(auflistungen_.begin(), auflistungen_, it);
+        return auflistungen_.front().second;
+      }
+    }
+    return nullptr;
+  }
+
+  void MerkeAuflistung(const std::string& pfad, std::shared_ptr<const Auflistungsbild> bild) {
+    std::lock_guard<std::mutex> sperre(auflistungSperre_);
+    while (!auflistungen_.empty() &&
+           gehalteneEintraege_ + bild->eintraege.size() > kHoechstensGehalteneEintraege) {
+      gehalteneEintraege_ -= auflistungen_.back().second->eintraege.size();
+      auflistungen_.pop_back();
+    }
+    gehalteneEintraege_ += bild->eintraege.size();
+    auflistungen_.emplace_front(pfad, std::move(bild));
+  }
+
+ private:
+  static constexpr std::size_t kFaecher = 16;
+  struct Fach {
+    std::mutex sperre;
+    std::unordered_map<std::string, Probe, Texthash, std::equal_to<>> proben;
+  };
+  Fach& FachVon(std::string_view pfad) { return faecher_[(Texthash{}(pfad) >> 7) % kFaecher]; }
+
+  std::array<Fach, kFaecher> faecher_;
+
+  std::mutex zielSperre_;
+  std::list<std::shared_ptr<const Zielseite>> zielseiten_;  ///< the most recently used first
+  std::unordered_map<std::string, std::list<std::shared_ptr<const Zielseite>>::iterator, Texthash,
+                     std::equal_to<>>
+      zielindex_;
+  std::size_t zielbytes_ = 0;
+
+  std::mutex auflistungSperre_;
+  std::list<std::pair<std::string, std::shared_ptr<const Auflistungsbild>>> auflistungen_;
+  std::size_t gehalteneEintraege_ = 0;
 };
 
 class IdSammler : public Seitenempfaenger {
@@ -221,135 +427,202 @@ bool AnkerPasst(const std::unordered_set<std::string>& ids, const std::string& a
   return false;
 }
 
-}  // namespace
+// Where the findings of a file go.
+class Befundziel {
+ public:
+  virtual ~Befundziel() = default;
+  virtual void MeldeKaputt(const KaputterVerweis& verweis) = 0;
+  virtual void MeldeProblem(const Problem& problem) = 0;
+};
 
-struct Verweispruefung::Innen : public Seitenempfaenger {
-  Dateisystem& fs;
-  std::string wurzel;
-  bool windowsPruefen;
-  std::function<void(const KaputterVerweis&)> meldeKaputt;
-  std::function<void(const Problem&)> meldeProblem;
-  Pruefzahlen zahlen;
-  const std::atomic<bool>* anhalten = nullptr;
-  bool abgebrochen = false;
+// The check of one file at a time: the state of the file being read, and
+// the shared caches.
+class Seitenpruefer : public Seitenempfaenger {
+ public:
+  Seitenpruefer(Dateisystem& fs, Pruefgedaechtnis& gedaechtnis, bool windowsPruefen)
+      : fs_(fs), gedaechtnis_(gedaechtnis), windowsPruefen_(windowsPruefen) {}
 
-  // The file being read.
-  std::string datei;
-  std::vector<std::string> ordner;  ///< its directory, names from the root; after a
-                                    ///< <base href>, the base's
-  bool basisGesehen = false;
-  const std::vector<std::string>* codebase = nullptr;  ///< of the applet being checked
-  std::string seitenadresse;
-  Dateiart art = Dateiart::Keine;
-  std::size_t zeile = 1;
-  Tagzerlegung zerlegung;
-  std::vector<Verweis> verweise;
-  std::unordered_set<std::string> eigeneIds;
-  bool eigeneIdsVollstaendig = true;
-  std::size_t eigeneIdBytes = 0;
-  struct OffenerAnker {
-    KaputterVerweis meldung;
-    std::string anker;
-  };
-  std::vector<OffenerAnker> offeneAnker;
-
-  // Target pages' ids, the most recently used first.
-  struct Zielseite {
-    std::string pfad;
-    std::unordered_set<std::string> ids;
-    bool vollstaendig = true;
-    std::size_t bytes = 0;
-  };
-  std::list<Zielseite> zielseiten;
-  std::unordered_map<std::string, std::list<Zielseite>::iterator> zielindex;
-  std::size_t zielbytes = 0;
-  std::unordered_map<std::string, int> proben;  ///< path -> what opening it gave
-  std::list<std::pair<std::string, Auflistungsbild>> auflistungen;
-  std::size_t gehalteneEintraege = 0;
-
-  Innen(Dateisystem& f, std::string w, bool win, std::function<void(const KaputterVerweis&)> k,
-        std::function<void(const Problem&)> p)
-      : fs(f),
-        wurzel(std::move(w)),
-        windowsPruefen(win),
-        meldeKaputt(std::move(k)),
-        meldeProblem(std::move(p)) {}
-
-  std::string Pfad(const std::vector<std::string>& teile, std::size_t anzahl) const {
-    std::string pfad = wurzel;
-    for (std::size_t i = 0; i < anzahl; ++i) pfad += "/" + teile[i];
-    return pfad;
+  /// Reads the page or stylesheet `pfad` in the directory `ordnerteile`,
+  /// counts it and its references in `zahlen` and hands what it finds to
+  /// `ziel`, in the order it finds it.
+  void PruefeDatei(const std::string& pfad, const Namenspfad& ordnerteile, Dateiart dateiart,
+                   Pruefzahlen& zahlen, Befundziel& ziel) {
+    zahlen_ = &zahlen;
+    befundziel_ = &ziel;
+    std::unique_ptr<Datei> d;
+    if (const int f = fs_.OeffneZumLesen(pfad, d)) {
+      if (f != ELOOP) {
+        ziel.MeldeProblem(
+            {"nicht_lesbar", pfad,
+             Anzeigepfad(pfad) + ": lässt sich nicht lesen (" + Systemfehlertext(f) + ")"});
+      }
+      return;
+    }
+    datei_ = pfad;
+    ordner_ = ordnerteile;
+    basisGesehen_ = false;
+    art_ = dateiart;
+    zeile_ = 1;
+    eigeneIds_.clear();
+    eigeneIdsVollstaendig_ = true;
+    eigeneIdBytes_ = 0;
+    offeneAnker_.clear();
+    offeneAnkerGesehen_ = 0;
+    ++(dateiart == Dateiart::Seite ? zahlen.seiten : zahlen.stilvorlagen);
+    Seitenzerleger zerleger(dateiart == Dateiart::Seite ? Eingabeart::SeiteAlle
+                                                        : Eingabeart::Stilvorlage);
+    for (;;) {
+      std::size_t n = 0;
+      if (const int f = d->Lies(puffer_.data(), puffer_.size(), n)) {
+        ziel.MeldeProblem(
+            {"nicht_lesbar", pfad,
+             Anzeigepfad(pfad) + ": lässt sich nicht zu Ende lesen (" + Systemfehlertext(f) + ")"});
+        break;
+      }
+      if (n == 0) break;
+      zerleger.Lies(puffer_.data(), n, *this);
+    }
+    zerleger.Ende(*this);
+    if (!offeneAnker_.empty() && eigeneIdsVollstaendig_) {
+      std::string seitenadresse;
+      for (std::size_t i = 0; i < ordnerteile.Anzahl(); ++i) {
+        seitenadresse.push_back('/');
+        HaengeAdresseAn(seitenadresse, ordnerteile.Name(i));
+      }
+      seitenadresse.push_back('/');
+      HaengeAdresseAn(seitenadresse, std::string_view(pfad).substr(pfad.rfind('/') + 1));
+      for (auto& offen : offeneAnker_) {
+        if (AnkerPasst(eigeneIds_, offen.anker, false)) continue;
+        if (windowsPruefen_) offen.meldung.windows = AnkerPasst(eigeneIds_, offen.anker, true);
+        offen.meldung.adresse = seitenadresse + "#" + offen.anker;
+        Melde(offen.meldung);
+      }
+    }
+    offeneAnker_.clear();
   }
 
-  // What opening `pfad` for reading gives: 0 or the errno. The tree does
-  // not change while it is checked.
-  int Oeffne(const std::string& pfad) {
-    if (const auto stelle = proben.find(pfad); stelle != proben.end()) return stelle->second;
+  void Text(const char* daten, std::size_t anzahl) override { Zeilen(daten, anzahl); }
+
+  void Tag(std::string& tag) override {
+    ZerlegeTag(tag, zerlegung_);
+    for (const auto& attr : zerlegung_.attribute) {
+      if (!attr.hatWert) continue;
+      if (!NameIst(tag, attr.name, "id") && !NameIst(tag, attr.name, "name")) continue;
+      const std::string_view roh = std::string_view(tag).substr(attr.wert.anfang, attr.wert.laenge);
+      std::string wert = DekodiereZeichenreferenzen(roh, IstGueltigesUtf8(roh));
+      if (eigeneIdBytes_ + wert.size() > kHoechstensIdBytes) {
+        eigeneIdsVollstaendig_ = false;
+        continue;
+      }
+      eigeneIdBytes_ += wert.size();
+      eigeneIds_.insert(std::move(wert));
+    }
+    FindeVerweiseImTag(tag, zerlegung_, verweise_);
+    // An applet's code and archives are looked up in its codebase, a
+    // directory.
+    hatCodebase_ = false;
+    for (const Verweis& v : verweise_) {
+      if (v.attribut != "codebase" || !NameIst(tag, zerlegung_.name, "applet")) continue;
+      std::string alsOrdner = v.wert;
+      if (!alsOrdner.ends_with('/')) alsOrdner.push_back('/');
+      LoeseAuf(alsOrdner, ordner_, ziel_);
+      if (ziel_.lokal && !ziel_.kaputt) {
+        codebase_ = ziel_.teile;
+        hatCodebase_ = true;
+      }
+    }
+    PruefeAlle(tag);
+    hatCodebase_ = false;
+    Zeilen(tag.data(), tag.size());
+    // The first <base href> is what the later relative references resolve
+    // against.
+    if (!basisGesehen_ && FindeBasis(tag, zerlegung_, basis_)) {
+      basisGesehen_ = true;
+      LoeseAuf(basis_, ordner_, ziel_);
+      if (ziel_.lokal && !ziel_.kaputt) {
+        ordner_ = ziel_.teile;
+        if (!ziel_.verzeichnis && ordner_.Anzahl() > 0) ordner_.Entferne();
+      }
+    }
+  }
+
+  void Css(std::string& token) override {
+    FindeVerweiseInCss(token, 0, "", false, verweise_);
+    PruefeAlle(token);
+    Zeilen(token.data(), token.size());
+  }
+
+  void Skript(std::string& token) override {
+    FindeSkriptzeichenketten(token, 0, "", false, verweise_);
+    PruefeAlle(token);
+    Zeilen(token.data(), token.size());
+  }
+
+ private:
+  // What opening `pfad` for reading gives: 0 or the errno.
+  int Oeffne(std::string_view pfad) {
     std::unique_ptr<Datei> d;
-    const int f = fs.OeffneZumLesen(pfad, d);
-    if (proben.size() >= kHoechstensProben) proben.clear();
-    proben.emplace(pfad, f);
-    return f;
+    return fs_.OeffneZumLesen(std::string(pfad), d);
   }
 
   // Resolves `teile` one name at a time, so that no symbolic link on the
-  // way is followed. `istDatei` tells a file at the end.
-  Befund Probiere(const std::vector<std::string>& teile, bool alsVerzeichnis, bool& istDatei) {
-    istDatei = false;
-    std::string pfad = wurzel;
-    for (std::size_t i = 0; i < teile.size(); ++i) {
-      pfad.push_back('/');
-      pfad.append(teile[i]);
-      const int f = Oeffne(pfad);
-      const bool letzter = i + 1 == teile.size();
-      if (f == EISDIR) continue;
-      if (f == ELOOP) return Befund::Ungeprueft;
-      if (f == 0 || f == EINVAL || f == EACCES) {
-        // Apache answers a path below a file with 404.
-        if (!letzter || alsVerzeichnis) return Befund::Fehlt;
-        istDatei = f == 0;
-        return Befund::Gut;
-      }
-      return Befund::Fehlt;
+  // way is followed; what the paths on the way gave is kept.
+  Probe ProbeVon(const Namenspfad& teile) {
+    const std::size_t n = teile.Anzahl();
+    std::size_t bekannt = n;
+    Probe probe;
+    while (bekannt > 0 && !gedaechtnis_.FindeProbe(teile.Bis(bekannt), probe)) --bekannt;
+    if (bekannt > 0 && probe.verzeichnisse < bekannt) return probe;
+    probe = {bekannt, 0};
+    for (std::size_t i = bekannt; i < n; ++i) {
+      const int f = Oeffne(teile.Bis(i + 1));
+      probe = f == EISDIR ? Probe{i + 1, 0} : Probe{i, f};
+      gedaechtnis_.MerkeProbe(teile.Bis(i + 1), probe);
+      if (f != EISDIR) break;
     }
-    return Befund::Gut;
+    return probe;
   }
 
-  const Auflistungsbild* Auflistung(const std::string& pfad) {
-    for (auto it = auflistungen.begin(); it != auflistungen.end(); ++it) {
-      if (it->first == pfad) {
-        auflistungen.splice(auflistungen.begin(), auflistungen, it);
-        return &auflistungen.front().second;
-      }
+  // Whether `teile` names an entry (a directory when `alsVerzeichnis`),
+  // as Apache answers; `istDatei` tells a file at the end.
+  Befund Probiere(const Namenspfad& teile, bool alsVerzeichnis, bool& istDatei) {
+    istDatei = false;
+    if (teile.Anzahl() == 0) return Befund::Gut;
+    const Probe probe = ProbeVon(teile);
+    if (probe.verzeichnisse == teile.Anzahl()) return Befund::Gut;
+    const int f = probe.fehler;
+    if (f == ELOOP) return Befund::Ungeprueft;
+    if (f == 0 || f == EINVAL || f == EACCES) {
+      // Apache answers a path below a file with 404.
+      if (probe.verzeichnisse + 1 < teile.Anzahl() || alsVerzeichnis) return Befund::Fehlt;
+      istDatei = f == 0;
+      return Befund::Gut;
     }
+    return Befund::Fehlt;
+  }
+
+  std::shared_ptr<const Auflistungsbild> Auflistung(const std::string& pfad) {
+    if (auto bild = gedaechtnis_.FindeAuflistung(pfad)) return bild;
     std::unique_ptr<linkfeger::Auflistung> a;
-    if (fs.ListeAuf(pfad, a) != 0 || !a) return nullptr;
-    Auflistungsbild bild;
+    if (fs_.ListeAuf(pfad, a) != 0 || !a) return nullptr;
+    auto bild = std::make_shared<Auflistungsbild>();
     Eintrag e;
-    while (bild.eintraege.size() < kHoechstensGehalteneEintraege && a->Naechster(e)) {
-      bild.eintraege.emplace(Gefaltet(e.name), e);
+    while (bild->eintraege.size() < kHoechstensGehalteneEintraege && a->Naechster(e)) {
+      bild->eintraege.emplace(Gefaltet(e.name), e);
     }
-    while (!auflistungen.empty() &&
-           gehalteneEintraege + bild.eintraege.size() > kHoechstensGehalteneEintraege) {
-      gehalteneEintraege -= auflistungen.back().second.eintraege.size();
-      auflistungen.pop_back();
-    }
-    gehalteneEintraege += bild.eintraege.size();
-    auflistungen.emplace_front(pfad, std::move(bild));
-    return &auflistungen.front().second;
+    gedaechtnis_.MerkeAuflistung(pfad, bild);
+    return bild;
   }
 
   // The same without regard to letter case, as Windows looks names up. The
   // listing of a directory that was a symbolic link is never asked for.
-  bool ProbiereOhneFall(const std::vector<std::string>& teile, bool alsVerzeichnis,
-                        std::string& gefunden) {
-    std::string pfad = wurzel;
-    gefunden.clear();
-    for (std::size_t i = 0; i < teile.size(); ++i) {
-      const Auflistungsbild* bild = Auflistung(pfad);
+  bool ProbiereOhneFall(const Namenspfad& teile, bool alsVerzeichnis) {
+    std::string pfad(teile.Bis(0));
+    for (std::size_t i = 0; i < teile.Anzahl(); ++i) {
+      const std::shared_ptr<const Auflistungsbild> bild = Auflistung(pfad);
       if (!bild) return false;
-      const std::string gesucht = Gefaltet(teile[i]);
-      const bool letzter = i + 1 == teile.size();
+      const std::string gesucht = Gefaltet(teile.Name(i));
+      const bool letzter = i + 1 == teile.Anzahl();
       const Eintrag* treffer = nullptr;
       const auto [von, bis] = bild->eintraege.equal_range(gesucht);
       for (auto it = von; it != bis; ++it) {
@@ -361,42 +634,29 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
       }
       if (!treffer) return false;
       pfad += "/" + treffer->name;
-      gefunden += "/" + treffer->name;
     }
     return true;
   }
 
-  Zielseite* IdsVon(const std::string& pfad) {
-    if (const auto stelle = zielindex.find(pfad); stelle != zielindex.end()) {
-      zielseiten.splice(zielseiten.begin(), zielseiten, stelle->second);
-      return &zielseiten.front();
-    }
-    Zielseite seite;
-    seite.pfad = pfad;
+  std::shared_ptr<const Zielseite> IdsVon(std::string_view pfad) {
+    if (auto seite = gedaechtnis_.FindeZielseite(pfad)) return seite;
+    auto seite = std::make_shared<Zielseite>();
+    seite->pfad = pfad;
     std::unique_ptr<Datei> d;
-    if (fs.OeffneZumLesen(pfad, d) != 0) return nullptr;
-    IdSammler sammler(seite.ids, seite.vollstaendig);
+    if (fs_.OeffneZumLesen(seite->pfad, d) != 0) return nullptr;
+    IdSammler sammler(seite->ids, seite->vollstaendig);
     Seitenzerleger zerleger(Eingabeart::SeiteAlle);
-    char puffer[64 * 1024];
     for (;;) {
       std::size_t n = 0;
-      if (d->Lies(puffer, sizeof puffer, n) != 0) return nullptr;
+      if (d->Lies(zielpuffer_.data(), zielpuffer_.size(), n) != 0) return nullptr;
       if (n == 0) break;
-      zerleger.Lies(puffer, n, sammler);
+      zerleger.Lies(zielpuffer_.data(), n, sammler);
     }
     zerleger.Ende(sammler);
-    seite.bytes = pfad.size();
-    for (const auto& id : seite.ids) seite.bytes += id.size();
-    while (!zielseiten.empty() && (zielseiten.size() >= kHoechstensZielseiten ||
-                                   zielbytes + seite.bytes > kHoechstensZielbytes)) {
-      zielbytes -= zielseiten.back().bytes;
-      zielindex.erase(zielseiten.back().pfad);
-      zielseiten.pop_back();
-    }
-    zielbytes += seite.bytes;
-    zielseiten.push_front(std::move(seite));
-    zielindex[pfad] = zielseiten.begin();
-    return &zielseiten.front();
+    seite->bytes = seite->pfad.size();
+    for (const auto& id : seite->ids) seite->bytes += id.size();
+    gedaechtnis_.MerkeZielseite(seite);
+    return seite;
   }
 
   static std::string Artname(const Verweis& v) {
@@ -404,213 +664,279 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
     return Verweisartname(v.art);
   }
 
-  void Melde(KaputterVerweis& k) {
-    ++zahlen.kaputt;
-    meldeKaputt(k);
+  // The report of `v` in the file being read; `mitZiel` fills in where it
+  // resolved to.
+  KaputterVerweis Meldung(const Verweis& v, std::string_view text, std::size_t zeileDes,
+                          bool mitZiel) const {
+    KaputterVerweis k;
+    k.datei = datei_;
+    k.zeile = zeileDes;
+    k.art = Artname(v);
+    k.verweis = std::string(text.substr(v.bereich.anfang, v.bereich.laenge));
+    if (mitZiel) {
+      k.adresse = Adresse(ziel_);
+      k.teile = ziel_.teile.Teile();
+      k.geerbt = ziel_.geerbt;
+    }
+    return k;
+  }
+
+  void Melde(const KaputterVerweis& k) {
+    ++zahlen_->kaputt;
+    befundziel_->MeldeKaputt(k);
   }
 
   // One reference of the file being read, at `zeileDes`.
   void PruefeVerweis(const Verweis& v, std::string_view text, std::size_t zeileDes) {
-    const bool imCodebase = codebase && (v.attribut == "code" || v.attribut == "archive");
-    const Ziel ziel = LoeseAuf(v.wert, imCodebase ? *codebase : ordner);
-    if (!ziel.lokal) return;
+    const bool imCodebase = hatCodebase_ && (v.attribut == "code" || v.attribut == "archive");
+    LoeseAuf(v.wert, imCodebase ? codebase_ : ordner_, ziel_);
+    if (!ziel_.lokal) return;
     const bool skript = v.art == Verweisart::Skriptzeichenkette;
-    if (skript && (ziel.nurAnker || v.wert.size() > kLaengsteSkriptzeichenkette)) return;
-    KaputterVerweis k;
-    k.datei = datei;
-    k.zeile = zeileDes;
-    k.art = Artname(v);
-    k.verweis = std::string(text.substr(v.bereich.anfang, v.bereich.laenge));
-    k.adresse = ziel.adresse;
-    k.teile = ziel.teile;
-    k.geerbt = ziel.geerbt;
+    if (skript && (ziel_.nurAnker || v.wert.size() > kLaengsteSkriptzeichenkette)) return;
 
-    if (ziel.nurAnker) {
+    if (ziel_.nurAnker) {
       // "#" alone and "#top" need no id; in a stylesheet a bare fragment
       // names an SVG element, not a part of a page.
-      if (art != Dateiart::Seite || ziel.anker.empty() || ziel.anker == "top") return;
-      ++zahlen.verweise;
-      k.ankerFehlt = true;
-      if (offeneAnker.size() < kHoechstensOffeneAnker) {
-        offeneAnker.push_back({std::move(k), ziel.anker});
+      if (art_ != Dateiart::Seite || ziel_.anker.empty() || ziel_.anker == "top") return;
+      ++zahlen_->verweise;
+      if (offeneAnkerGesehen_ < kHoechstensOffeneAnker) {
+        ++offeneAnkerGesehen_;
+        // An id met already is there at the end too.
+        if (!eigeneIds_.count(ziel_.anker)) {
+          KaputterVerweis k = Meldung(v, text, zeileDes, false);
+          k.ankerFehlt = true;
+          offeneAnker_.push_back({std::move(k), ziel_.anker});
+        }
       }
       return;
     }
 
     bool istDatei = false;
     const Befund befund =
-        ziel.kaputt ? Befund::Fehlt : Probiere(ziel.teile, ziel.verzeichnis, istDatei);
+        ziel_.kaputt ? Befund::Fehlt : Probiere(ziel_.teile, ziel_.verzeichnis, istDatei);
     if (befund == Befund::Ungeprueft) {
-      if (!skript) ++zahlen.verweise;
+      if (!skript) ++zahlen_->verweise;
       return;
     }
     if (befund == Befund::Gut) {
-      if (!skript) ++zahlen.verweise;
-      if (!istDatei || ziel.anker.empty() || ziel.anker == "top" ||
-          ArtVon(ziel.teile.back()) != Dateiart::Seite) {
+      if (!skript) ++zahlen_->verweise;
+      if (!istDatei || ziel_.anker.empty() || ziel_.anker == "top" ||
+          ArtVon(ziel_.teile.Letzter()) != Dateiart::Seite) {
         return;
       }
-      const std::string pfad = Pfad(ziel.teile, ziel.teile.size());
-      Zielseite* seite = IdsVon(pfad);
-      if (!seite || AnkerPasst(seite->ids, ziel.anker, false) || !seite->vollstaendig) return;
+      const std::shared_ptr<const Zielseite> seite = IdsVon(ziel_.teile.Text());
+      if (!seite || AnkerPasst(seite->ids, ziel_.anker, false) || !seite->vollstaendig) return;
+      KaputterVerweis k = Meldung(v, text, zeileDes, true);
       k.ankerFehlt = true;
-      if (windowsPruefen) k.windows = AnkerPasst(seite->ids, ziel.anker, true);
-      k.adresse += "#" + ziel.anker;
+      if (windowsPruefen_) k.windows = AnkerPasst(seite->ids, ziel_.anker, true);
+      k.adresse += "#" + ziel_.anker;
       Melde(k);
       return;
     }
-    std::string gefunden;
     // Looking up without regard to case lists directories: only when asked
     // for, or to tell whether a script string is a path at all.
-    const bool ohneFall = (skript || windowsPruefen) && !ziel.kaputt &&
-                          ProbiereOhneFall(ziel.teile, ziel.verzeichnis, gefunden);
+    const bool ohneFall = (skript || windowsPruefen_) && !ziel_.kaputt &&
+                          ProbiereOhneFall(ziel_.teile, ziel_.verzeichnis);
     if (skript) {
       // A string in a script is only maybe a path: it counts as one when it
       // names an entry without regard to letter case or once normalized.
       bool normalisiertGut = false;
-      if (!ohneFall && !ziel.kaputt) {
-        std::vector<std::string> normal;
-        for (const auto& teil : ziel.teile) {
-          std::string n;
-          BereinigeName(HostnameAlsText(teil), n);
+      if (!ohneFall && !ziel_.kaputt) {
+        normal_.BeginneWie(ziel_.teile);
+        std::string n;
+        for (std::size_t i = 0; i < ziel_.teile.Anzahl(); ++i) {
+          n.clear();
+          BereinigeName(HostnameAlsText(ziel_.teile.Name(i)), n);
           if (n.empty()) break;
-          normal.push_back(std::move(n));
+          normal_.Haenge(n);
         }
         bool datei = false;
-        normalisiertGut = normal.size() == ziel.teile.size() &&
-                          Probiere(normal, ziel.verzeichnis, datei) == Befund::Gut;
+        normalisiertGut = normal_.Anzahl() == ziel_.teile.Anzahl() &&
+                          Probiere(normal_, ziel_.verzeichnis, datei) == Befund::Gut;
       }
       if (!ohneFall && !normalisiertGut) return;
-      ++zahlen.verweise;
-    } else {
-      ++zahlen.verweise;
     }
-    k.windows = windowsPruefen && ohneFall;
+    ++zahlen_->verweise;
+    KaputterVerweis k = Meldung(v, text, zeileDes, true);
+    k.windows = windowsPruefen_ && ohneFall;
     Melde(k);
   }
 
   void Zeilen(const char* daten, std::size_t anzahl) {
-    zeile += static_cast<std::size_t>(std::count(daten, daten + anzahl, '\n'));
-  }
-
-  std::size_t ZeileBei(std::string_view text, std::size_t stelle) const {
-    std::size_t z = zeile;
-    for (std::size_t i = 0; i < stelle && i < text.size(); ++i) {
-      if (text[i] == '\n') ++z;
-    }
-    return z;
+    zeile_ += static_cast<std::size_t>(std::count(daten, daten + anzahl, '\n'));
   }
 
   void PruefeAlle(std::string_view text) {
-    for (const Verweis& v : verweise) PruefeVerweis(v, text, ZeileBei(text, v.bereich.anfang));
-    verweise.clear();
-  }
-
-  void Text(const char* daten, std::size_t anzahl) override { Zeilen(daten, anzahl); }
-
-  void Tag(std::string& tag) override {
-    ZerlegeTag(tag, zerlegung);
-    for (const auto& attr : zerlegung.attribute) {
-      if (!attr.hatWert) continue;
-      if (!NameIst(tag, attr.name, "id") && !NameIst(tag, attr.name, "name")) continue;
-      const std::string_view roh = std::string_view(tag).substr(attr.wert.anfang, attr.wert.laenge);
-      std::string wert = DekodiereZeichenreferenzen(roh, IstGueltigesUtf8(roh));
-      if (eigeneIdBytes + wert.size() > kHoechstensIdBytes) {
-        eigeneIdsVollstaendig = false;
-        continue;
+    // The references mostly stand in order: the lines are counted on from
+    // the last one.
+    std::size_t stelle = 0;
+    std::size_t zeile = zeile_;
+    for (const Verweis& v : verweise_) {
+      const std::size_t bis = std::min(v.bereich.anfang, text.size());
+      if (bis < stelle) {
+        stelle = 0;
+        zeile = zeile_;
       }
-      eigeneIdBytes += wert.size();
-      eigeneIds.insert(std::move(wert));
+      zeile += static_cast<std::size_t>(std::count(text.data() + stelle, text.data() + bis, '\n'));
+      stelle = bis;
+      PruefeVerweis(v, text, zeile);
     }
-    FindeVerweiseImTag(tag, zerlegung, verweise);
-    // An applet's code and archives are looked up in its codebase, a
-    // directory.
-    std::vector<std::string> codebaseOrdner;
-    for (const Verweis& v : verweise) {
-      if (v.attribut != "codebase" || !NameIst(tag, zerlegung.name, "applet")) continue;
-      const Ziel ziel = LoeseAuf(v.wert.ends_with('/') ? v.wert : v.wert + "/", ordner);
-      if (ziel.lokal && !ziel.kaputt) {
-        codebaseOrdner = ziel.teile;
-        codebase = &codebaseOrdner;
-      }
+    verweise_.clear();
+  }
+
+  Dateisystem& fs_;
+  Pruefgedaechtnis& gedaechtnis_;
+  const bool windowsPruefen_;
+  Pruefzahlen* zahlen_ = nullptr;
+  Befundziel* befundziel_ = nullptr;
+
+  // The file being read.
+  std::string datei_;
+  Namenspfad ordner_;  ///< its directory; after a <base href>, the base's
+  bool basisGesehen_ = false;
+  std::string basis_;
+  Namenspfad codebase_;  ///< of the applet being checked, when hatCodebase_
+  bool hatCodebase_ = false;
+  Dateiart art_ = Dateiart::Keine;
+  std::size_t zeile_ = 1;
+  Tagzerlegung zerlegung_;
+  std::vector<Verweis> verweise_;
+  std::unordered_set<std::string> eigeneIds_;
+  bool eigeneIdsVollstaendig_ = true;
+  std::size_t eigeneIdBytes_ = 0;
+  struct OffenerAnker {
+    KaputterVerweis meldung;
+    std::string anker;
+  };
+  std::vector<OffenerAnker> offeneAnker_;
+  std::size_t offeneAnkerGesehen_ = 0;  ///< bare fragments met, up to kHoechstensOffeneAnker
+
+  Ziel ziel_;
+  Namenspfad normal_;
+  std::array<char, 64 * 1024> puffer_;      ///< of the file being read
+  std::array<char, 64 * 1024> zielpuffer_;  ///< of a target page, read meanwhile
+};
+
+// A page or stylesheet for a worker: its name and where it stands, and
+// nothing of its content.
+struct Dateiauftrag {
+  std::string pfad;
+  Namenspfad ordner;
+  Dateiart art = Dateiart::Keine;
+  std::vector<Haltbezug> halte;  ///< the walk's directories around it, the innermost first
+};
+
+using Pruefbefund = std::variant<KaputterVerweis, Problem, Pruefzahlen>;
+using Pruefwerkstatt = Reihenwerkstatt<Dateiauftrag, Pruefbefund>;
+
+// What a worker finds, handed to the pool.
+class Ablageziel : public Befundziel {
+ public:
+  explicit Ablageziel(Pruefwerkstatt::Ablage& ablage) : ablage_(ablage) {}
+  void MeldeKaputt(const KaputterVerweis& k) override { ablage_.Lege(k); }
+  void MeldeProblem(const Problem& p) override { ablage_.Lege(p); }
+
+ private:
+  Pruefwerkstatt::Ablage& ablage_;
+};
+
+// The holds of a worker's thread, for one file.
+class Haltnutzung {
+ public:
+  Haltnutzung(Dateisystem& fs, const std::vector<Haltbezug>& halte) : fs_(fs) {
+    if (!halte.empty()) fs_.NutzeHalte(halte);
+  }
+  ~Haltnutzung() { fs_.NutzeHalte({}); }
+  Haltnutzung(const Haltnutzung&) = delete;
+  Haltnutzung& operator=(const Haltnutzung&) = delete;
+
+ private:
+  Dateisystem& fs_;
+};
+
+}  // namespace
+
+struct Verweispruefung::Innen : public Befundziel {
+  Dateisystem& fs;
+  std::string wurzel;
+  bool windowsPruefen;
+  std::function<void(const KaputterVerweis&)> meldeKaputt;
+  std::function<void(const Problem&)> meldeProblem;
+  Pruefzahlen zahlen;
+  const std::atomic<bool>* anhalten = nullptr;
+  bool abgebrochen = false;
+  int arbeiter = 1;
+  Pruefgedaechtnis gedaechtnis;
+  std::vector<std::unique_ptr<Seitenpruefer>> pruefer;  ///< one for each worker
+  std::unique_ptr<Pruefwerkstatt> werkstatt;            ///< with more than one
+  std::vector<Haltbezug> halte;  ///< of the directories being listed, the outermost first
+
+  Innen(Dateisystem& f, std::string w, bool win, std::function<void(const KaputterVerweis&)> k,
+        std::function<void(const Problem&)> p)
+      : fs(f),
+        wurzel(std::move(w)),
+        windowsPruefen(win),
+        meldeKaputt(std::move(k)),
+        meldeProblem(std::move(p)) {}
+
+  void MeldeKaputt(const KaputterVerweis& k) override { meldeKaputt(k); }
+  void MeldeProblem(const Problem& p) override { meldeProblem(p); }
+
+  Seitenpruefer& Pruefer(std::size_t nummer) {
+    if (!pruefer[nummer]) {
+      pruefer[nummer] = std::make_unique<Seitenpruefer>(fs, gedaechtnis, windowsPruefen);
     }
-    PruefeAlle(tag);
-    codebase = nullptr;
-    Zeilen(tag.data(), tag.size());
-    // The first <base href> is what the later relative references resolve
-    // against.
-    if (std::string basis; !basisGesehen && FindeBasis(tag, zerlegung, basis)) {
-      basisGesehen = true;
-      const Ziel ziel = LoeseAuf(basis, ordner);
-      if (ziel.lokal && !ziel.kaputt) {
-        ordner = ziel.teile;
-        if (!ziel.verzeichnis && !ordner.empty()) ordner.pop_back();
-      }
+    return *pruefer[nummer];
+  }
+
+  // A problem the walk meets itself, in its place among those of the files.
+  void MeldeDurchlaufproblem(const Problem& p) {
+    if (werkstatt) {
+      werkstatt->GibFund(p);
+    } else {
+      meldeProblem(p);
     }
   }
 
-  void Css(std::string& token) override {
-    FindeVerweiseInCss(token, 0, "", false, verweise);
-    PruefeAlle(token);
-    Zeilen(token.data(), token.size());
-  }
-
-  void Skript(std::string& token) override {
-    FindeSkriptzeichenketten(token, 0, "", false, verweise);
-    PruefeAlle(token);
-    Zeilen(token.data(), token.size());
-  }
-
-  void PruefeDatei(const std::string& pfad, const std::vector<std::string>& ordnerteile,
-                   Dateiart dateiart) {
-    std::unique_ptr<Datei> d;
-    if (const int f = fs.OeffneZumLesen(pfad, d)) {
-      if (f != ELOOP) {
-        meldeProblem(
-            {"nicht_lesbar", pfad,
-             Anzeigepfad(pfad) + ": lässt sich nicht lesen (" + Systemfehlertext(f) + ")"});
-      }
+  void PruefeDatei(const std::string& pfad, const Namenspfad& ordner, Dateiart art) {
+    if (!werkstatt) {
+      Pruefer(0).PruefeDatei(pfad, ordner, art, zahlen, *this);
       return;
     }
-    datei = pfad;
-    ordner = ordnerteile;
-    basisGesehen = false;
-    seitenadresse.clear();
-    for (const auto& teil : ordner) {
-      seitenadresse.push_back('/');
-      HaengeAdresseAn(seitenadresse, teil);
+    Dateiauftrag auftrag{pfad, ordner, art, {}};
+    auftrag.halte.assign(halte.rbegin(), halte.rend());
+    werkstatt->Gib(std::move(auftrag));
+  }
+
+  void StarteWerkstatt() {
+    pruefer.resize(static_cast<std::size_t>(arbeiter));
+    if (arbeiter <= 1) return;
+    werkstatt = std::make_unique<Pruefwerkstatt>(
+        arbeiter, 4 * static_cast<std::size_t>(arbeiter),
+        [this](int nummer, Dateiauftrag& auftrag, Pruefwerkstatt::Ablage& ablage) {
+          const Haltnutzung nutzung(fs, auftrag.halte);
+          Ablageziel ziel(ablage);
+          Pruefzahlen z;
+          Pruefer(static_cast<std::size_t>(nummer))
+              .PruefeDatei(auftrag.pfad, auftrag.ordner, auftrag.art, z, ziel);
+          ablage.Lege(z);
+        },
+        [this](Pruefbefund& befund) { GibWeiter(befund); }, anhalten);
+  }
+
+  void GibWeiter(Pruefbefund& befund) {
+    if (const auto* k = std::get_if<KaputterVerweis>(&befund)) {
+      ++zahlen.kaputt;
+      meldeKaputt(*k);
+    } else if (const auto* p = std::get_if<Problem>(&befund)) {
+      meldeProblem(*p);
+    } else {
+      // The references that lead nowhere are counted as they are given on.
+      const Pruefzahlen& z = std::get<Pruefzahlen>(befund);
+      zahlen.seiten += z.seiten;
+      zahlen.stilvorlagen += z.stilvorlagen;
+      zahlen.verweise += z.verweise;
     }
-    seitenadresse.push_back('/');
-    HaengeAdresseAn(seitenadresse, pfad.substr(pfad.rfind('/') + 1));
-    art = dateiart;
-    zeile = 1;
-    eigeneIds.clear();
-    eigeneIdsVollstaendig = true;
-    eigeneIdBytes = 0;
-    offeneAnker.clear();
-    ++(dateiart == Dateiart::Seite ? zahlen.seiten : zahlen.stilvorlagen);
-    Seitenzerleger zerleger(dateiart == Dateiart::Seite ? Eingabeart::SeiteAlle
-                                                        : Eingabeart::Stilvorlage);
-    char puffer[64 * 1024];
-    for (;;) {
-      std::size_t n = 0;
-      if (const int f = d->Lies(puffer, sizeof puffer, n)) {
-        meldeProblem(
-            {"nicht_lesbar", pfad,
-             Anzeigepfad(pfad) + ": lässt sich nicht zu Ende lesen (" + Systemfehlertext(f) + ")"});
-        break;
-      }
-      if (n == 0) break;
-      zerleger.Lies(puffer, n, *this);
-    }
-    zerleger.Ende(*this);
-    for (auto& offen : offeneAnker) {
-      if (!eigeneIdsVollstaendig || AnkerPasst(eigeneIds, offen.anker, false)) continue;
-      if (windowsPruefen) offen.meldung.windows = AnkerPasst(eigeneIds, offen.anker, true);
-      offen.meldung.adresse = seitenadresse + "#" + offen.anker;
-      Melde(offen.meldung);
-    }
-    offeneAnker.clear();
   }
 
   bool Angehalten() {
@@ -618,9 +944,19 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
     return abgebrochen;
   }
 
-  int Durchlaufe(const std::string& pfad, std::vector<std::string>& teile) {
+  // `ordner` holds the names of `pfad` from the root.
+  int Durchlaufe(const std::string& pfad, Namenspfad& ordner) {
     std::unique_ptr<linkfeger::Auflistung> a;
     if (const int f = fs.ListeAuf(pfad, a)) return f;
+    bool gehalten = false;
+    if (werkstatt) {
+      // The workers resolve the paths below it from the same directory as
+      // the walk's own calls.
+      if (auto halt = fs.HalteVerzeichnis(pfad)) {
+        halte.push_back({pfad, std::move(halt)});
+        gehalten = true;
+      }
+    }
     Eintrag e;
     std::string normal;
     while (!Angehalten() && a->Naechster(e)) {
@@ -630,27 +966,32 @@ struct Verweispruefung::Innen : public Seitenempfaenger {
         NeuerName(e.name, normal);
         Eintragsart art;
         if (normal == e.name && fs.ErmittleArt(pfad + "/" + std::string(n), art) == 0) {
-          meldeProblem(ProblemAus(Konfliktrest{pfad, e.name, std::string(n)}));
+          MeldeDurchlaufproblem(ProblemAus(Konfliktrest{pfad, e.name, std::string(n)}));
         }
       }
       if (e.symbolischerLink) continue;
       const std::string kind = pfad + "/" + e.name;
       if (e.verzeichnis) {
-        teile.push_back(e.name);
-        if (const int f = Durchlaufe(kind, teile)) {
-          meldeProblem(
+        ordner.Haenge(e.name);
+        if (const int f = Durchlaufe(kind, ordner)) {
+          MeldeDurchlaufproblem(
               {"auflistung", kind,
                Anzeigepfad(kind) + ": lässt sich nicht auflisten (" + Systemfehlertext(f) + ")"});
         }
-        teile.pop_back();
+        ordner.Entferne();
       } else if (const Dateiart da = ArtVon(e.name); da != Dateiart::Keine) {
-        PruefeDatei(kind, teile, da);
+        PruefeDatei(kind, ordner, da);
       }
     }
     if (const int f = a->Fehler()) {
-      meldeProblem({"auflistung", pfad,
-                    Anzeigepfad(pfad) + ": Auflistung abgebrochen (" + Systemfehlertext(f) + ")"});
+      MeldeDurchlaufproblem(
+          {"auflistung", pfad,
+           Anzeigepfad(pfad) + ": Auflistung abgebrochen (" + Systemfehlertext(f) + ")"});
     }
+    // What the workers found is given on while the root is still listed,
+    // as the walk's own calls are made.
+    if (werkstatt && ordner.Anzahl() == 0) werkstatt->Beende();
+    if (gehalten) halte.pop_back();
     return 0;
   }
 };
@@ -666,9 +1007,21 @@ Verweispruefung::Verweispruefung(Dateisystem& fs, std::string wurzel, bool windo
 Verweispruefung::~Verweispruefung() = default;
 
 int Verweispruefung::Pruefe() {
-  std::vector<std::string> teile;
-  return innen_->Durchlaufe(innen_->wurzel, teile);
+  Namenspfad ordner;
+  ordner.Beginne(innen_->wurzel);
+  innen_->StarteWerkstatt();
+  const int f = innen_->Durchlaufe(innen_->wurzel, ordner);
+  if (innen_->werkstatt) {
+    // A stop that came while the last files were read stops the check as
+    // it stops one thread's after its file.
+    if (innen_->werkstatt->Angehalten()) innen_->abgebrochen = true;
+    innen_->Angehalten();
+    innen_->werkstatt.reset();
+  }
+  return f;
 }
+
+void Verweispruefung::SetzeArbeiter(int arbeiter) { innen_->arbeiter = std::max(1, arbeiter); }
 
 const Pruefzahlen& Verweispruefung::Zahlen() const { return innen_->zahlen; }
 

@@ -64,8 +64,19 @@ class Verweispruefung {
   /// When given and set (from a signal handler or another thread), Pruefe
   /// stops before the next file; Abgebrochen() then tells so.
   void SetzeAnhalten(const std::atomic<bool>* anhalten);
+
+  /// The files are read on `arbeiter` threads (1 by default: on the
+  /// caller's), the walk staying on the caller's. Whatever their number,
+  /// the callbacks are called on the caller's thread, with the same
+  /// references, problems and counts in the same order as with one; what a
+  /// stop gives is what one thread gives stopping at some file. Each thread
+  /// holds one file and its own tag at a time, and the caches are shared;
+  /// the files waiting for a thread are at most 4 a thread, as names.
+  /// `fs` must allow calls from several threads. Before Pruefe.
+  void SetzeArbeiter(int arbeiter);
   bool Abgebrochen() const;
 
+  /// Once Pruefe has returned.
   const Pruefzahlen& Zahlen() const;
 
  private:

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dateisystem/PosixDateisystem.h"
@@ -232,8 +234,65 @@ void PruefeGesundesErgebnis(const SpeicherDateisystem& speicher, bool ohneSchrei
   }
 }
 
+// Holds the page workers back, each before it opens its page, until the
+// walk has fetched `eintraege` entries of the start directory "/site" (or
+// its listing has ended): the walk has the entries after a page in hand
+// before the page is replaced.
+class Zurueckhaltung : public DateisystemWeiterleitung {
+ public:
+  Zurueckhaltung(Dateisystem& ziel, int eintraege)
+      : DateisystemWeiterleitung(ziel), eintraege_(eintraege) {}
+
+  int ListeAuf(const std::string& pfad, std::unique_ptr<Auflistung>& auflistung) override {
+    const int fehler = Ziel().ListeAuf(pfad, auflistung);
+    if (fehler == 0 && pfad == "/site") {
+      auflistung = std::make_unique<Gezaehlt>(std::move(auflistung), *this);
+    }
+    return fehler;
+  }
+  int OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) override {
+    if (std::this_thread::get_id() != lauf_) {
+      std::unique_lock<std::mutex> sperre(sperre_);
+      weiter_.wait(sperre, [&] { return geholt_ >= eintraege_; });
+    }
+    return Ziel().OeffneZumLesen(pfad, datei);
+  }
+
+ private:
+  class Gezaehlt : public Auflistung {
+   public:
+    Gezaehlt(std::unique_ptr<Auflistung> innen, Zurueckhaltung& halt)
+        : innen_(std::move(innen)), halt_(halt) {}
+    bool Naechster(Eintrag& eintrag) override {
+      const bool da = innen_->Naechster(eintrag);
+      {
+        std::lock_guard<std::mutex> sperre(halt_.sperre_);
+        halt_.geholt_ = da ? halt_.geholt_ + 1 : halt_.eintraege_;
+      }
+      halt_.weiter_.notify_all();
+      return da;
+    }
+    int Fehler() const override { return innen_->Fehler(); }
+    bool KeinNameEndetAuf(std::string_view endung) override {
+      return innen_->KeinNameEndetAuf(endung);
+    }
+    std::size_t Namensgrenze() override { return innen_->Namensgrenze(); }
+
+   private:
+    std::unique_ptr<Auflistung> innen_;
+    Zurueckhaltung& halt_;
+  };
+
+  const int eintraege_;
+  const std::thread::id lauf_ = std::this_thread::get_id();
+  std::mutex sperre_;
+  std::condition_variable weiter_;
+  int geholt_ = 0;
+};
+
 Ausgang LaufeImSpeicher(const Bau& bau, Schreibweise schreibweise, Umbenennungsort ort,
-                        Umbenennungsweg weg, bool kenntEndungen = true, int arbeiter = 1) {
+                        Umbenennungsweg weg, bool kenntEndungen = true, int arbeiter = 1,
+                        int zurueckhalten = 0) {
   SpeicherDateisystem speicher(schreibweise, ort);
   bau(speicher);
   speicher.KenntEndungen(kenntEndungen);
@@ -253,7 +312,8 @@ Ausgang LaufeImSpeicher(const Bau& bau, Schreibweise schreibweise, Umbenennungso
   Umbenennungsprotokoll protokoll(speicher);
   Ausgang ausgang;
   std::vector<Fortsetzung> fortsetzungen;
-  Konvertiere(protokoll, "/site", weg, nullptr, ausgang, &fortsetzungen, arbeiter);
+  Zurueckhaltung halt(protokoll, zurueckhalten);
+  Konvertiere(halt, "/site", weg, nullptr, ausgang, &fortsetzungen, arbeiter);
   ausgang.baum = Abbild(speicher);
   PruefeGesundesErgebnis(speicher, ohneSchreibweise, namenVorher, inhalteVorher, protokoll,
                          fortsetzungen);
@@ -390,9 +450,6 @@ TEST_P(Umbenennungswege, DirektEndetWieUeberDenTemporaernamen) {
 // or fewer. A run that an I/O error ends ends with the same error.
 TEST_P(Umbenennungswege, VierSeitenarbeiterEndenWieEiner) {
   const Dateisystemart& art = GetParam();
-  if (art.schreibweise != Schreibweise::kUnterscheidet) {
-    GTEST_SKIP() << "where names differing in case alone clash, which one wins may still differ";
-  }
   int mitLinks = 0;
   for (unsigned saat = 1; saat <= 150; ++saat) {
     SCOPED_TRACE("Saat " + std::to_string(saat));
@@ -411,6 +468,48 @@ TEST_P(Umbenennungswege, VierSeitenarbeiterEndenWieEiner) {
     if (einer.zaehler.AnzahlLinks > 0) ++mitLinks;
   }
   EXPECT_GT(mitLinks, 100);
+}
+
+// The shapes in which a page's replacement takes the place of an entry that
+// the listing has still to yield, while a worker rewrites the page and the
+// walk has fetched that entry: a directory whose new name is that of a page
+// further on, and a work file left under another spelling of the page's.
+// Where letter case is ignored, the entry fetched names the page's new file
+// or nothing by the time the walk comes to it; one thread never sees it.
+TEST_P(Umbenennungswege, SeiteVerdraengtEinenEintragDerAuflistung) {
+  const Dateisystemart& art = GetParam();
+  const Bau verzeichnisTrifftSeite = [](SpeicherDateisystem& fs) {
+    fs.LegeVerzeichnisAn("/site/a\\b.Htm");
+    fs.LegeDateiAn("/site/ab.HTM", "<A HREF=\"Foto 1.JPG\"><IMG SRC=\"a\\b.Htm\">");
+  };
+  const Bau arbeitsdateiAndersGeschrieben = [](SpeicherDateisystem& fs) {
+    fs.LegeDateiAn("/site/seite.htm", "<FRAME SRC=\"Menue Links.HTM\">");
+    fs.LegeDateiAn("/site/SEITE.HTM.LFG.TMP", "<FRAME SRC=\"Menue Links.HTM\"");
+    fs.LegeDateiAn("/site/Menue Links.HTM", "<A HREF=\"seite.htm\" TARGET=\"_top\">");
+  };
+  const struct {
+    const char* name;
+    const Bau& bau;
+  } faelle[] = {{"Verzeichnis trifft Seite", verzeichnisTrifftSeite},
+                {"Arbeitsdatei anders geschrieben", arbeitsdateiAndersGeschrieben}};
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    const Ausgang einer = LaufeImSpeicher(fall.bau, art.schreibweise, art.ort,
+                                          Umbenennungsweg::kDirekt, art.kenntEndungen, 1);
+    // The page is handed on with the first entry; the walk fetches the
+    // second before its worker opens it.
+    const Ausgang vier = LaufeImSpeicher(fall.bau, art.schreibweise, art.ort,
+                                         Umbenennungsweg::kDirekt, art.kenntEndungen, 4, 2);
+    EXPECT_EQ(vier.baum, einer.baum);
+    EXPECT_EQ(vier.zaehler.AnzahlUmbenannt, einer.zaehler.AnzahlUmbenannt);
+    EXPECT_EQ(vier.zaehler.AnzahlLinks, einer.zaehler.AnzahlLinks);
+    EXPECT_EQ(vier.probleme, einer.probleme);
+    EXPECT_EQ(vier.eaFehler, einer.eaFehler);
+    // Where case counts, the directory's new name is no page's.
+    if (art.schreibweise != Schreibweise::kUnterscheidet) {
+      EXPECT_GT(einer.zaehler.AnzahlLinks, 0);
+    }
+  }
 }
 
 // On the disk, with the journal of each run and its undo: the undo takes

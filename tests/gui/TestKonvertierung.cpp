@@ -140,14 +140,21 @@ class TestKonvertierung : public QObject {
     QVERIFY2(!schliessbar, "das Fenster ließ sich während des Laufs schließen");
     QVERIFY2(fortschrittOhneKnopf, "kein Fortschrittsfenster ohne Knopf");
 
+    // The page workers' walk may have gone on while the page failed: the
+    // box counts what it renamed up to the stop.
+    const QStringList baum = baum_->Inhalt();
+    const int umbenannt = 1 + static_cast<int>(baum.contains(QStringLiteral("site/bilder/"))) +
+                          static_cast<int>(baum.contains(QStringLiteral("site/bilder/foto1.jpg")));
+    QCOMPARE(form.Zaehler().AnzahlUmbenannt, umbenannt);
     const Box& fehler = protokoll.boxen[1];
     QCOMPARE(fehler.text,
              QStringLiteral("E/A-Fehler 104.\n\nDie Konvertierung wurde bei der Seite ") +
                  baum_->Wurzel() +
                  QStringLiteral("/site/ueberuns.htm abgebrochen (Öffnen: keine Berechtigung). Bis "
-                                "dahin wurden 1 Dateien "
+                                "dahin wurden %1 Dateien "
                                 "umbenannt und 0 Links angepasst. Ein zweiter Lauf über dasselbe "
-                                "Verzeichnis setzt die Konvertierung fort."));
+                                "Verzeichnis setzt die Konvertierung fort.")
+                     .arg(umbenannt));
     QCOMPARE(fehler.titel, QStringLiteral("Linkfeger"));
     QCOMPARE(fehler.symbol, QMessageBox::Critical);
     QCOMPARE(fehler.knoepfe, QMessageBox::StandardButtons(QMessageBox::Ok));

@@ -12,6 +12,9 @@ its n-th change (creating, writing, renaming, deleting). After each kill:
   uninterrupted run on a copy: the same names and the same contents;
 - --undo with the journal of the killed run brings back the tree as it was
   (on a copy of the killed tree, apart from the second run).
+A journal keeps a run to one page worker; so the same is done, at an even
+spread of a quarter as many kill points, for runs with four workers and no
+journal (and so no undo), where several pages may be under way at the kill.
 
 The engine, killed between the two renames of an entry or between making
 the backup and putting the work file in place, leaves an entry under its
@@ -77,6 +80,14 @@ def nur_luecken(zustand, referenz):
     return True
 
 
+def verteilt(anzahl, hoechstens):
+    """The kill points 1 .. `anzahl`, or an even spread of `hoechstens` of
+    them."""
+    if anzahl <= hoechstens:
+        return list(range(1, anzahl + 1))
+    return sorted({1 + (i * (anzahl - 1)) // (hoechstens - 1) for i in range(hoechstens)})
+
+
 def main():
     if len(sys.argv) not in (4, 5):
         sys.exit(__doc__)
@@ -110,11 +121,7 @@ def main():
         referenz = baum.endzustand(baum.abbild(referenz_baum))
         anfang = baum.endzustand(baum.abbild(original))
 
-        if anzahl <= hoechstens:
-            punkte = list(range(1, anzahl + 1))
-        else:
-            punkte = sorted({1 + (i * (anzahl - 1)) // (hoechstens - 1)
-                             for i in range(hoechstens)})
+        punkte = verteilt(anzahl, hoechstens)
         print("%d Änderungen im ununterbrochenen Lauf; %d Abbruchpunkte" %
               (anzahl, len(punkte)))
 
@@ -174,6 +181,50 @@ def main():
                     fehler.append("Punkt %d: anderer Endzustand als ohne Abbruch: %r" %
                                   (punkt, unterschiede(zustand, referenz)[:4]))
 
+        # Four page workers, killed at a spread of their changes: a journal
+        # keeps a run to one worker, so these runs have none (and no undo).
+        # Several pages may be under way at the kill, each at its own step;
+        # nothing is lost, and a second run with four workers finishes every
+        # one and reaches the end state of the uninterrupted run.
+        parallel_baum = os.path.join(arbeit, "parallel")
+        baum.kopiere(original, parallel_baum)
+        r = baum.lauf([cli, "-j", "4", parallel_baum],
+                      umgebung={**vorladen, "LINKFEGER_ABBRUCH_ZAEHLER": zaehler})
+        if r.status != 0 or baum.endzustand(baum.abbild(parallel_baum)) != referenz:
+            fehler.append("-j 4 ohne Abbruch: %r" % r)
+        with open(zaehler) as f:
+            parallel_anzahl = int(f.read())
+        parallel_punkte = verteilt(parallel_anzahl, max(2, hoechstens // 4))
+        print("%d Änderungen mit -j 4; %d Abbruchpunkte" %
+              (parallel_anzahl, len(parallel_punkte)))
+        parallel_luecken = 0
+        for punkt in parallel_punkte:
+            shutil.rmtree(parallel_baum, ignore_errors=True)
+            baum.kopiere(original, parallel_baum)
+            vorher = baum.abbild(parallel_baum)
+            r = baum.lauf([cli, "-j", "4", parallel_baum],
+                          umgebung={**vorladen, "LINKFEGER_ABBRUCH_VOR": str(punkt)})
+            if r.status != -signal.SIGKILL:
+                fehler.append("-j 4, Punkt %d: nicht abgebrochen: %r" % (punkt, r))
+                continue
+            verloren = baum.verlorene_dateien(vorher, baum.abbild(parallel_baum))
+            if verloren:
+                fehler.append("-j 4, Punkt %d: verloren oder verändert: %r" %
+                              (punkt, verloren[:3]))
+                continue
+            r = baum.lauf([cli, "-j", "4", parallel_baum])
+            zustand = baum.endzustand(baum.abbild(parallel_baum))
+            if r.status not in (0, 3):
+                fehler.append("-j 4, Punkt %d: zweiter Lauf: %r" % (punkt, r))
+            elif zustand != referenz:
+                if not streng and nur_luecken(zustand, referenz):
+                    parallel_luecken += 1
+                else:
+                    fehler.append("-j 4, Punkt %d: anderer Endzustand als ohne Abbruch: %r" %
+                                  (punkt, unterschiede(zustand, referenz)[:4]))
+        print("%d Abbruchpunkte mit -j 4, %d davon mit einem unterbrochenen Schritt, den "
+              "der zweite Lauf nicht vollendet" % (len(parallel_punkte), parallel_luecken))
+
         # --undo killed at each of its changes: a second --undo finishes the
         # rest, with status 0 and no problem, and reaches exactly the tree
         # before the run; a third changes nothing and says so.
@@ -186,10 +237,7 @@ def main():
             fehler.append("--undo ohne Abbruch: %r" % r)
         with open(zaehler) as f:
             undo_anzahl = int(f.read())
-        undo_punkte = list(range(1, undo_anzahl + 1))
-        if undo_anzahl > hoechstens:
-            undo_punkte = sorted({1 + (i * (undo_anzahl - 1)) // (hoechstens - 1)
-                                  for i in range(hoechstens)})
+        undo_punkte = verteilt(undo_anzahl, hoechstens)
         print("%d Änderungen von --undo; %d Abbruchpunkte" % (undo_anzahl, len(undo_punkte)))
         for punkt in undo_punkte:
             shutil.rmtree(referenz_baum, ignore_errors=True)
