@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "Version.h"
+#include "dateisystem/GesperrtesDateisystem.h"
 #include "engine/EAFehler.h"
 #include "engine/Konvertierung.h"
 #include "engine/Verzeichnislauf.h"
@@ -200,11 +201,13 @@ Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
     try {
       // A stop request ends the check, which is no part of the conversion.
       // It reads on as many threads as the run was asked for, also where
-      // the journal kept the pages to one; the dry run's simulated tree
-      // stays one thread's.
-      ausgang.leerverweise = PruefeLeerverweise(dateisystem, start, *gedaechtnis, optionen.anhalten,
-                                                optionen.probelauf ? 1 : optionen.engine.arbeiter,
-                                                buch ? &*buch : nullptr);
+      // the journal or the dry run kept the pages to one; the dry run's
+      // simulated tree answers one call at a time.
+      std::optional<GesperrtesDateisystem> gesperrt;
+      if (optionen.probelauf) gesperrt.emplace(dateisystem);
+      ausgang.leerverweise =
+          PruefeLeerverweise(gesperrt ? *gesperrt : dateisystem, start, *gedaechtnis,
+                             optionen.anhalten, optionen.engine.arbeiter, buch ? &*buch : nullptr);
     } catch (const std::exception&) {
       ausgang.leerverweise.reset();
     }

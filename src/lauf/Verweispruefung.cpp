@@ -30,6 +30,8 @@ constexpr std::size_t kHoechstensZielbytes = 8 * 1024 * 1024;
 // Paths whose answer to an open is kept: the references of a site name the
 // same few files again and again, and each would cost a system call a name.
 constexpr std::size_t kHoechstensProben = 100000;
+// Of those, the ones each thread keeps for itself.
+constexpr std::size_t kHoechstensNaheProben = 2048;
 constexpr std::size_t kHoechstensIdBytes = 1024 * 1024;
 // The listings kept for looking names up without regard to case, counted
 // by their entries (about 100 bytes each).
@@ -637,19 +639,41 @@ class Seitenpruefer : public Seitenempfaenger {
     return fs_.OeffneZumLesen(std::string(pfad), d);
   }
 
+  // The answers kept by this thread come first: the shared ones are asked
+  // under a lock.
+  bool FindeProbe(std::string_view pfad, Probe& probe) {
+    if (const auto stelle = naheProben_.find(pfad); stelle != naheProben_.end()) {
+      probe = stelle->second;
+      return true;
+    }
+    if (!gedaechtnis_.FindeProbe(pfad, probe)) return false;
+    MerkeNah(pfad, probe);
+    return true;
+  }
+
+  void MerkeProbe(std::string_view pfad, Probe probe) {
+    gedaechtnis_.MerkeProbe(pfad, probe);
+    MerkeNah(pfad, probe);
+  }
+
+  void MerkeNah(std::string_view pfad, Probe probe) {
+    if (naheProben_.size() >= kHoechstensNaheProben) naheProben_.clear();
+    naheProben_.emplace(pfad, probe);
+  }
+
   // Resolves `teile` one name at a time, so that no symbolic link on the
   // way is followed; what the paths on the way gave is kept.
   Probe ProbeVon(const Namenspfad& teile) {
     const std::size_t n = teile.Anzahl();
     std::size_t bekannt = n;
     Probe probe;
-    while (bekannt > 0 && !gedaechtnis_.FindeProbe(teile.Bis(bekannt), probe)) --bekannt;
+    while (bekannt > 0 && !FindeProbe(teile.Bis(bekannt), probe)) --bekannt;
     if (bekannt > 0 && probe.verzeichnisse < bekannt) return probe;
     probe = {bekannt, 0};
     for (std::size_t i = bekannt; i < n; ++i) {
       const int f = Oeffne(teile.Bis(i + 1));
       probe = f == EISDIR ? Probe{i + 1, 0} : Probe{i, f};
-      gedaechtnis_.MerkeProbe(teile.Bis(i + 1), probe);
+      MerkeProbe(teile.Bis(i + 1), probe);
       if (f != EISDIR) break;
     }
     return probe;
@@ -711,6 +735,13 @@ class Seitenpruefer : public Seitenempfaenger {
   }
 
   std::shared_ptr<const Zielseite> IdsVon(std::string_view pfad) {
+    // A page's fragments mostly name one target after the other.
+    if (letzteZielseite_ && letzteZielseite_->pfad == pfad) return letzteZielseite_;
+    letzteZielseite_ = IdsAus(pfad);
+    return letzteZielseite_;
+  }
+
+  std::shared_ptr<const Zielseite> IdsAus(std::string_view pfad) {
     if (auto seite = gedaechtnis_.FindeZielseite(pfad)) return seite;
     auto seite = std::make_shared<Zielseite>();
     seite->pfad = pfad;
@@ -917,6 +948,8 @@ class Seitenpruefer : public Seitenempfaenger {
   std::size_t offeneAnkerGesehen_ = 0;  ///< bare fragments met, up to kHoechstensOffeneAnker
 
   Seitenaufnahme::Stand* aufnahme_ = nullptr;
+  std::unordered_map<std::string, Probe, Texthash, std::equal_to<>> naheProben_;
+  std::shared_ptr<const Zielseite> letzteZielseite_;
   Ziel ziel_;
   Namenspfad normal_;
   std::array<char, 64 * 1024> puffer_;      ///< of the file being read
