@@ -1,9 +1,24 @@
 #!/usr/bin/env bash
-# Misst linkfeger-cli nebeneinander gegen detox, das Bodenprogramm und cp:
-# baut ein Release in ein eigenes Bauverzeichnis, erzeugt die Bäume mit
-# tests/support/baum.py und gibt Einträge/s, MB/s, die Verhältnisse und den
-# größten Speicherbedarf (RSS, über /usr/bin/time -v) aus. Umbenannt wird
-# immer auf einer Kopie aus harten Links (cp -al), der erzeugte Baum bleibt.
+# Misst linkfeger-cli nebeneinander gegen detox, das Bodenprogramm, cp und
+# ältere Stände: baut ein Release in ein eigenes Bauverzeichnis, erzeugt die
+# Bäume mit tests/support/baum.py und misst alle Werkzeuge eines Abschnitts
+# abwechselnd (in jeder Runde jedes einmal, jedes auf einer frischen Kopie aus
+# harten Links, cp -al), so dass eine Last, die kommt und geht, alle gleich
+# trifft. Ausgegeben werden Wanduhr (Median, dahinter die Spanne der Runden),
+# Rechenzeit im Programm und im Kern, Einträge/s, MB/s, der größte
+# Speicherbedarf (RSS) und die Verhältnisse mit den Zielen daneben, als
+# Markdown-Tabellen, die sich so in die README übernehmen lassen; am Ende eine
+# Tabelle der Ziele, neu neben alt.
+#
+#   1. 100.000 Einträge ohne HTML: linkfeger-cli, das Bodenprogramm, detox
+#   2. der HTML-Baum (500 MB): cp -r, die Vorgabe (jeder Verweis, so viele
+#      Seitenarbeiter wie Kerne), -j 1 und die Vorgabe auf 2 Kernen
+#      (taskset), jeder ältere Stand mit seiner Vorgabe und, wo er -j kennt,
+#      mit -j 1
+#   3. die dichte Seite auf einem Faden: Google Benchmark (16 MiB im
+#      Speicher) und ein echter Lauf auf einer großen Seite
+#   4. mit --speicher: RSS auf einer Seite von 2 GiB und auf 1.000.000
+#      Einträgen, mit -j 1 und mit der Vorgabe; --undo; 20.000 Ebenen
 #
 # Aufruf: bench/messe.sh [Optionen]
 #   --bau DIR         Bauverzeichnis (build/messung im Quellbaum)
@@ -11,13 +26,20 @@
 #                     auf der Platte liegen, die gemessen werden soll
 #   --eintraege N     Einträge des Baums ohne HTML (100000)
 #   --html-mb M       Größe der HTML-Seiten des HTML-Baums in MB (500)
-#   --runden R        Läufe je Werkzeug; ausgegeben wird der Median (3)
+#   --seite-mb M      Größe der einen Seite des echten Laufs in MB (300)
+#   --runden R        Runden je Abschnitt; ausgegeben wird der Median (3)
 #   --seed S          Startwert der Bäume (1)
+#   --kerne LISTE     die Kerne für die Messung auf wenigen Kernen, wie
+#                     taskset -c sie nimmt (0,1); leer: nicht messen
 #   --speicher        zusätzlich die langen Speicherproben: eine HTML-Datei
 #                     von 2 GiB und ein Baum von 1.000.000 Einträgen, auf dem
 #                     auch --undo -n und --undo gemessen werden
-#   --alt CLI         ein älteres linkfeger-cli, dessen --undo -n in den
-#                     Speicherproben daneben gemessen wird
+#   --alt [NAME=]CLI  ein älteres linkfeger-cli, in jedem Abschnitt daneben
+#                     gemessen (auch mehrmals: jedes ist eine Spalte); NAME
+#                     steht in den Tabellen (sonst alt1, alt2, ...)
+#   --alt-bench [NAME=]PROG
+#                     das linkfeger-bench-html eines älteren Stands, neben dem
+#                     Benchmark gemessen (auch mehrmals; NAME wie bei --alt)
 #   --behalten        das Arbeitsverzeichnis nicht löschen
 #
 # Ein Werkzeug, das fehlt, wird übersprungen, und die Ausgabe sagt es, mit
@@ -32,10 +54,13 @@ bau=$wurzel/build/messung
 arbeit=
 eintraege=100000
 html_mb=500
+seite_mb=300
 runden=3
 seed=1
+kerne=0,1
 speicher=0
-alt=
+alt_angaben=()
+alt_bench_angaben=()
 behalten=0
 while [ $# -gt 0 ]; do
   case $1 in
@@ -43,10 +68,13 @@ while [ $# -gt 0 ]; do
     --arbeit) arbeit=$2; shift 2 ;;
     --eintraege) eintraege=$2; shift 2 ;;
     --html-mb) html_mb=$2; shift 2 ;;
+    --seite-mb) seite_mb=$2; shift 2 ;;
     --runden) runden=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
+    --kerne) kerne=$2; shift 2 ;;
     --speicher) speicher=1; shift ;;
-    --alt) alt=$(realpath "$2"); shift 2 ;;
+    --alt) alt_angaben+=("$2"); shift 2 ;;
+    --alt-bench) alt_bench_angaben+=("$2"); shift 2 ;;
     --behalten) behalten=1; shift ;;
     -h|--help) sed -n '2,/^set -euo/{/^set/d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
     *) echo "messe.sh: unbekannte Option: $1" >&2; exit 2 ;;
@@ -54,6 +82,42 @@ while [ $# -gt 0 ]; do
 done
 
 meldung() { echo "messe.sh: $*" >&2; }
+
+# Zerlegt "[NAME=]PFAD" in ANGABE_NAME und ANGABE_PFAD (absolut); ohne NAME
+# gilt der Vorschlag.
+zerlege_angabe() { # ANGABE VORSCHLAG
+  local angabe=$1
+  ANGABE_NAME=$2
+  if [[ $angabe == *=* && ${angabe%%=*} != */* ]]; then
+    ANGABE_NAME=${angabe%%=*}
+    angabe=${angabe#*=}
+  fi
+  ANGABE_PFAD=$(realpath -e "$angabe" 2>/dev/null) || ANGABE_PFAD=
+}
+
+# Die gemessenen Stände: 0 ist der eigene, dann jedes --alt.
+stand_name=()
+stand_cli=()
+for angabe in "${alt_angaben[@]}"; do
+  zerlege_angabe "$angabe" "alt$((${#stand_name[@]} + 1))"
+  if [ -z "$ANGABE_PFAD" ] || [ ! -x "$ANGABE_PFAD" ]; then
+    meldung "--alt $angabe: kein ausführbares Programm, übersprungen"
+    continue
+  fi
+  stand_name+=("$ANGABE_NAME")
+  stand_cli+=("$ANGABE_PFAD")
+done
+bench_name=()
+bench_prog=()
+for angabe in "${alt_bench_angaben[@]}"; do
+  zerlege_angabe "$angabe" "alt$((${#bench_name[@]} + 1))"
+  if [ -z "$ANGABE_PFAD" ] || [ ! -x "$ANGABE_PFAD" ]; then
+    meldung "--alt-bench $angabe: kein ausführbares Programm, übersprungen"
+    continue
+  fi
+  bench_name+=("$ANGABE_NAME")
+  bench_prog+=("$ANGABE_PFAD")
+done
 
 # --- Bauen ------------------------------------------------------------------
 meldung "baue Release in $bau"
@@ -72,12 +136,62 @@ boden=$bau/bench/linkfeger-boden
 htmlbench=$bau/bench/linkfeger-bench-html
 erzeuge="python3 $wurzel/tests/support/baum.py"
 
+hat_cli=1
+[ -x "$cli" ] || { hat_cli=0; meldung "linkfeger-cli fehlt ($cli): alle Messungen des neuen Stands übersprungen"; }
+stand=$(git -C "$wurzel" rev-parse --short HEAD 2>/dev/null) || stand=
+if [ -n "$stand" ] && [ -n "$(git -C "$wurzel" status --porcelain --untracked-files=no 2>/dev/null)" ]; then
+  stand="$stand mit Änderungen"
+fi
+stand_name=(neu "${stand_name[@]}")
+stand_cli=("$cli" "${stand_cli[@]}")
+
+# Was ein Stand kann, aus seiner Hilfe: -j, und ob seine Vorgabe jeden
+# Verweis anpasst (wer --nur-tag-links kennt) oder nur die Tag-Links.
+stand_jobs=()
+stand_verweise=()
+for i in "${!stand_cli[@]}"; do
+  hilfe=$("${stand_cli[$i]}" --help 2>&1 || true)
+  if grep -q -- '--jobs' <<<"$hilfe"; then stand_jobs[i]=1; else stand_jobs[i]=0; fi
+  if grep -q -- '--nur-tag-links' <<<"$hilfe"; then
+    stand_verweise[i]="jeder Verweis"
+  else
+    stand_verweise[i]="nur Tag-Links"
+  fi
+done
+# Ohne Fortschrittszeile.
+stand_befehl() { # INDEX: setzt BEFEHL
+  BEFEHL=("${stand_cli[$1]}" -q)
+}
+ist_cli() { # PROGRAMM: ob es eines der gemessenen linkfeger-cli ist
+  local c
+  for c in "${stand_cli[@]}"; do [ "$1" = "$c" ] && return 0; done
+  return 1
+}
+# Der eigene Stand wird gemessen, wenn er gebaut ist, die älteren immer.
+gemessene_staende() {
+  local i
+  for i in "${!stand_cli[@]}"; do
+    [ "$i" -eq 0 ] && [ "$hat_cli" -eq 0 ] && continue
+    echo "$i"
+  done
+}
+
 # Installiert wird nichts: was fehlt, wird genannt und übersprungen.
 if ! command -v detox >/dev/null; then
   meldung "detox fehlt (Paket detox, etwa: apt-get install detox): der Vergleich mit detox wird übersprungen"
 fi
 if [ ! -x /usr/bin/time ]; then
-  meldung "/usr/bin/time fehlt (Paket time): ohne RSS gemessen"
+  meldung "/usr/bin/time fehlt (Paket time): ohne RSS und Rechenzeit gemessen"
+fi
+kerne_zahl=0
+if [ -n "$kerne" ]; then
+  if ! command -v taskset >/dev/null; then
+    meldung "taskset fehlt (Paket util-linux): die Messung auf den Kernen $kerne wird übersprungen"
+    kerne=
+  elif ! kerne_zahl=$(taskset -c "$kerne" nproc 2>/dev/null); then
+    meldung "taskset -c $kerne geht auf dieser Maschine nicht: die Messung auf wenigen Kernen wird übersprungen"
+    kerne=
+  fi
 fi
 
 if [ -z "$arbeit" ]; then
@@ -91,12 +205,14 @@ aufraeumen() {
 trap aufraeumen EXIT
 
 # --- Messen -----------------------------------------------------------------
-# miss BEFEHL...: setzt DAUER (Sekunden, Wanduhr) und RSS (KiB, 0 ohne time).
-# Ein Status außer 0 gilt als Fehlschlag; bei linkfeger-cli auch 3 nicht
-# (fertig, aber Probleme geblieben, etwa zwei Namen, die gleich bereinigt werden).
+# miss BEFEHL...: setzt STATUS, DAUER (Sekunden, Wanduhr), RSS (KiB, 0 ohne
+# time), NUTZER und SYSTEM (Sekunden Rechenzeit im Programm und im Kern, leer
+# ohne time). Ein Status außer 0 gilt als Fehlschlag; bei linkfeger-cli auch 3
+# nicht (fertig, aber Probleme geblieben, etwa zwei Namen, die gleich
+# bereinigt werden).
 miss() {
   local t0 t1 status=0 erlaubt= a
-  for a in "$@"; do [ "$a" = "$cli" ] && erlaubt=3; done
+  for a in "$@"; do ist_cli "$a" && erlaubt=3; done
   t0=$EPOCHREALTIME
   if [ -x /usr/bin/time ]; then
     /usr/bin/time -v -o "$arbeit/time.txt" "$@" >"$arbeit/ausgabe.txt" 2>&1 </dev/null || status=$?
@@ -104,6 +220,7 @@ miss() {
     "$@" >"$arbeit/ausgabe.txt" 2>&1 </dev/null || status=$?
   fi
   t1=$EPOCHREALTIME
+  STATUS=$status
   if [ "$status" -ne 0 ] && [ "$status" != "$erlaubt" ]; then
     meldung "fehlgeschlagen (Status $status): $*"
     tail -5 "$arbeit/ausgabe.txt" >&2
@@ -111,51 +228,142 @@ miss() {
   fi
   DAUER=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
   RSS=0
-  [ -x /usr/bin/time ] && RSS=$(awk -F': ' '/Maximum resident/ { print $2 }' "$arbeit/time.txt")
+  NUTZER=
+  SYSTEM=
+  if [ -x /usr/bin/time ]; then
+    RSS=$(awk -F': ' '/Maximum resident/ { print $2 }' "$arbeit/time.txt")
+    NUTZER=$(awk -F': ' '/User time/ { print $2 }' "$arbeit/time.txt")
+    SYSTEM=$(awk -F': ' '/System time/ { print $2 }' "$arbeit/time.txt")
+  fi
   return 0
 }
 
-median() { sort -g | awk '{ w[NR] = $1 } END { print w[int((NR + 1) / 2)] }'; }
+median() { sort -g | awk '{ w[NR] = $1 } END { if (NR) print w[int((NR + 1) / 2)] }'; }
 
-# Misst einen Befehl `runden` Mal, jedes Mal auf einer frischen Kopie aus
-# harten Links (bei cp auf einem neuen Ziel), und setzt ZEIT und RSS_MAX.
-# laeufe NAME QUELLE (harte_kopie|cp_ziel) BEFEHL... (das Ziel steht als @ZIEL)
-laeufe() {
-  local name=$1 quelle=$2 art=$3; shift 3
-  local ziel=$arbeit/lauf r zeiten=() rss=0 befehl a
+# Zahlen, wie die README sie schreibt: Komma vor den Nachkommastellen, Punkt
+# zwischen Tausendern.
+AWK_DE='function de(x, n,   s, vz, p, ganz, rest) {
+  s = sprintf("%." n "f", x); vz = ""
+  if (substr(s, 1, 1) == "-") { vz = "-"; s = substr(s, 2) }
+  p = index(s, ".")
+  if (p) { ganz = substr(s, 1, p - 1); rest = "," substr(s, p + 1) } else { ganz = s; rest = "" }
+  while (length(ganz) > 3) {
+    rest = "." substr(ganz, length(ganz) - 2) rest; ganz = substr(ganz, 1, length(ganz) - 3)
+  }
+  return vz ganz rest
+}'
+de() { # ZAHL NACHKOMMASTELLEN
+  awk -v x="$1" -v n="$2" "$AWK_DE"' BEGIN { print de(x, n) }'
+}
+
+# Misst mehrere Befehle abwechselnd: in jeder Runde jeden einmal, jeden auf
+# einer frischen Kopie aus harten Links, so dass eine Last, die kommt und
+# geht, alle gleich trifft. Setzt je NAME: ZEIT_VON (Median), RUNDEN_VON (die
+# Zeiten der Runden), NUTZER_VON, SYSTEM_VON (Mediane) und RSS_VON (größter).
+# abwechselnd QUELLE NAME:FELD[:neu]... (FELD: Name eines Felds mit dem
+# Befehl, das Ziel darin als @ZIEL; mit :neu gibt es das Ziel noch nicht, wie
+# für cp -r QUELLE @ZIEL)
+declare -A ZEIT_VON=() RUNDEN_VON=() NUTZER_VON=() SYSTEM_VON=() RSS_VON=()
+abwechselnd() {
+  local quelle=$1; shift
+  local ziel=$arbeit/lauf r spec name rest feldname art a
+  local -A zeiten=() nutzer=() system=() rss=()
   for ((r = 1; r <= runden; r++)); do
-    rm -rf "$ziel"
-    [ "$art" = harte_kopie ] && cp -al "$quelle" "$ziel"
-    sync
-    befehl=()
-    for a in "$@"; do befehl+=("${a//@ZIEL/$ziel}"); done
-    miss "${befehl[@]}" || return 1
-    zeiten+=("$DAUER")
-    [ "$RSS" -gt "$rss" ] && rss=$RSS
-    rm -rf "$ziel"
-    sync
+    for spec in "$@"; do
+      name=${spec%%:*}
+      rest=${spec#*:}
+      feldname=${rest%%:*}
+      art=
+      [ "$rest" != "$feldname" ] && art=${rest#*:}
+      local -n feld=$feldname
+      local befehl=()
+      for a in "${feld[@]}"; do befehl+=("${a//@ZIEL/$ziel}"); done
+      unset -n feld
+      rm -rf "$ziel"
+      [ "$art" = neu ] || cp -al "$quelle" "$ziel"
+      sync
+      miss "${befehl[@]}" || return 1
+      zeiten[$name]+="$DAUER "
+      nutzer[$name]+="$NUTZER "
+      system[$name]+="$SYSTEM "
+      [ "$RSS" -gt "${rss[$name]:-0}" ] && rss[$name]=$RSS
+      rm -rf "$ziel"
+      sync
+    done
   done
-  ZEIT=$(printf '%s\n' "${zeiten[@]}" | median)
-  RSS_MAX=$rss
-  meldung "$name: ${zeiten[*]} s"
+  for spec in "$@"; do
+    name=${spec%%:*}
+    ZEIT_VON[$name]=$(printf '%s\n' ${zeiten[$name]} | median)
+    RUNDEN_VON[$name]=${zeiten[$name]% }
+    NUTZER_VON[$name]=$(printf '%s\n' ${nutzer[$name]} | median)
+    SYSTEM_VON[$name]=$(printf '%s\n' ${system[$name]} | median)
+    RSS_VON[$name]=${rss[$name]:-0}
+    meldung "$name: ${zeiten[$name]}s"
+  done
 }
 
-zeile() { # Werkzeug Zeit Einträge MB RSS-KiB Bemerkung
-  awk -v w="$1" -v t="$2" -v n="$3" -v mb="$4" -v rss="$5" -v b="$6" 'BEGIN {
-    es = (t > 0 && n > 1) ? sprintf("%.0f", n / t) : "-"
-    ms = (mb > 0 && t > 0) ? sprintf("%.0f", mb / t) : "-"
-    printf "%-24s %9.3f %12s %8s %10.1f   %s\n", w, t, es, ms, rss / 1024, b }'
-}
-kopf() { printf '%-24s %9s %12s %8s %10s   %s\n' Werkzeug "Zeit [s]" "Einträge/s" "MB/s" "RSS [MiB]" Verhältnis; }
-verhaeltnis() { # Name Zeit Bezugszeit Ziel Vergleich(le|ge)
-  awk -v n="$1" -v a="$2" -v b="$3" -v z="$4" 'BEGIN { printf "%s = %.2f (Ziel <= %s)", n, a / b, z }'
+# Ein Feld befehl_SCHLÜSSEL mit dem Befehl, für abwechselnd.
+lege_befehl_an() { # SCHLÜSSEL BEFEHL...
+  local schluessel=$1; shift
+  declare -ga "befehl_$schluessel=()"
+  local -n feld=befehl_$schluessel
+  feld=("$@")
 }
 
-hat_cli=1
-[ -x "$cli" ] || { hat_cli=0; meldung "linkfeger-cli fehlt ($cli): alle Vergleiche mit ihm übersprungen"; }
+# --- Ausgabe ----------------------------------------------------------------
+# Die Verhältnisse mit ihrem Ziel: "0,59 (Ziel ≤ 0,9)", verfehlt dahinter;
+# kurz (für die Tabelle der Ziele, die das Ziel in der Zeile nennt):
+# "0,59" oder "1,22, verfehlt".
+verhaeltnis() { # ZEIT BEZUGSZEIT [ZIEL [le|ge [kurz]]]
+  awk -v a="$1" -v b="$2" -v z="${3:-}" -v v="${4:-le}" -v kurz="${5:-}" "$AWK_DE"' BEGIN {
+    if (b <= 0) { print "-"; exit }
+    q = a / b; s = de(q, 2)
+    if (z != "") {
+      verfehlt = (v == "le" && q > z + 0) || (v == "ge" && q < z + 0)
+      zs = z; gsub(/\./, ",", zs)
+      if (kurz != "") { if (verfehlt) s = s ", verfehlt" }
+      else s = s " (Ziel " (v == "le" ? "≤ " : "≥ ") zs (verfehlt ? ", verfehlt" : "") ")"
+    }
+    print s }'
+}
+# Wanduhr als "Median (kürzeste–längste)" aus der Liste der Runden.
+zeitzelle() { # SCHLÜSSEL
+  printf '%s\n' ${RUNDEN_VON[$1]} | sort -g | awk -v m="${ZEIT_VON[$1]}" "$AWK_DE"' {
+      w[NR] = $1 }
+    END { s = de(m, 2); if (NR > 1) s = s " (" de(w[1], 2) "–" de(w[NR], 2) ")"; print s }'
+}
+rechenzelle() { # SEKUNDEN
+  if [ -n "$1" ]; then de "$1" 2; else echo -; fi
+}
+rsszelle() { # KiB
+  if [ "${1:-0}" -gt 0 ]; then de "$(awk -v k="$1" 'BEGIN { print k / 1024 }')" 1; else echo -; fi
+}
+tabellenkopf() { # MENGE (Einträge/s | MB/s) LETZTE-SPALTE
+  echo "| Werkzeug | Wanduhr [s] | Nutzer [s] | System [s] | $1 | RSS [MiB] | $2 |"
+  echo "|---|---|---|---|---|---|---|"
+}
+# Eine Zeile einer Tabelle aus den Messungen von abwechselnd.
+tabellenzeile() { # WERKZEUG SCHLÜSSEL MENGE(Einträge oder MB) LETZTE-SPALTE
+  local rate
+  rate=$(awk -v t="${ZEIT_VON[$2]}" -v n="$3" "$AWK_DE"' BEGIN {
+    print (t > 0 && n > 0) ? de(n / t, 0) : "-" }')
+  echo "| $1 | $(zeitzelle "$2") | $(rechenzelle "${NUTZER_VON[$2]}") |" \
+    "$(rechenzelle "${SYSTEM_VON[$2]}") | $rate | $(rsszelle "${RSS_VON[$2]}") | $4 |"
+}
 
-# Ohne Fortschrittszeile.
-cli_befehl=("$cli" -q)
+# Die Tabelle der Ziele am Ende: ZIELE[ZEILE|STAND] ist eine Zelle.
+declare -A ZIELE=()
+ziel_zeilen=()
+merke_ziel() { # ZEILE STAND WERT
+  local z
+  for z in "${ziel_zeilen[@]}"; do [ "$z" = "$1" ] && break; done
+  [ "${z:-}" = "$1" ] || ziel_zeilen+=("$1")
+  ZIELE["$1|$2"]=$3
+}
+
+last() { cut -d' ' -f1-3 /proc/loadavg; }
+zwischenzeit() { meldung "nach $SECONDS s: $*"; }
+lastzeile() { echo; echo "Last (1, 5, 15 min): $(last)"; }
 
 maschine() {
   local modell fs
@@ -167,182 +375,372 @@ maschine() {
 
 echo
 maschine
-echo "Aufruf: bench/messe.sh --eintraege $eintraege --html-mb $html_mb --runden $runden --seed $seed$([ "$speicher" -eq 1 ] && echo ' --speicher')"
+aufruf="bench/messe.sh --eintraege $eintraege --html-mb $html_mb --seite-mb $seite_mb --runden $runden --seed $seed"
+[ "$kerne" = 0,1 ] || aufruf+=" --kerne '$kerne'"
+[ "$speicher" -eq 1 ] && aufruf+=" --speicher"
+for i in "${!stand_cli[@]}"; do
+  [ "$i" -eq 0 ] || aufruf+=" --alt ${stand_name[$i]}=${stand_cli[$i]}"
+done
+for i in "${!bench_prog[@]}"; do aufruf+=" --alt-bench ${bench_name[$i]}=${bench_prog[$i]}"; done
+echo "Aufruf: $aufruf"
+echo "Gemessen am $(date -u '+%d.%m.%Y %H:%M') UTC; Last zu Beginn (1, 5, 15 min): $(last)"
+for i in "${!stand_cli[@]}"; do
+  if [ "$i" -eq 0 ]; then
+    echo "- neu: ${stand:-dieser Quellbaum}, $cli"
+  else
+    echo "- ${stand_name[$i]}: ${stand_cli[$i]}"
+  fi
+  echo "  Vorgabe: ${stand_verweise[$i]}, $([ "${stand_jobs[$i]}" -eq 1 ] &&
+    echo "so viele Seitenarbeiter wie Kerne (-j)" || echo "ein Faden (kennt -j nicht)")"
+done
+echo "Jede Tabelle: Median aus $runden Runden, in jeder alle Werkzeuge nacheinander, jedes auf einer" \
+  "frischen Kopie (cp -al); in Klammern die kürzeste und die längste Runde."
 
-# --- 1. Lauf und Umbenennungen ----------------------------------------------
-# abschnitt TITEL BAUM EINTRÄGE (html|-) ERZEUGER-OPTIONEN...: erzeugt den
-# Baum, gibt den Kopf des Abschnitts aus und misst linkfeger-cli auf ihm
-# (CLI_ZEIT). Mit "html" zählt MB/s die HTML-Seiten des Baums (HTML_MB).
+# abschnitt TITEL BAUM (html|-) ERZEUGER-OPTIONEN...: erzeugt den Baum und
+# gibt den Kopf des Abschnitts aus. Mit "html" setzt es HTML_MB, die MB der
+# HTML-Seiten des Baums.
 abschnitt() {
-  local titel=$1 ziel=$2 n=$3 mb=0; shift 3
-  local mit_html=$1; shift
-  local messen=1
-  if [ "$1" = --ohne-messung ]; then messen=0; shift; fi
+  local titel=$1 ziel=$2 mit_html=$3; shift 3
+  zwischenzeit "$titel"
   meldung "erzeuge $ziel"
   $erzeuge --seed "$seed" "$@" "$ziel" >"$arbeit/erzeugt.txt"
+  HTML_MB=0
   if [ "$mit_html" = html ]; then
-    mb=$(find "$ziel" -type f \( -iname '*.htm' -o -iname '*.html' \) -printf '%s\n' |
+    HTML_MB=$(find "$ziel" -type f \( -iname '*.htm' -o -iname '*.html' \) -printf '%s\n' |
       awk '{ s += $1 } END { printf "%.1f", s / 1e6 }')
   fi
-  HTML_MB=$mb
   echo
-  echo "$titel: $(cat "$arbeit/erzeugt.txt")"
-  if [ "$messen" -eq 1 ]; then
-    echo "   Median aus $runden Läufen, jeder auf einer frischen Kopie (cp -al)"
-  else
-    echo "   Median aus $runden Runden, in jeder alle Werkzeuge nacheinander, jedes auf einer frischen Kopie (cp -al)"
-  fi
-  kopf
-  CLI_ZEIT=
-  if [ "$hat_cli" -eq 1 ] && [ "$messen" -eq 1 ]; then
-    laeufe linkfeger-cli "$ziel" harte_kopie "${cli_befehl[@]}" @ZIEL
-    CLI_ZEIT=$ZEIT
-    zeile linkfeger-cli "$ZEIT" "$n" "$mb" "$RSS_MAX" ""
-  fi
+  echo "### $titel"
+  echo
+  echo "$(cat "$arbeit/erzeugt.txt"); Last (1, 5, 15 min): $(last)"
+  echo
 }
 
-# Misst mehrere Befehle abwechselnd: in jeder Runde jeden einmal, jeden auf
-# einer frischen Kopie aus harten Links, so dass eine Last, die kommt und
-# geht, alle gleich trifft. Setzt ZEIT_VON[NAME] (Median) und RSS_VON[NAME].
-# abwechselnd QUELLE NAME:FELD... (FELD: Name eines Felds mit dem Befehl, das
-# Ziel darin als @ZIEL)
-declare -A ZEIT_VON=() RSS_VON=()
-abwechselnd() {
-  local quelle=$1; shift
-  local ziel=$arbeit/lauf r spec name a
-  local -A zeiten=() rss=()
-  for ((r = 1; r <= runden; r++)); do
-    for spec in "$@"; do
-      name=${spec%%:*}
-      local -n feld=${spec#*:}
-      local befehl=()
-      for a in "${feld[@]}"; do befehl+=("${a//@ZIEL/$ziel}"); done
-      unset -n feld
-      rm -rf "$ziel"
-      cp -al "$quelle" "$ziel"
-      sync
-      miss "${befehl[@]}" || return 1
-      zeiten[$name]+="$DAUER "
-      [ "$RSS" -gt "${rss[$name]:-0}" ] && rss[$name]=$RSS
-      rm -rf "$ziel"
-      sync
-    done
-  done
-  for spec in "$@"; do
-    name=${spec%%:*}
-    ZEIT_VON[$name]=$(printf '%s\n' ${zeiten[$name]} | median)
-    RSS_VON[$name]=${rss[$name]:-0}
-    meldung "$name: ${zeiten[$name]}s"
-  done
+# Eine Seite aus einem Stück: die Seite von baum.py (gewöhnliche Tags, ein
+# Link-Tag etwa alle 450 Byte), wiederholt bis BYTES. Setzt SEITE_MB.
+erzeuge_grosse_seite() { # VERZEICHNIS BYTES
+  local verzeichnis=$1 bytes=$2 einzel=$arbeit/einzelseite seite groesse n i
+  rm -rf "$einzel"
+  $erzeuge --seed "$seed" --eintraege 1 --tiefe 0 --html-anteil 1 --html-mb 1 "$einzel" >/dev/null
+  seite=$(find "$einzel" -type f | head -1)
+  groesse=$(stat -c %s "$seite")
+  n=$(((bytes + groesse - 1) / groesse))
+  mkdir -p "$verzeichnis"
+  for ((i = 0; i < n; i++)); do cat "$seite"; done >"$verzeichnis/Grosse Seite.HTM"
+  rm -rf "$einzel"
+  SEITE_MB=$(awk -v b="$(stat -c %s "$verzeichnis/Grosse Seite.HTM")" 'BEGIN { printf "%.0f", b / 1e6 }')
 }
 
+# --- 1. Namen ---------------------------------------------------------------
 baum=$arbeit/ohne-html
-abschnitt "1. Baum ohne HTML" "$baum" "$eintraege" - --ohne-messung --eintraege "$eintraege" --ohne-html
+abschnitt "1. $(de "$eintraege" 0) Einträge ohne HTML" "$baum" - --eintraege "$eintraege" --ohne-html
 # Der Boden mit den Umbenennungen, die der Lauf macht; der alte mit zweien je
 # Eintrag; der mit einer je Eintrag, wie detox. Die Sequenz "lower" von detox
 # macht mit den Buchstaben eines Namens, was Linkfeger macht, und nimmt jedes
 # Byte; die Vorgabe bricht am ersten Namen ab, der kein UTF-8 ist.
-mit_cli=("${cli_befehl[@]}" @ZIEL)
-mit_boden=("$boden" @ZIEL)
-mit_boden_zweimal=("$boden" --weg zweimal @ZIEL)
-mit_boden_einmal=("$boden" --weg einmal @ZIEL)
-mit_detox=(detox -r -s lower @ZIEL)
 werkzeuge=()
-[ "$hat_cli" -eq 1 ] && werkzeuge+=(cli:mit_cli)
-if [ -x "$boden" ]; then
-  werkzeuge+=(boden:mit_boden boden_zweimal:mit_boden_zweimal boden_einmal:mit_boden_einmal)
+for i in $(gemessene_staende); do
+  stand_befehl "$i"
+  lege_befehl_an "n$i" "${BEFEHL[@]}" @ZIEL
+  werkzeuge+=("n$i:befehl_n$i")
+done
+# Der Baum hat leere .css- und .js-Dateien, die die Vorgabe liest; mit
+# --nur-tag-links bleiben sie liegen, und es bleibt die Arbeit an den Namen.
+nur_tag_links=0
+if [ "$hat_cli" -eq 1 ] && [ "${stand_verweise[0]}" = "jeder Verweis" ]; then
+  nur_tag_links=1
+  stand_befehl 0
+  lege_befehl_an n0_tag "${BEFEHL[@]}" --nur-tag-links @ZIEL
+  werkzeuge+=("n0_tag:befehl_n0_tag")
 fi
-command -v detox >/dev/null && werkzeuge+=(detox:mit_detox)
-abwechselnd "$baum" "${werkzeuge[@]}"
-cli_zeit=${ZEIT_VON[cli]:-}
-bezug() { # Name Bezugswerkzeug Ziel
-  [ -n "$cli_zeit" ] && verhaeltnis "$1" "$cli_zeit" "${ZEIT_VON[$2]}" "$3"
-}
-[ -n "$cli_zeit" ] && zeile linkfeger-cli "$cli_zeit" "$eintraege" 0 "${RSS_VON[cli]}" ""
 if [ -x "$boden" ]; then
-  zeile "Boden (linkfeger-boden)" "${ZEIT_VON[boden]}" "$eintraege" 0 "${RSS_VON[boden]}" \
-    "$(bezug cli/Boden boden 1.25)"
-  zeile "Boden, 2 Umbenennungen" "${ZEIT_VON[boden_zweimal]}" "$eintraege" 0 \
-    "${RSS_VON[boden_zweimal]}" "$(bezug cli/Boden-zweimal boden_zweimal -)"
-  zeile "Boden, 1 Umbenennung" "${ZEIT_VON[boden_einmal]}" "$eintraege" 0 \
-    "${RSS_VON[boden_einmal]}" "$(bezug cli/Boden-einmal boden_einmal 1.10)"
-else
-  echo "Boden: $boden fehlt, übersprungen"
+  lege_befehl_an boden "$boden" @ZIEL
+  lege_befehl_an boden_zweimal "$boden" --weg zweimal @ZIEL
+  lege_befehl_an boden_einmal "$boden" --weg einmal @ZIEL
+  werkzeuge+=(boden:befehl_boden boden_zweimal:befehl_boden_zweimal boden_einmal:befehl_boden_einmal)
 fi
 if command -v detox >/dev/null; then
-  zeile "detox -r -s lower" "${ZEIT_VON[detox]}" "$eintraege" 0 "${RSS_VON[detox]}" \
-    "$(bezug cli/detox detox 0.90)"
-else
-  echo "detox: nicht installiert, übersprungen"
+  lege_befehl_an detox detox -r -s lower @ZIEL
+  werkzeuge+=(detox:befehl_detox)
 fi
+tabellenkopf Einträge/s "Verhältnis (Ziel)"
+if [ "${#werkzeuge[@]}" -gt 0 ] && abwechselnd "$baum" "${werkzeuge[@]}"; then
+  for i in $(gemessene_staende); do
+    text=-
+    if [ -n "${ZEIT_VON[detox]:-}" ]; then
+      text="÷ detox $(verhaeltnis "${ZEIT_VON[n$i]}" "${ZEIT_VON[detox]}" 0.9)"
+      merke_ziel "$(de "$eintraege" 0) Namen, ÷ \`detox -r -s lower\` (Ziel ≤ 0,9)" "$i" \
+        "$(verhaeltnis "${ZEIT_VON[n$i]}" "${ZEIT_VON[detox]}" 0.9 le kurz)"
+    fi
+    tabellenzeile "linkfeger-cli ${stand_name[$i]}" "n$i" "$eintraege" "$text"
+    if [ "$i" -eq 0 ] && [ "$nur_tag_links" -eq 1 ]; then
+      text=-
+      [ -n "${ZEIT_VON[detox]:-}" ] &&
+        text="÷ detox $(verhaeltnis "${ZEIT_VON[n0_tag]}" "${ZEIT_VON[detox]}" 0.9)"
+      tabellenzeile "linkfeger-cli neu, \`--nur-tag-links\` (lässt .css und .js liegen)" n0_tag \
+        "$eintraege" "$text"
+    fi
+  done
+  if [ -n "${ZEIT_VON[boden]:-}" ] && [ -n "${ZEIT_VON[n0]:-}" ]; then
+    tabellenzeile "Boden (\`linkfeger-boden\`)" boden "$eintraege" \
+      "neu ÷ Boden $(verhaeltnis "${ZEIT_VON[n0]}" "${ZEIT_VON[boden]}" 1.25)"
+    tabellenzeile "Boden, 2 Umbenennungen" boden_zweimal "$eintraege" \
+      "neu ÷ Boden $(verhaeltnis "${ZEIT_VON[n0]}" "${ZEIT_VON[boden_zweimal]}")"
+    tabellenzeile "Boden, 1 Umbenennung" boden_einmal "$eintraege" \
+      "neu ÷ Boden $(verhaeltnis "${ZEIT_VON[n0]}" "${ZEIT_VON[boden_einmal]}" 1.1)"
+  fi
+  [ -n "${ZEIT_VON[detox]:-}" ] && tabellenzeile "\`detox -r -s lower\`" detox "$eintraege" ""
+fi
+[ -x "$boden" ] || echo "Boden: $boden fehlt, übersprungen"
+command -v detox >/dev/null || echo "detox: nicht installiert (Paket detox), übersprungen"
+rm -rf "$baum"
 
-# --- 2. HTML ----------------------------------------------------------------
+# --- 2. HTML-Baum -----------------------------------------------------------
 html=$arbeit/html
 html_eintraege=$(awk -v m="$html_mb" 'BEGIN { n = int(m * 40); print (n < 100 ? 100 : n) }')
-abschnitt "2. HTML-Baum (MB/s über die HTML-Seiten)" "$html" "$html_eintraege" html \
+abschnitt "2. HTML-Baum (MB/s über die HTML-Seiten)" "$html" html \
   --eintraege "$html_eintraege" --html-anteil 0.5 --html-mb "$html_mb"
-cli_zeit=$CLI_ZEIT
 html_mbytes=$HTML_MB
-laeufe "cp -r" "$html" cp_ziel cp -r "$html" @ZIEL
-zeile "cp -r" "$ZEIT" "$html_eintraege" "$html_mbytes" "$RSS_MAX" \
-  "$([ -n "$cli_zeit" ] && verhaeltnis cli/cp "$cli_zeit" "$ZEIT" 1.5)"
+html_titel="$(de "$html_mbytes" 0) MB HTML"
+lege_befehl_an cp cp -r "$html" @ZIEL
+werkzeuge=(cp:befehl_cp:neu)
+for i in $(gemessene_staende); do
+  stand_befehl "$i"
+  lege_befehl_an "h$i" "${BEFEHL[@]}" @ZIEL
+  werkzeuge+=("h$i:befehl_h$i")
+  if [ "${stand_jobs[$i]}" -eq 1 ]; then
+    lege_befehl_an "h${i}_j1" "${BEFEHL[@]}" -j 1 @ZIEL
+    werkzeuge+=("h${i}_j1:befehl_h${i}_j1")
+    if [ -n "$kerne" ]; then
+      lege_befehl_an "h${i}_k" taskset -c "$kerne" "${BEFEHL[@]}" @ZIEL
+      werkzeuge+=("h${i}_k:befehl_h${i}_k")
+    fi
+  fi
+done
+tabellenkopf MB/s "÷ \`cp -r\` (Ziel)"
+if abwechselnd "$html" "${werkzeuge[@]}"; then
+  tabellenzeile "\`cp -r\`" cp "$html_mbytes" ""
+  for i in $(gemessene_staende); do
+    n=${stand_name[$i]}
+    if [ "${stand_jobs[$i]}" -eq 1 ]; then
+      tabellenzeile "linkfeger-cli $n, Vorgabe (${stand_verweise[$i]}, $(nproc) Seitenarbeiter)" "h$i" \
+        "$html_mbytes" "$(verhaeltnis "${ZEIT_VON[h$i]}" "${ZEIT_VON[cp]}" 1.0)"
+      merke_ziel "$html_titel, Vorgabe ($(nproc) Kerne), ÷ \`cp -r\` (Ziel ≤ 1,0)" "$i" \
+        "$(verhaeltnis "${ZEIT_VON[h$i]}" "${ZEIT_VON[cp]}" 1.0 le kurz)"
+      tabellenzeile "linkfeger-cli $n, \`-j 1\`" "h${i}_j1" "$html_mbytes" \
+        "$(verhaeltnis "${ZEIT_VON[h${i}_j1]}" "${ZEIT_VON[cp]}" 2.0)"
+      merke_ziel "dieselben, \`-j 1\`, ÷ \`cp -r\` (Ziel ≤ 2,0)" "$i" \
+        "$(verhaeltnis "${ZEIT_VON[h${i}_j1]}" "${ZEIT_VON[cp]}" 2.0 le kurz)"
+      if [ -n "$kerne" ]; then
+        q=$(verhaeltnis "${ZEIT_VON[h${i}_k]}" "${ZEIT_VON[cp]}")
+        tabellenzeile "linkfeger-cli $n, Vorgabe auf $kerne_zahl Kernen (\`taskset -c $kerne\`)" \
+          "h${i}_k" "$html_mbytes" "$q"
+        merke_ziel "dieselben, Vorgabe auf $kerne_zahl Kernen, ÷ \`cp -r\`" "$i" "$q"
+      fi
+    else
+      # Ein Stand ohne -j läuft auf einem Faden: seine Vorgabe ist zugleich
+      # sein -j 1, und auf wenigen Kernen liefe er ebenso.
+      q=$(verhaeltnis "${ZEIT_VON[h$i]}" "${ZEIT_VON[cp]}")
+      tabellenzeile "linkfeger-cli $n, Vorgabe (${stand_verweise[$i]}, ein Faden)" "h$i" \
+        "$html_mbytes" "$q"
+      merke_ziel "$html_titel, Vorgabe ($(nproc) Kerne), ÷ \`cp -r\` (Ziel ≤ 1,0)" "$i" \
+        "$q (${stand_verweise[$i]}, ein Faden)"
+      merke_ziel "dieselben, \`-j 1\`, ÷ \`cp -r\` (Ziel ≤ 2,0)" "$i" "$q (ohne \`-j\`: ein Faden)"
+    fi
+  done
+fi
+rm -rf "$html"
 
+# --- 3. Die dichte Seite auf einem Faden -------------------------------------
+zwischenzeit "3. Die dichte Seite"
+echo
+echo "### 3. Die dichte Seite, jeder Verweis, ein Faden"
+lastzeile
+# Google Benchmark: KonvertiereHtmlDatei auf SpeicherDateisystem, eine Seite
+# von 16 MiB, deren Links umgeschrieben werden. Ein älteres Programm ohne das
+# Argument Alle kennt nur die Tag-Links (und hat seine eigene Seite).
+# bench_miss PROG FILTER: setzt BENCH_MBS und BENCH_LINKS (leer, wenn nichts kam).
+bench_miss() {
+  "$1" --benchmark_filter="$2" --benchmark_format=csv 2>/dev/null >"$arbeit/bench.csv" || true
+  read -r BENCH_MBS BENCH_LINKS < <(awk -F, '
+    NR == 1 { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); spalte[$i] = i }; next }
+    /^"?BM_/ { b = $(spalte["bytes_per_second"]); l = ("Links/Datei" in spalte) ? $(spalte["Links/Datei"]) : ""
+      print b / 1e6, (l == "" ? "-" : l); exit }' "$arbeit/bench.csv") || true
+}
+benchs_name=()
+benchs_prog=()
+benchs_filter=()
+benchs_art=()
+grundfilter='^BM_KonvertiereHtmlDatei/Bytes:16777216/Windows:1'
 if [ -x "$htmlbench" ]; then
-  "$htmlbench" --benchmark_filter='BM_KonvertiereHtmlDatei/Bytes:1048576/' \
-    --benchmark_format=csv 2>/dev/null >"$arbeit/bench.csv"
-  echo
-  echo "   Im Speicher (Google Benchmark, KonvertiereHtmlDatei auf SpeicherDateisystem, 1 MiB je Datei):"
-  awk -F, 'NR > 1 && $1 ~ /Bytes/ {
-      gsub(/"/, "", $1); art = ($1 ~ /Windows:1/) ? "Links werden umgeschrieben" : "schon umgewandelt"
-      printf "   %-28s %8.0f MB/s (Ziel >= 500)\n", art, $6 / 1e6 }' "$arbeit/bench.csv"
+  benchs_name+=("neu" "neu")
+  benchs_prog+=("$htmlbench" "$htmlbench")
+  benchs_filter+=("$grundfilter/Alle:1\$" "$grundfilter/Alle:0\$")
+  benchs_art+=("jeder Verweis" "nur Tag-Links")
+fi
+for i in "${!bench_prog[@]}"; do
+  if "${bench_prog[$i]}" --benchmark_list_tests 2>/dev/null | grep -q 'Alle:'; then
+    benchs_name+=("${bench_name[$i]}" "${bench_name[$i]}")
+    benchs_prog+=("${bench_prog[$i]}" "${bench_prog[$i]}")
+    benchs_filter+=("$grundfilter/Alle:1\$" "$grundfilter/Alle:0\$")
+    benchs_art+=("jeder Verweis" "nur Tag-Links")
+  else
+    benchs_name+=("${bench_name[$i]}")
+    benchs_prog+=("${bench_prog[$i]}")
+    benchs_filter+=("$grundfilter\$")
+    benchs_art+=("nur Tag-Links, eigene Seite des Benchmarks")
+  fi
+done
+echo
+echo "Google Benchmark, \`KonvertiereHtmlDatei\` auf \`SpeicherDateisystem\`, eine Seite von 16 MiB," \
+  "deren Links umgeschrieben werden; Median aus $runden Runden, abwechselnd:"
+echo
+echo "| Benchmark | Verweise | MB/s | Links je Seite | Ziel |"
+echo "|---|---|---|---|---|"
+if [ "${#benchs_prog[@]}" -eq 0 ]; then
+  echo "| $htmlbench fehlt, übersprungen | | | | |"
 else
-  echo "   Im Speicher: $htmlbench fehlt, übersprungen"
+  declare -A bench_werte=() bench_links=()
+  for ((r = 1; r <= runden; r++)); do
+    for k in "${!benchs_prog[@]}"; do
+      bench_miss "${benchs_prog[$k]}" "${benchs_filter[$k]}"
+      [ -n "${BENCH_MBS:-}" ] && bench_werte[$k]+="$BENCH_MBS "
+      bench_links[$k]=${BENCH_LINKS:-}
+    done
+  done
+  for k in "${!benchs_prog[@]}"; do
+    if [ -z "${bench_werte[$k]:-}" ]; then
+      echo "| ${benchs_name[$k]} | ${benchs_art[$k]} | keine Messung | | |"
+      continue
+    fi
+    mbs=$(printf '%s\n' ${bench_werte[$k]} | median)
+    meldung "Benchmark ${benchs_name[$k]} (${benchs_art[$k]}): ${bench_werte[$k]}MB/s"
+    links=-
+    [ -n "${bench_links[$k]}" ] && [ "${bench_links[$k]}" != - ] && links=$(de "${bench_links[$k]}" 0)
+    ziel=
+    if [ "${benchs_art[$k]}" = "jeder Verweis" ]; then
+      ziel=$(awk -v m="$mbs" 'BEGIN { print (m >= 400) ? "≥ 400" : "≥ 400, verfehlt" }')
+      for i in "${!stand_name[@]}"; do
+        [ "${stand_name[$i]}" = "${benchs_name[$k]}" ] &&
+          merke_ziel "dichte Seite, jeder Verweis, ein Faden, Benchmark [MB/s] (Ziel ≥ 400)" "$i" \
+            "$(de "$mbs" 0)$(awk -v m="$mbs" 'BEGIN { if (m < 400) print ", verfehlt" }')"
+      done
+    fi
+    if [ "${benchs_art[$k]}" != "jeder Verweis" ] && [ "${benchs_art[$k]}" != "nur Tag-Links" ]; then
+      for i in "${!stand_name[@]}"; do
+        [ "${stand_name[$i]}" = "${benchs_name[$k]}" ] &&
+          merke_ziel "dichte Seite, jeder Verweis, ein Faden, Benchmark [MB/s] (Ziel ≥ 400)" "$i" \
+            "$(de "$mbs" 0) (${benchs_art[$k]})"
+      done
+    fi
+    echo "| ${benchs_name[$k]} | ${benchs_art[$k]} | $(de "$mbs" 0) | $links | $ziel |"
+  done
 fi
 
-# --- 3. Speicher ------------------------------------------------------------
+# Ein echter Lauf auf einer großen Seite, im Seitencache, auf einem Faden.
+seite=$arbeit/seite
+erzeuge_grosse_seite "$seite" $((seite_mb * 1000000))
+werkzeuge=()
+for i in $(gemessene_staende); do
+  stand_befehl "$i"
+  if [ "${stand_jobs[$i]}" -eq 1 ]; then
+    lege_befehl_an "s$i" "${BEFEHL[@]}" -j 1 @ZIEL
+  else
+    lege_befehl_an "s$i" "${BEFEHL[@]}" @ZIEL
+  fi
+  werkzeuge+=("s$i:befehl_s$i")
+done
+cat "$seite"/* >/dev/null
+echo
+echo "Ein echter Lauf auf einer Seite von $SEITE_MB MB (die Seite von baum.py aneinandergereiht, ein Link-Tag" \
+  "etwa alle 450 Byte, im Seitencache), mit \`-j 1\`, wo der Stand es kennt; die Zeit schließt Start," \
+  "Zählung der Verweise ins Leere und Ende ein:"
+echo
+tabellenkopf MB/s "Ziel"
+if [ "${#werkzeuge[@]}" -gt 0 ] && abwechselnd "$seite" "${werkzeuge[@]}"; then
+  for i in $(gemessene_staende); do
+    mbs=$(awk -v t="${ZEIT_VON[s$i]}" -v m="$SEITE_MB" 'BEGIN { print m / t }')
+    ziel=-
+    if [ "${stand_verweise[$i]}" = "jeder Verweis" ]; then
+      ziel=$(awk -v m="$mbs" 'BEGIN { print (m >= 400) ? "≥ 400 MB/s" : "≥ 400 MB/s, verfehlt" }')
+    fi
+    tabellenzeile "linkfeger-cli ${stand_name[$i]} (${stand_verweise[$i]})" "s$i" "$SEITE_MB" "$ziel"
+    merke_ziel "dichte Seite, ein Faden, echter Lauf auf $SEITE_MB MB [MB/s] (Ziel ≥ 400)" "$i" \
+      "$(de "$mbs" 0)$(if [ "${stand_verweise[$i]}" = "jeder Verweis" ]; then
+        awk -v m="$mbs" 'BEGIN { if (m < 400) print ", verfehlt" }'
+      else echo " (${stand_verweise[$i]})"; fi)"
+  done
+fi
+rm -rf "$seite"
+
+# --- 4. Speicher ------------------------------------------------------------
 if [ "$speicher" -eq 1 ] && [ "$hat_cli" -eq 1 ]; then
+  zwischenzeit "4. Speicher"
   echo
-  echo "3. Speicher"
-  kopf
-  # Eine Seite mit gewöhnlichen Tags, wiederholt bis 2 GiB.
-  einzel=$arbeit/seite
-  $erzeuge --seed "$seed" --eintraege 1 --tiefe 0 --html-anteil 1 --html-mb 1 "$einzel" >/dev/null
-  seite=$(find "$einzel" -type f | head -1)
+  echo "### 4. Speicher"
+  lastzeile
+  echo
+  echo "Je ein Lauf; \`-j 1\` soll unter 20 MiB bleiben, die Vorgabe ($(nproc) Seitenarbeiter) unter 64 MiB."
+  echo
+  tabellenkopf "Einträge/s, MB/s" "Ziel"
+  runden_alt=$runden
+  runden=1
+  stand_befehl 0
+  neu_befehl=("${BEFEHL[@]}")
+  # miss_speicher TITEL SCHLÜSSEL QUELLE MENGE ZEILE-DER-ZIELE: -j 1 und die
+  # Vorgabe des neuen Stands abwechselnd.
+  miss_speicher() {
+    local titel=$1 schluessel=$2 quelle=$3 menge=$4 zeile=$5 text
+    lege_befehl_an "${schluessel}_j1" "${neu_befehl[@]}" -j 1 @ZIEL
+    lege_befehl_an "${schluessel}_vorgabe" "${neu_befehl[@]}" @ZIEL
+    abwechselnd "$quelle" "${schluessel}_j1:befehl_${schluessel}_j1" \
+      "${schluessel}_vorgabe:befehl_${schluessel}_vorgabe" || return 0
+    text=$(awk -v r="${RSS_VON[${schluessel}_j1]}" 'BEGIN { print (r / 1024 < 20) ? "< 20 MiB" : "< 20 MiB, verfehlt" }')
+    tabellenzeile "$titel, \`-j 1\`" "${schluessel}_j1" "$menge" "$text"
+    merke_ziel "RSS [MiB], $zeile, \`-j 1\` (Ziel < 20)" 0 "$(rsszelle "${RSS_VON[${schluessel}_j1]}")"
+    text=$(awk -v r="${RSS_VON[${schluessel}_vorgabe]}" 'BEGIN { print (r / 1024 < 64) ? "< 64 MiB" : "< 64 MiB, verfehlt" }')
+    tabellenzeile "$titel, Vorgabe" "${schluessel}_vorgabe" "$menge" "$text"
+    merke_ziel "RSS [MiB], $zeile, Vorgabe (Ziel < 64)" 0 "$(rsszelle "${RSS_VON[${schluessel}_vorgabe]}")"
+  }
+
   gross=$arbeit/gross
-  mkdir -p "$gross"
-  groesse=$(stat -c %s "$seite")
-  n=$(((2 * 1024 * 1024 * 1024 + groesse - 1) / groesse))
-  for ((i = 0; i < n; i++)); do cat "$seite"; done >"$gross/Grosse Seite.HTM"
-  gross_mb=$(awk -v b="$(stat -c %s "$gross/Grosse Seite.HTM")" 'BEGIN { printf "%.0f", b / 1e6 }')
-  runden_alt=$runden; runden=1
-  laeufe "2 GiB" "$gross" harte_kopie "${cli_befehl[@]}" @ZIEL
-  zeile "cli, 1 Datei 2 GiB" "$ZEIT" 1 "$gross_mb" "$RSS_MAX" \
-    "$(awk -v r="$RSS_MAX" 'BEGIN { printf "RSS %.1f MiB (Ziel < 20)", r / 1024 }')"
-  rm -rf "$gross" "$einzel"
+  erzeuge_grosse_seite "$gross" $((2 * 1024 * 1024 * 1024))
+  miss_speicher "1 Seite von 2 GiB" gross "$gross" "$SEITE_MB" "Seite von 2 GiB"
+  rm -rf "$gross"
 
   million=$arbeit/million
   meldung "erzeuge $million"
   $erzeuge --seed "$seed" --eintraege 1000000 --ohne-html "$million" >/dev/null
-  laeufe "1.000.000" "$million" harte_kopie "${cli_befehl[@]}" @ZIEL
-  zeile "cli, 1.000.000 Einträge" "$ZEIT" 1000000 0 "$RSS_MAX" \
-    "$(awk -v r="$RSS_MAX" 'BEGIN { printf "RSS %.1f MiB (Ziel < 20)", r / 1024 }')"
+  miss_speicher "1.000.000 Einträge" million "$million" 1000000 "1.000.000 Einträge"
   # Das Journal nennt seinen Baum: umgewandelt wird eine Kopie an festem Ort,
   # und jede Rücknahme nimmt ihren Lauf auf genau dieser Kopie zurück.
   umkehr=$arbeit/million-undo
   rm -rf "$umkehr" "$arbeit/million.jsonl"
   cp -al "$million" "$umkehr"
+  einzelzeile() { # WERKZEUG MENGE ZIEL-MIB (nach miss)
+    local ziel
+    ziel=$(awk -v r="$RSS" -v z="$3" 'BEGIN { print (r / 1024 < z) ? "< " z " MiB" : "< " z " MiB, verfehlt" }')
+    echo "| $1 | $(de "$DAUER" 2) | $(rechenzelle "$NUTZER") | $(rechenzelle "$SYSTEM") |" \
+      "$(awk -v t="$DAUER" -v n="$2" "$AWK_DE"' BEGIN { print (t > 0 && n > 0) ? de(n / t, 0) : "-" }') |" \
+      "$(rsszelle "$RSS") | $ziel |"
+  }
+  fehlzeile() { # WERKZEUG (nach miss)
+    local wie="Status $STATUS"
+    [ "$STATUS" -gt 128 ] && wie="Signal $((STATUS - 128))$([ "$STATUS" -eq 139 ] && echo ", SIGSEGV")"
+    echo "| $1 | fehlgeschlagen ($wie) | | | | | |"
+  }
   if miss "$cli" -q --journal "$arbeit/million.jsonl" "$umkehr"; then
     ueber_undo() { # Name CLI ARGUMENTE...
       local name=$1
       shift
-      miss "$@" && zeile "$name" "$DAUER" 1000000 0 "$RSS" \
-        "$(awk -v r="$RSS" 'BEGIN { printf "RSS %.1f MiB (Ziel < 50)", r / 1024 }')"
+      if miss "$@"; then einzelzeile "$name" 1000000 50; else fehlzeile "$name"; fi
     }
-    ueber_undo "cli --undo -n, 1.000.000" "$cli" --undo "$arbeit/million.jsonl" -n
-    if [ -n "$alt" ]; then
-      ueber_undo "alt --undo -n, 1.000.000" "$alt" --undo "$arbeit/million.jsonl" -n
-    fi
-    ueber_undo "cli --undo, 1.000.000" "$cli" --undo "$arbeit/million.jsonl"
+    ueber_undo "neu \`--undo -n\`, 1.000.000" "$cli" --undo "$arbeit/million.jsonl" -n
+    for i in "${!stand_cli[@]}"; do
+      [ "$i" -eq 0 ] && continue
+      ueber_undo "${stand_name[$i]} \`--undo -n\`, 1.000.000" "${stand_cli[$i]}" --undo "$arbeit/million.jsonl" -n
+    done
+    ueber_undo "neu \`--undo\`, 1.000.000" "$cli" --undo "$arbeit/million.jsonl"
   fi
   rm -rf "$million" "$umkehr" "$arbeit/million.jsonl"
 
@@ -352,11 +750,8 @@ if [ "$speicher" -eq 1 ] && [ "$hat_cli" -eq 1 ]; then
   # und nennt es als Problem (Status 3).
   tief=$arbeit/tief
   meldung "erzeuge $tief"
-  tief_zeiten=()
-  tief_rss=0
-  for ((r = 1; r <= runden; r++)); do
-    rm -rf "$tief"
-    python3 - "$tief" 20000 <<'PY'
+  rm -rf "$tief"
+  python3 - "$tief" 20000 <<'PY'
 import os, sys
 ziel, ebenen = sys.argv[1], int(sys.argv[2])
 os.mkdir(ziel)
@@ -371,14 +766,35 @@ for i in range(ebenen):
     fd = neu
 os.close(fd)
 PY
-    miss bash -c 'ulimit -s 1024 && exec "$@"' - "${cli_befehl[@]}" "$tief" || true
-    tief_zeiten+=("$DAUER")
-    [ "$RSS" -gt "$tief_rss" ] && tief_rss=$RSS
-  done
+  if miss bash -c 'ulimit -s 1024 && exec "$@"' - "${neu_befehl[@]}" "$tief"; then
+    einzelzeile "20.000 Ebenen, \`ulimit -s 1024\`" 20200 20
+  else
+    fehlzeile "20.000 Ebenen, \`ulimit -s 1024\`"
+  fi
   rm -rf "$tief"
-  zeile "cli, 20.000 Ebenen" "$(printf '%s\n' "${tief_zeiten[@]}" | median)" 20200 0 "$tief_rss" \
-    "$(awk -v r="$tief_rss" 'BEGIN { printf "RSS %.1f MiB (Ziel < 20), ulimit -s 1024", r / 1024 }')"
   runden=$runden_alt
 elif [ "$speicher" -eq 1 ]; then
-  echo "3. Speicher: linkfeger-cli fehlt, übersprungen"
+  echo
+  echo "### 4. Speicher: linkfeger-cli fehlt, übersprungen"
 fi
+
+# --- Die Ziele, neu neben alt -----------------------------------------------
+echo
+echo "### Die Ziele, neu neben alt"
+echo
+kopfzeile="| Messung |"
+trennzeile="|---|"
+for i in "${!stand_name[@]}"; do
+  if [ "$i" -eq 0 ]; then kopfzeile+=" neu${stand:+ ($stand)} |"; else kopfzeile+=" ${stand_name[$i]} |"; fi
+  trennzeile+="---|"
+done
+echo "$kopfzeile"
+echo "$trennzeile"
+for z in "${ziel_zeilen[@]}"; do
+  zeile="| $z |"
+  for i in "${!stand_name[@]}"; do zeile+=" ${ZIELE["$z|$i"]:-} |"; done
+  echo "$zeile"
+done
+echo
+echo "Last am Ende (1, 5, 15 min): $(last); die Messung dauerte $((SECONDS / 60)) min $((SECONDS % 60)) s" \
+  "(mit dem Bauen)."
