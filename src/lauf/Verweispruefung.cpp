@@ -32,6 +32,8 @@ constexpr std::size_t kHoechstensZielbytes = 8 * 1024 * 1024;
 constexpr std::size_t kHoechstensProben = 100000;
 // Of those, the ones each thread keeps for itself.
 constexpr std::size_t kHoechstensNaheProben = 2048;
+// The references of one directory that resolved well, kept by each thread.
+constexpr std::size_t kHoechstensGuteJeOrdner = 1024;
 constexpr std::size_t kHoechstensIdBytes = 1024 * 1024;
 // The listings kept for looking names up without regard to case, counted
 // by their entries (about 100 bytes each).
@@ -903,6 +905,11 @@ class Seitenpruefer : public Seitenempfaenger {
   }
 
   void PruefeAlle(std::string_view text) {
+    if (art_ != guteArt_ || ordner_.Text() != guteOrdner_) {
+      gute_.clear();
+      guteOrdner_ = ordner_.Text();
+      guteArt_ = art_;
+    }
     // The references mostly stand in order: the lines are counted on from
     // the last one.
     std::size_t stelle = 0;
@@ -915,7 +922,27 @@ class Seitenpruefer : public Seitenempfaenger {
       }
       zeile += static_cast<std::size_t>(std::count(text.data() + stelle, text.data() + bis, '\n'));
       stelle = bis;
+      // A reference resolves from the same directory as it did before: only
+      // its value, whether it stands in a script, and the file's kind tell
+      // what it gives, unless an applet's codebase stands between.
+      const bool merkbar = !(hatCodebase_ && (v.attribut == "code" || v.attribut == "archive"));
+      if (merkbar) {
+        schluessel_.assign(1, v.art == Verweisart::Skriptzeichenkette ? 's' : 'a');
+        schluessel_.append(v.wert);
+        if (const auto gut = gute_.find(schluessel_); gut != gute_.end()) {
+          zahlen_->verweise += gut->second;
+          continue;
+        }
+      }
+      const std::int64_t verweise = zahlen_->verweise;
+      const std::int64_t kaputt = zahlen_->kaputt;
+      const std::size_t anker = offeneAnkerGesehen_;
       PruefeVerweis(v, text, zeile);
+      // A bare fragment is looked up in the file's own ids, at its end.
+      if (merkbar && !ziel_.nurAnker && zahlen_->kaputt == kaputt && offeneAnkerGesehen_ == anker) {
+        if (gute_.size() >= kHoechstensGuteJeOrdner) gute_.clear();
+        gute_.emplace(schluessel_, static_cast<int>(zahlen_->verweise - verweise));
+      }
     }
     verweise_.clear();
   }
@@ -949,6 +976,12 @@ class Seitenpruefer : public Seitenempfaenger {
 
   Seitenaufnahme::Stand* aufnahme_ = nullptr;
   std::unordered_map<std::string, Probe, Texthash, std::equal_to<>> naheProben_;
+  /// The references that gave nothing to report from guteOrdner_ in a file
+  /// of the kind guteArt_, and what each counted.
+  std::unordered_map<std::string, int, Texthash, std::equal_to<>> gute_;
+  std::string guteOrdner_;
+  Dateiart guteArt_ = Dateiart::Keine;
+  std::string schluessel_;
   std::shared_ptr<const Zielseite> letzteZielseite_;
   Ziel ziel_;
   Namenspfad normal_;
