@@ -21,6 +21,7 @@
 #include "lauf/Darstellung.h"
 #include "lauf/Haltesignale.h"
 #include "lauf/Problemsammlung.h"
+#include "lauf/Verweisbuch.h"
 
 namespace linkfeger {
 namespace {
@@ -169,12 +170,18 @@ Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
     gedaechtnis.emplace(*weiter, start);
     weiter = &*gedaechtnis;
   }
+  std::optional<Verweisbuch> buch;
+  if (optionen.leerverweise && optionen.engine.alleVerweise && !optionen.leerverweiseNachlesen) {
+    buch.emplace(*weiter, dateisystem, start);
+    weiter = &*buch;
+  }
   Problemsammlung probleme(*weiter);
 
   Laufzaehler zaehler;
   Kontext kontext{gemerkt, zaehler, probleme};
   kontext.anhalten = optionen.anhalten;
   kontext.optionen = optionen.engine;
+  if (buch) kontext.aufzeichnung = &*buch;
   // A page's journal lines (its work file made, its content, its
   // replacement) follow each other, each before its step, for undo to read;
   // and the dry run's simulated tree is one thread's. Both keep to the one
@@ -200,7 +207,7 @@ Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
       if (optionen.probelauf) gesperrt.emplace(dateisystem);
       ausgang.leerverweise =
           PruefeLeerverweise(gesperrt ? *gesperrt : dateisystem, start, *gedaechtnis,
-                             optionen.anhalten, optionen.engine.arbeiter);
+                             optionen.anhalten, optionen.engine.arbeiter, buch ? &*buch : nullptr);
     } catch (const std::exception&) {
       ausgang.leerverweise.reset();
     }
