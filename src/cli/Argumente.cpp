@@ -42,7 +42,9 @@ Optionen:
                        Zahl der Prozessorkerne); das Ergebnis ist dasselbe
                        wie mit -j 1, das jede Seite der Reihe nach
                        umschreibt. Mit --journal und im Probelauf immer
-                       eine Seite nach der anderen
+                       eine Seite nach der anderen. Mit --pruefe und für
+                       die Prüfung am Ende eines Laufs: liest bis zu N
+                       Seiten zugleich, mit demselben Ergebnis
   -a, --alle-verweise  ändert nichts (jeder Lauf passt jeden Verweis an);
                        bleibt für Skripte, die es angeben
       --nur-tag-links  passt wie frühere Fassungen nur den ersten Link in

@@ -92,11 +92,13 @@ class Ausgabepuffer {
 // the rewriting, all of it into the work file.
 class Umschreiber : public Seitenempfaenger {
  public:
-  Umschreiber(Kontext& kontext, const std::string& pfad, Ausgabepuffer& ausgabe, bool& Geaendert)
+  Umschreiber(Kontext& kontext, const std::string& pfad, Ausgabepuffer& ausgabe, bool& Geaendert,
+              Seitenaufzeichnung* aufnahme)
       : kontext_(kontext),
         pfad_(pfad),
         ausgabe_(ausgabe),
         Geaendert_(Geaendert),
+        aufnahme_(aufnahme),
         alle_(kontext.optionen.alleVerweise),
         tagsMelden_(kontext.rueckmeldung.WillGeaenderteTags()) {}
 
@@ -111,6 +113,7 @@ class Umschreiber : public Seitenempfaenger {
     } else {
       PasseTagAn(tag, Geaendert_, kontext_.zaehler.AnzahlLinks);
     }
+    if (aufnahme_) aufnahme_->Nimm(Seitenaufzeichnung::Stueck::kTag, tag);
     Schreibe(tag, linksVorher);
   }
 
@@ -122,6 +125,10 @@ class Umschreiber : public Seitenempfaenger {
     const std::int32_t linksVorher = kontext_.zaehler.AnzahlLinks;
     if (tagsMelden_) vorher_ = token;
     PasseTokenAn(token, css, Geaendert_, kontext_.zaehler.AnzahlLinks, &Pruefung());
+    if (aufnahme_) {
+      aufnahme_->Nimm(css ? Seitenaufzeichnung::Stueck::kCss : Seitenaufzeichnung::Stueck::kSkript,
+                      token);
+    }
     Schreibe(token, linksVorher);
   }
 
@@ -166,6 +173,7 @@ class Umschreiber : public Seitenempfaenger {
   const std::string& pfad_;
   Ausgabepuffer& ausgabe_;
   bool& Geaendert_;
+  Seitenaufzeichnung* const aufnahme_;
   const bool alle_;
   const bool tagsMelden_;
   std::string vorher_;
@@ -179,7 +187,8 @@ class Umschreiber : public Seitenempfaenger {
 // may hold a link through the rewriting. Only the tag or token being
 // collected is held in memory; everything else streams through.
 void KopiereMitTags(Kontext& kontext, const std::string& pfad, Datei& eingabe,
-                    Ausgabepuffer& ausgabe, char* puffer, bool& Geaendert) {
+                    Ausgabepuffer& ausgabe, char* puffer, bool& Geaendert,
+                    Seitenaufzeichnung* aufnahme) {
   Eingabeart art = Eingabeart::SeiteKlassisch;
   if (kontext.optionen.alleVerweise) {
     art = IstCssName(pfad)      ? Eingabeart::Stilvorlage
@@ -187,7 +196,7 @@ void KopiereMitTags(Kontext& kontext, const std::string& pfad, Datei& eingabe,
                                 : Eingabeart::SeiteAlle;
   }
   Seitenzerleger zerleger(art);
-  Umschreiber umschreiber(kontext, pfad, ausgabe, Geaendert);
+  Umschreiber umschreiber(kontext, pfad, ausgabe, Geaendert, aufnahme);
   for (;;) {
     std::size_t gelesen = 0;
     if (int f = eingabe.Lies(puffer, kPuffergroesse, gelesen)) Scheitere(f);
@@ -304,10 +313,17 @@ bool KonvertiereSeite(Kontext& kontext, const std::string& pfad, const Fremdbele
   }
   schritt = "Umschreiben";
 
+  // Only the pieces of every reference are those a check of the new
+  // content reads.
+  std::unique_ptr<Seitenaufzeichnung> aufnahme;
+  if (kontext.aufzeichnung && kontext.optionen.alleVerweise) {
+    aufnahme = kontext.aufzeichnung->BeginneSeite(pfad);
+  }
   {
     PufferDesAufrufs puffer;
     Ausgabepuffer ausgabepuffer(*ausgabe, puffer.Ausgabe());
-    KopiereMitTags(kontext, pfad, *eingabe, ausgabepuffer, puffer.Eingabe(), Geaendert);
+    KopiereMitTags(kontext, pfad, *eingabe, ausgabepuffer, puffer.Eingabe(), Geaendert,
+                   aufnahme.get());
     ausgabepuffer.Leere();
   }
   schritt = "Schließen";
@@ -326,6 +342,9 @@ bool KonvertiereSeite(Kontext& kontext, const std::string& pfad, const Fremdbele
     ersetzung.fehlerSicherung = fs.BenenneUm(pfad, ersetzung.sicherung);
     ersetzung.fehlerErsetzen = fs.BenenneUm(arbeitsdatei, pfad);
     kontext.rueckmeldung.NachErsetzen(ersetzung);
+    if (aufnahme && ersetzung.fehlerSicherung == 0 && ersetzung.fehlerErsetzen == 0) {
+      aufnahme->Gilt();
+    }
     if (ersetzung.fehlerErsetzen == 0 && !rechteverlust.empty()) {
       kontext.rueckmeldung.RechteNichtUebertragen(
           Rechteverlust{pfad, rechteverlust, kontext.seitennummer});
@@ -334,6 +353,7 @@ bool KonvertiereSeite(Kontext& kontext, const std::string& pfad, const Fremdbele
   }
   schritt = "Löschen der Arbeitsdatei";
   if (int f = fs.Loesche(arbeitsdatei)) Scheitere(f);
+  if (aufnahme) aufnahme->Gilt();
   return true;
 }
 

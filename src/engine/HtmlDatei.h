@@ -51,6 +51,10 @@ struct Fremdbelegung {
 /// when it turns out to be a FIFO, a device or a socket, nothing happens and
 /// nothing is reported, just as the walk passes over such an entry.
 ///
+/// With Kontext::aufzeichnung and Optionen::alleVerweise, each tag and
+/// token goes to the page's Seitenaufzeichnung as it is written, and Gilt
+/// tells when the page ends up holding the new content.
+///
 /// Returns false when the work file stayed beside the page (a rename of the
 /// replacement failed), true otherwise.
 bool KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad,

@@ -1,6 +1,7 @@
 // What every part of a conversion run works with: the counters and the
 // context the front end hands in. The bottom of the engine: it includes
-// nothing of the engine but the Rueckmeldung it names.
+// nothing of the engine but the Rueckmeldung and the Verweisaufzeichnung it
+// names.
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,7 @@
 
 #include "dateisystem/Dateisystem.h"
 #include "engine/Rueckmeldung.h"
+#include "engine/Verweisaufzeichnung.h"
 
 namespace linkfeger {
 
@@ -81,6 +83,9 @@ struct Kontext {
   Baumwache* baumwache = nullptr;
   /// The number of the page being rewritten (Rueckmeldung::SeiteVerteilt).
   std::uint64_t seitennummer = 0;
+  /// When given, with Optionen::alleVerweise, each page's new content is
+  /// taken down in it as it is written.
+  Verweisaufzeichnung* aufzeichnung = nullptr;
 };
 
 /// The run stopped at a safe point because Kontext::anhalten was set. The

@@ -1,6 +1,5 @@
 #include "engine/Namensbereinigung.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -60,10 +59,11 @@ constexpr Tabelle kTabelle = BaueTabelle();
 
 inline unsigned char U(char c) { return static_cast<unsigned char>(c); }
 
-// Sixteen bytes at a time while every one of them is copied: A-Z (lowered),
-// a-z, "_" and "-" to ":". True when it did the block; `geaendert` is raised
-// when the block held a capital.
-inline bool KopiereBlock(const unsigned char* ein, char* aus, bool& geaendert) {
+// Sixteen bytes at a time: stores all sixteen lowered at `aus` and returns
+// how many of them, from the first on, are copied as they are: A-Z
+// (lowered), a-z, "_" and "-" to ":". `geaendert` is raised when those held
+// a capital. The bytes stored beyond that count are to be overwritten.
+inline unsigned KopiereLauf(const unsigned char* ein, char* aus, bool& geaendert) {
 #if defined(__SSE2__)
   // Bytes from 0x80 up compare as negative and fall outside every range.
   const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ein));
@@ -76,15 +76,18 @@ inline bool KopiereBlock(const unsigned char* ein, char* aus, bool& geaendert) {
                                         _mm_cmplt_epi8(klein, _mm_set1_epi8(':' + 1)));
   const __m128i unterstrich = _mm_cmpeq_epi8(klein, _mm_set1_epi8('_'));
   const __m128i kopiert = _mm_or_si128(_mm_or_si128(buchstabe, zeichen), unterstrich);
-  if (_mm_movemask_epi8(kopiert) != 0xFFFF) return false;
-  if (_mm_movemask_epi8(gross) != 0) geaendert = true;
   _mm_storeu_si128(reinterpret_cast<__m128i*>(aus), klein);
-  return true;
+  const auto nichtKopiert = static_cast<unsigned>(~_mm_movemask_epi8(kopiert)) | 0x10000u;
+  const auto anzahl = static_cast<unsigned>(__builtin_ctz(nichtKopiert));
+  if ((static_cast<unsigned>(_mm_movemask_epi8(gross)) & ((1u << anzahl) - 1)) != 0) {
+    geaendert = true;
+  }
+  return anzahl;
 #else
   (void)ein;
   (void)aus;
   (void)geaendert;
-  return false;
+  return 0;
 #endif
 }
 
@@ -96,7 +99,9 @@ bool BereinigeName(std::string_view text, std::string& normalisiert) {
   // The scan looks at the lowered byte only, so lowering happens on the fly
   // instead of in a copy; "changed" collects both the lowering and every
   // byte that is not copied. Each byte yields at most two, so the output is
-  // written through a pointer into room made beforehand.
+  // written through a pointer into room made beforehand; sixteen bytes
+  // stored at the output from an input position with sixteen left stay in
+  // that room.
   const std::size_t laenge = text.size();
   normalisiert.resize(2 * laenge);
   char* const anfang = normalisiert.data();
@@ -105,38 +110,40 @@ bool BereinigeName(std::string_view text, std::string& normalisiert) {
   bool geaendert = false;
   std::size_t i = 0;
   while (i < laenge) {
-    if (i + 16 <= laenge && KopiereBlock(ein + i, aus, geaendert)) {
-      i += 16;
-      aus += 16;
+    if (i + 16 <= laenge) {
+      const unsigned lauf = KopiereLauf(ein + i, aus, geaendert);
+      i += lauf;
+      aus += lauf;
+      if (lauf == 16) continue;
+    }
+    // One byte by the table: one the run stopped at, or one of the last
+    // fifteen.
+    const unsigned char original = ein[i];
+    if (const char k = kTabelle.kopiert[original]; k != '\0') {
+      // Copied characters are never touched by lowering, but a capital
+      // lowered into one of them is.
+      geaendert |= U(k) != original;
+      *aus++ = k;
+      ++i;
       continue;
     }
-    // Byte by byte up to the end of this block; an escape may reach past it.
-    for (const std::size_t blockende = std::min(laenge, i + 16); i < blockende; ++i) {
-      const unsigned char original = ein[i];
-      if (const char k = kTabelle.kopiert[original]; k != '\0') {
-        // Copied characters are never touched by lowering, but a capital
-        // lowered into one of them is.
-        geaendert |= U(k) != original;
-        *aus++ = k;
-        continue;
-      }
-      const unsigned char c = U(kTabelle.klein[original]);
-      geaendert = true;
-      switch (kTabelle.klasse[c]) {
-        case Klasse::Ersetzt:
-          for (const char* e = kTabelle.ersatz[c]; *e != '\0'; ++e) *aus++ = *e;
-          break;
-        case Klasse::Prozent:
-          if (i + 2 < laenge && kTabelle.hexziffer[U(kTabelle.klein[ein[i + 1]])] &&
-              kTabelle.hexziffer[U(kTabelle.klein[ein[i + 2]])]) {
-            i += 2;
-          }
-          break;
-        case Klasse::Kopiert:
-        case Klasse::Entfernt:
-          break;
-      }
+    const unsigned char c = U(kTabelle.klein[original]);
+    geaendert = true;
+    switch (kTabelle.klasse[c]) {
+      case Klasse::Ersetzt:
+        for (const char* e = kTabelle.ersatz[c]; *e != '\0'; ++e) *aus++ = *e;
+        break;
+      case Klasse::Prozent:
+        if (i + 2 < laenge && kTabelle.hexziffer[U(kTabelle.klein[ein[i + 1]])] &&
+            kTabelle.hexziffer[U(kTabelle.klein[ein[i + 2]])]) {
+          i += 2;
+        }
+        break;
+      case Klasse::Kopiert:
+      case Klasse::Entfernt:
+        break;
     }
+    ++i;
   }
   normalisiert.resize(static_cast<std::size_t>(aus - anfang));
   return geaendert;

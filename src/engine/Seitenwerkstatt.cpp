@@ -176,6 +176,7 @@ void Seitenwerkstatt::Arbeite() {
   eigener.umbenennungsweg = kontext_.umbenennungsweg;
   eigener.optionen = kontext_.optionen;
   eigener.startverzeichnis = kontext_.startverzeichnis;
+  eigener.aufzeichnung = kontext_.aufzeichnung;
   eigener.baumwache = &wache_;
   for (;;) {
     Seitenauftrag auftrag;

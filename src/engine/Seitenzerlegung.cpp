@@ -65,8 +65,16 @@ void Seitenzerleger::BeendeTag(Seitenempfaenger& empfaenger) {
       if (NameIst(gehalten_, name, "script")) element = Element::Skript;
     }
   }
-  empfaenger.Tag(gehalten_);
-  gehalten_.clear();
+  if (element == Element::Keins &&
+      FindeZeichen(gehalten_.data(), gehalten_.data() + gehalten_.size(), '=') ==
+          gehalten_.data() + gehalten_.size()) {
+    // No value, so no reference: text, as Lies passes such a tag when it
+    // does not have to collect it.
+    GibGehaltenAus(empfaenger);
+  } else {
+    empfaenger.Tag(gehalten_);
+    gehalten_.clear();
+  }
   if (element != Element::Keins) {
     BeginneInhalt(element);
   } else {
@@ -97,12 +105,22 @@ void Seitenzerleger::Lies(const char* daten, std::size_t anzahl, Seitenempfaenge
         // the scan.
         const char* const anfang = pos;
         const char* lt = FindeZeichen(pos, ende, '<');
-        while (lt + 1 < ende && !TagAnsehen(art_, lt[1])) {
-          const char* gt = FindeZeichen(lt + 1, ende, '>');
-          if (gt == ende) {
-            empfaenger.Text(anfang, static_cast<std::size_t>(ende - anfang));
-            zustand_ = Zustand::FremderTag;
-            return;
+        while (lt + 1 < ende) {
+          const char* gt;
+          if (!TagAnsehen(art_, lt[1])) {
+            gt = FindeZeichen(lt + 1, ende, '>');
+            if (gt == ende) {
+              empfaenger.Text(anfang, static_cast<std::size_t>(ende - anfang));
+              zustand_ = Zustand::FremderTag;
+              return;
+            }
+          } else {
+            // A start tag with no "=" has no value, and so no reference:
+            // text too, without collecting it, when it ends in this stretch.
+            // <style> and <script> open an element and are collected.
+            if (!IstAsciiBuchstabe(lt[1]) || lt[1] == 's' || lt[1] == 'S') break;
+            gt = FindeEinesVon(lt + 2, ende, '>', '=');
+            if (gt == ende || *gt == '=') break;
           }
           lt = FindeZeichen(gt + 1, ende, '<');
         }

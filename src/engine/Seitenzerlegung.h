@@ -16,8 +16,10 @@ class Seitenempfaenger {
   /// tags that need no look, the rest of an over-long tag or token).
   virtual void Text(const char* daten, std::size_t anzahl) = 0;
   /// A complete tag, "<" through the first ">", at most kGroessterTag
-  /// bytes; or, from a page read with Eingabeart::SeiteAlle, a whole comment
-  /// that holds a server-side directive ("<!--#include virtual=… -->"),
+  /// bytes, with an "=" in it or opening <style> or <script> (a start tag
+  /// with no "=" has no attribute value, and so no reference: it comes as
+  /// text); or, from a page read with Eingabeart::SeiteAlle, a whole
+  /// comment that holds a server-side directive ("<!--#include virtual=… -->"),
   /// which may hold a ">" before its end. The receiver may change it; it is
   /// not looked at afterwards.
   virtual void Tag(std::string& tag) = 0;

@@ -239,7 +239,7 @@ void PasseTagAn(std::string& tag, bool& Geaendert, std::int32_t& AnzahlLinks) {
 }
 
 void BaueTagNeu(std::string_view tag, bool utf8, const Tagzerlegung& zerlegung,
-                const std::vector<Textersetzung>& ersetzungen, std::string& aus) {
+                std::span<const Textersetzung> ersetzungen, std::string& aus) {
   const unsigned char* tabelle = utf8 ? Tabellen().utf8 : Tabellen().cp1252;
   aus.clear();
   aus.reserve(tag.size() + 16);

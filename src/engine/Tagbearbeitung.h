@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +35,7 @@ struct Textersetzung {
 /// case and on one line, and alt and title texts, class, id, style and
 /// handlers keep their bytes.
 void BaueTagNeu(std::string_view tag, bool utf8, const Tagzerlegung& zerlegung,
-                const std::vector<Textersetzung>& ersetzungen, std::string& aus);
+                std::span<const Textersetzung> ersetzungen, std::string& aus);
 
 /// The quick test on the byte right after "<": false means no tag starting
 /// with it can ever be rewritten.

@@ -1,5 +1,6 @@
 #include "engine/Tagzerlegung.h"
 
+#include "engine/Zeichensuche.h"
 #include "text/Ascii.h"
 
 namespace linkfeger {
@@ -52,14 +53,15 @@ void ZerlegeTag(std::string_view tag, Tagzerlegung& z) {
       if (j < ende && (tag[j] == '"' || tag[j] == '\'')) {
         attribut.anfuehrung = tag[j];
         const std::size_t wertAnfang = j + 1;
-        std::size_t k = wertAnfang;
-        while (k < ende && tag[k] != attribut.anfuehrung) ++k;
+        const auto k = static_cast<std::size_t>(
+            FindeZeichen(tag.data() + wertAnfang, tag.data() + ende, attribut.anfuehrung) -
+            tag.data());
         attribut.wert = {wertAnfang, k - wertAnfang};
         i = k < ende ? k + 1 : ende;
       } else {
         const std::size_t wertAnfang = j;
-        std::size_t k = wertAnfang;
-        while (k < ende && !IstTagLeerraum(tag[k])) ++k;
+        const auto k = static_cast<std::size_t>(
+            FindeTagLeerraum(tag.data() + wertAnfang, tag.data() + ende) - tag.data());
         attribut.wert = {wertAnfang, k - wertAnfang};
         i = k;
       }

@@ -1,7 +1,12 @@
 #include "engine/Verweisumschreibung.h"
 
 #include <array>
+#include <span>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/Hostnamen.h"
 #include "engine/Namensbereinigung.h"
@@ -26,8 +31,23 @@ bool BrauchtDekodierung(Verweisart art, std::string_view roh, bool html, bool pr
                            art != Verweisart::Weiterleitung;
   const unsigned maske =
       (html ? kEntitaet : 0u) | (prozent ? kProzent : 0u) | (rueckstrich ? kRueckstrich : 0u);
-  for (char c : roh) {
-    if ((kAnlaesse[static_cast<unsigned char>(c)] & maske) != 0) return true;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i alle = _mm_set1_epi8(-1);
+  const __m128i mitEntitaet = html ? alle : _mm_setzero_si128();
+  const __m128i mitProzent = prozent ? alle : _mm_setzero_si128();
+  const __m128i mitRueckstrich = rueckstrich ? alle : _mm_setzero_si128();
+  for (; i + 16 <= roh.size(); i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(roh.data() + i));
+    const __m128i anlass = _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('&')), mitEntitaet),
+                     _mm_and_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('%')), mitProzent)),
+        _mm_and_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\\')), mitRueckstrich));
+    if (_mm_movemask_epi8(anlass) != 0) return true;
+  }
+#endif
+  for (; i < roh.size(); ++i) {
+    if ((kAnlaesse[static_cast<unsigned char>(roh[i])] & maske) != 0) return true;
   }
   return false;
 }
@@ -41,8 +61,17 @@ bool IstLeererPfad(std::string_view pfad) {
 struct Puffer {
   Tagzerlegung zerlegung;
   std::vector<Verweis> verweise;
+  /// The first `ersetzt` are the call's; the others keep their room.
   std::vector<Textersetzung> ersetzungen;
+  std::size_t ersetzt = 0;
   std::string neu;
+
+  /// The next replacement to fill in, its text's room kept from before.
+  Textersetzung& Naechste() {
+    if (ersetzt == ersetzungen.size()) ersetzungen.emplace_back();
+    return ersetzungen[ersetzt];
+  }
+  std::span<const Textersetzung> Ersetzungen() const { return {ersetzungen.data(), ersetzt}; }
 };
 
 // Buffers kept from one tag to the next; one that an unusually long tag
@@ -58,6 +87,10 @@ struct Rueckgabe {
     constexpr std::size_t kBehalteBis = 64 * 1024;
     if (p.neu.capacity() > kBehalteBis) std::string().swap(p.neu);
     if (p.verweise.capacity() > 1024) std::vector<Verweis>().swap(p.verweise);
+    for (Textersetzung& e : p.ersetzungen) {
+      if (e.neu.capacity() > kBehalteBis) std::string().swap(e.neu);
+    }
+    if (p.ersetzungen.size() > 1024) std::vector<Textersetzung>().swap(p.ersetzungen);
   }
 };
 
@@ -88,7 +121,7 @@ bool ErsetzeVerweis(std::string_view text, const Verweis& v, bool html, Eintrags
 
 // `text` with each stretch of `ersetzungen` (in order, not overlapping)
 // replaced and every other byte as it stands.
-void ErsetzeStellen(std::string& text, const std::vector<Textersetzung>& ersetzungen,
+void ErsetzeStellen(std::string& text, std::span<const Textersetzung> ersetzungen,
                     std::string& aus) {
   aus.clear();
   std::size_t bis = 0;
@@ -158,19 +191,20 @@ void PasseVerweiseAn(std::string& tag, bool& Geaendert, std::int32_t& AnzahlLink
   p.verweise.clear();
   FindeVerweiseImTag(tag, p.zerlegung, p.verweise, false);
   if (p.verweise.empty()) return;
-  p.ersetzungen.clear();
-  std::string neu;
+  p.ersetzt = 0;
   for (const Verweis& v : p.verweise) {
-    if (ErsetzeVerweis(tag, v, true, pruefung, neu)) {
-      p.ersetzungen.push_back({v.bereich, neu});
+    Textersetzung& e = p.Naechste();
+    if (ErsetzeVerweis(tag, v, true, pruefung, e.neu)) {
+      e.bereich = v.bereich;
+      ++p.ersetzt;
     }
   }
-  if (p.ersetzungen.empty()) return;
+  if (p.ersetzt == 0) return;
   if (p.zerlegung.name.laenge == 0) {
     // A server-side directive: the server reads its names as they stand.
-    ErsetzeStellen(tag, p.ersetzungen, p.neu);
+    ErsetzeStellen(tag, p.Ersetzungen(), p.neu);
   } else {
-    BaueTagNeu(tag, IstUtf8Text(tag), p.zerlegung, p.ersetzungen, p.neu);
+    BaueTagNeu(tag, IstUtf8Text(tag), p.zerlegung, p.Ersetzungen(), p.neu);
     tag.swap(p.neu);
   }
   ++AnzahlLinks;
@@ -188,13 +222,16 @@ void PasseTokenAn(std::string& token, bool css, bool& Geaendert, std::int32_t& A
     FindeSkriptzeichenketten(token, 0, "", false, p.verweise, false);
   }
   if (p.verweise.empty()) return;
-  p.ersetzungen.clear();
-  std::string neu;
+  p.ersetzt = 0;
   for (const Verweis& v : p.verweise) {
-    if (ErsetzeVerweis(token, v, false, pruefung, neu)) p.ersetzungen.push_back({v.bereich, neu});
+    Textersetzung& e = p.Naechste();
+    if (ErsetzeVerweis(token, v, false, pruefung, e.neu)) {
+      e.bereich = v.bereich;
+      ++p.ersetzt;
+    }
   }
-  if (p.ersetzungen.empty()) return;
-  ErsetzeStellen(token, p.ersetzungen, p.neu);
+  if (p.ersetzt == 0) return;
+  ErsetzeStellen(token, p.Ersetzungen(), p.neu);
   ++AnzahlLinks;
   Geaendert = true;
 }

@@ -47,6 +47,23 @@ inline const char* FindeEinesVon(const char* von, const char* bis, char a, char 
   return von;
 }
 
+/// The first byte in [von, bis) that separates attributes in a tag (a
+/// blank or a control character, 0x20 and below), or `bis`.
+inline const char* FindeTagLeerraum(const char* von, const char* bis) {
+#if defined(__SSE2__)
+  const __m128i leer = _mm_set1_epi8(0x20);
+  while (bis - von >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(von));
+    // Unsigned: the byte is at most 0x20 exactly when the minimum keeps it.
+    const int maske = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, leer), block));
+    if (maske != 0) return von + __builtin_ctz(static_cast<unsigned>(maske));
+    von += 16;
+  }
+#endif
+  while (von<bis&& static_cast<unsigned char>(*von)> 0x20) ++von;
+  return von;
+}
+
 /// The first byte in [von, bis) above 127, or `bis`.
 inline const char* FindeMehrbyteZeichen(const char* von, const char* bis) {
 #if defined(__SSE2__)

@@ -14,12 +14,14 @@
 #include <thread>
 
 #include "Version.h"
+#include "dateisystem/GesperrtesDateisystem.h"
 #include "engine/EAFehler.h"
 #include "engine/Konvertierung.h"
 #include "engine/Verzeichnislauf.h"
 #include "lauf/Darstellung.h"
 #include "lauf/Haltesignale.h"
 #include "lauf/Problemsammlung.h"
+#include "lauf/Verweisbuch.h"
 
 namespace linkfeger {
 namespace {
@@ -168,12 +170,18 @@ Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
     gedaechtnis.emplace(*weiter, start);
     weiter = &*gedaechtnis;
   }
+  std::optional<Verweisbuch> buch;
+  if (optionen.leerverweise && optionen.engine.alleVerweise && !optionen.leerverweiseNachlesen) {
+    buch.emplace(*weiter, dateisystem, start);
+    weiter = &*buch;
+  }
   Problemsammlung probleme(*weiter);
 
   Laufzaehler zaehler;
   Kontext kontext{gemerkt, zaehler, probleme};
   kontext.anhalten = optionen.anhalten;
   kontext.optionen = optionen.engine;
+  if (buch) kontext.aufzeichnung = &*buch;
   // A page's journal lines (its work file made, its content, its
   // replacement) follow each other, each before its step, for undo to read;
   // and the dry run's simulated tree is one thread's. Both keep to the one
@@ -193,10 +201,13 @@ Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
     try {
       // A stop request ends the check, which is no part of the conversion.
       // It reads on as many threads as the run was asked for, also where
-      // the journal kept the pages to one; the dry run's simulated tree
-      // stays one thread's.
-      ausgang.leerverweise = PruefeLeerverweise(dateisystem, start, *gedaechtnis, optionen.anhalten,
-                                                optionen.probelauf ? 1 : optionen.engine.arbeiter);
+      // the journal or the dry run kept the pages to one; the dry run's
+      // simulated tree answers one call at a time.
+      std::optional<GesperrtesDateisystem> gesperrt;
+      if (optionen.probelauf) gesperrt.emplace(dateisystem);
+      ausgang.leerverweise =
+          PruefeLeerverweise(gesperrt ? *gesperrt : dateisystem, start, *gedaechtnis,
+                             optionen.anhalten, optionen.engine.arbeiter, buch ? &*buch : nullptr);
     } catch (const std::exception&) {
       ausgang.leerverweise.reset();
     }

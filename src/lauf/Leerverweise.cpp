@@ -116,7 +116,8 @@ Umbenennungsgedaechtnis::Herkunft Umbenennungsgedaechtnis::AlterName(
 
 std::optional<Leerverweise> PruefeLeerverweise(Dateisystem& fs, const std::string& start,
                                                Umbenennungsgedaechtnis& gedaechtnis,
-                                               const std::atomic<bool>* anhalten, int arbeiter) {
+                                               const std::atomic<bool>* anhalten, int arbeiter,
+                                               const Verweisbuch* buch) {
   gedaechtnis.Ordne();
   std::string wurzel = start;
   while (wurzel.size() > 1 && wurzel.back() == '/') wurzel.pop_back();
@@ -132,6 +133,27 @@ std::optional<Leerverweise> PruefeLeerverweise(Dateisystem& fs, const std::strin
       [](const Problem&) {});
   pruefung.SetzeAnhalten(anhalten);
   pruefung.SetzeArbeiter(arbeiter);
+  std::vector<bool> meldet;
+  if (buch && buch->Brauchbar() && buch->Wurzel() == wurzel) {
+    meldet.resize(buch->AnzahlZiele());
+    for (std::size_t i = 0; i < meldet.size(); ++i) {
+      if (anhalten != nullptr && anhalten->load()) return std::nullopt;
+      meldet[i] = pruefung.MeldetZiel(buch->Ziel(i));
+    }
+    pruefung.SetzeAuswahl([&](const std::string& pfad) {
+      const Verweisbuch::Seite* seite = buch->SeiteBei(pfad);
+      bool lesen = !seite || !seite->sauber;
+      for (std::size_t i = 0; !lesen && i < seite->ziele.size(); ++i)
+        lesen = meldet[seite->ziele[i]];
+      if (lesen) ++leer.gelesen;
+      return lesen;
+    });
+  } else {
+    pruefung.SetzeAuswahl([&](const std::string&) {
+      ++leer.gelesen;
+      return true;
+    });
+  }
   pruefung.Pruefe();
   if (pruefung.Abgebrochen()) return std::nullopt;
   return leer;

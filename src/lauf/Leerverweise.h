@@ -12,6 +12,7 @@
 
 #include "dateisystem/Dateisystem.h"
 #include "engine/Rueckmeldung.h"
+#include "lauf/Verweisbuch.h"
 #include "lauf/Verweispruefung.h"
 
 namespace linkfeger {
@@ -27,6 +28,9 @@ struct Leerverweise {
   std::int64_t anzahl = 0;           ///< references of the converted tree that name nothing
   std::int64_t vorher = 0;           ///< of those, the ones that named nothing before the run
   std::vector<LeererVerweis> liste;  ///< each of them, in the order the check met them
+  /// Pages and stylesheets the check read after the run; the others were
+  /// told by what the page workers took down (Verweisbuch).
+  std::int64_t gelesen = 0;
 };
 
 /// Remembers the old name of each entry the walk renames, by its new path
@@ -77,10 +81,15 @@ class Umbenennungsgedaechtnis : public RueckmeldungWeiterleitung {
 /// before its next file and gives nothing. The files are read on
 /// `arbeiter` threads (Verweispruefung::SetzeArbeiter), with the same
 /// result.
+///
+/// With `buch` (what the run's page workers took down), and where it is
+/// Brauchbar, a file is read only when the book does not tell it, it fails
+/// by itself, or one of its targets names nothing: each target is looked up
+/// once, and the files the book tells are not read. The result is the same.
 std::optional<Leerverweise> PruefeLeerverweise(Dateisystem& fs, const std::string& start,
                                                Umbenennungsgedaechtnis& gedaechtnis,
                                                const std::atomic<bool>* anhalten = nullptr,
-                                               int arbeiter = 1);
+                                               int arbeiter = 1, const Verweisbuch* buch = nullptr);
 
 /// The line of the report, "12 Verweise führen ins Leere (10 davon schon
 /// vorher)"; in a dry run "… würden ins Leere führen (…)".

@@ -30,6 +30,10 @@ constexpr std::size_t kHoechstensZielbytes = 8 * 1024 * 1024;
 // Paths whose answer to an open is kept: the references of a site name the
 // same few files again and again, and each would cost a system call a name.
 constexpr std::size_t kHoechstensProben = 100000;
+// Of those, the ones each thread keeps for itself.
+constexpr std::size_t kHoechstensNaheProben = 2048;
+// The references of one directory that resolved well, kept by each thread.
+constexpr std::size_t kHoechstensGuteJeOrdner = 1024;
 constexpr std::size_t kHoechstensIdBytes = 1024 * 1024;
 // The listings kept for looking names up without regard to case, counted
 // by their entries (about 100 bytes each).
@@ -265,6 +269,46 @@ std::string Adresse(const Ziel& ziel) {
   return adresse;
 }
 
+// What Seitenpruefer::Beurteile asks of a target, as one text: a byte of
+// flags, the names joined by "/" (none of them holds a "/" or a NUL, or the
+// target is kaputt), and after a NUL the fragment, where one is looked up.
+constexpr char kSkriptBit = 1, kVerzeichnisBit = 2;
+
+std::string Schluessel(const Ziel& ziel, bool skript) {
+  std::string s(
+      1, static_cast<char>((skript ? kSkriptBit : 0) | (ziel.verzeichnis ? kVerzeichnisBit : 0)));
+  for (std::size_t i = 0; i < ziel.teile.Anzahl(); ++i) {
+    if (i > 0) s.push_back('/');
+    s.append(ziel.teile.Name(i));
+  }
+  if (!ziel.anker.empty() && ziel.anker != "top") {
+    s.push_back('\0');
+    s.append(ziel.anker);
+  }
+  return s;
+}
+
+// The target of `schluessel`, its names below `wurzel`, into `ziel`.
+void ZielAus(std::string_view schluessel, std::string_view wurzel, Ziel& ziel, bool& skript) {
+  ziel.lokal = true;
+  ziel.nurAnker = ziel.kaputt = false;
+  ziel.geerbt = 0;
+  ziel.anker.clear();
+  ziel.teile.Beginne(wurzel);
+  skript = (schluessel[0] & kSkriptBit) != 0;
+  ziel.verzeichnis = (schluessel[0] & kVerzeichnisBit) != 0;
+  std::string_view pfad = schluessel.substr(1);
+  if (const std::size_t nul = pfad.find('\0'); nul != std::string_view::npos) {
+    ziel.anker.assign(pfad.substr(nul + 1));
+    pfad = pfad.substr(0, nul);
+  }
+  while (!pfad.empty()) {
+    const std::size_t strich = std::min(pfad.find('/'), pfad.size());
+    ziel.teile.Haenge(pfad.substr(0, strich));
+    pfad.remove_prefix(std::min(strich + 1, pfad.size()));
+  }
+}
+
 enum class Befund { Gut, Fehlt, Ungeprueft };
 
 struct Auflistungsbild {
@@ -458,16 +502,7 @@ class Seitenpruefer : public Seitenempfaenger {
       }
       return;
     }
-    datei_ = pfad;
-    ordner_ = ordnerteile;
-    basisGesehen_ = false;
-    art_ = dateiart;
-    zeile_ = 1;
-    eigeneIds_.clear();
-    eigeneIdsVollstaendig_ = true;
-    eigeneIdBytes_ = 0;
-    offeneAnker_.clear();
-    offeneAnkerGesehen_ = 0;
+    BeginneDatei(pfad, ordnerteile, dateiart);
     ++(dateiart == Dateiart::Seite ? zahlen.seiten : zahlen.stilvorlagen);
     Seitenzerleger zerleger(dateiart == Dateiart::Seite ? Eingabeart::SeiteAlle
                                                         : Eingabeart::Stilvorlage);
@@ -483,6 +518,26 @@ class Seitenpruefer : public Seitenempfaenger {
       zerleger.Lies(puffer_.data(), n, *this);
     }
     zerleger.Ende(*this);
+    BeendeDatei(ordnerteile);
+  }
+
+  /// What reading a file begins with; its pieces then go to Tag, Css and
+  /// Skript.
+  void BeginneDatei(const std::string& pfad, const Namenspfad& ordnerteile, Dateiart dateiart) {
+    datei_ = pfad;
+    ordner_ = ordnerteile;
+    basisGesehen_ = false;
+    art_ = dateiart;
+    zeile_ = 1;
+    eigeneIds_.clear();
+    eigeneIdsVollstaendig_ = true;
+    eigeneIdBytes_ = 0;
+    offeneAnker_.clear();
+    offeneAnkerGesehen_ = 0;
+  }
+
+  /// Once its last piece is in: its own fragments are looked up in its ids.
+  void BeendeDatei(const Namenspfad& ordnerteile) {
     if (!offeneAnker_.empty() && eigeneIdsVollstaendig_) {
       std::string seitenadresse;
       for (std::size_t i = 0; i < ordnerteile.Anzahl(); ++i) {
@@ -490,15 +545,36 @@ class Seitenpruefer : public Seitenempfaenger {
         HaengeAdresseAn(seitenadresse, ordnerteile.Name(i));
       }
       seitenadresse.push_back('/');
-      HaengeAdresseAn(seitenadresse, std::string_view(pfad).substr(pfad.rfind('/') + 1));
+      HaengeAdresseAn(seitenadresse, std::string_view(datei_).substr(datei_.rfind('/') + 1));
       for (auto& offen : offeneAnker_) {
         if (AnkerPasst(eigeneIds_, offen.anker, false)) continue;
+        if (aufnahme_) {
+          aufnahme_->sauber = false;
+          break;
+        }
         if (windowsPruefen_) offen.meldung.windows = AnkerPasst(eigeneIds_, offen.anker, true);
         offen.meldung.adresse = seitenadresse + "#" + offen.anker;
         Melde(offen.meldung);
       }
     }
     offeneAnker_.clear();
+  }
+
+  /// From then on the references of the file being read are taken down in
+  /// `aufnahme`, not resolved, and counted in `zahlen`.
+  void SetzeAufnahme(Seitenaufnahme::Stand* aufnahme, Pruefzahlen& zahlen) {
+    aufnahme_ = aufnahme;
+    zahlen_ = &zahlen;
+  }
+
+  /// Whether a reference to the target `schluessel` below `wurzel` names
+  /// nothing.
+  bool MeldetZiel(std::string_view schluessel, std::string_view wurzel, Pruefzahlen& zahlen) {
+    zahlen_ = &zahlen;
+    bool skript = false;
+    ZielAus(schluessel, wurzel, ziel_, skript);
+    bool windows = false;
+    return Beurteile(skript, windows) != Urteil::kGut;
   }
 
   void Text(const char* daten, std::size_t anzahl) override { Zeilen(daten, anzahl); }
@@ -565,19 +641,41 @@ class Seitenpruefer : public Seitenempfaenger {
     return fs_.OeffneZumLesen(std::string(pfad), d);
   }
 
+  // The answers kept by this thread come first: the shared ones are asked
+  // under a lock.
+  bool FindeProbe(std::string_view pfad, Probe& probe) {
+    if (const auto stelle = naheProben_.find(pfad); stelle != naheProben_.end()) {
+      probe = stelle->second;
+      return true;
+    }
+    if (!gedaechtnis_.FindeProbe(pfad, probe)) return false;
+    MerkeNah(pfad, probe);
+    return true;
+  }
+
+  void MerkeProbe(std::string_view pfad, Probe probe) {
+    gedaechtnis_.MerkeProbe(pfad, probe);
+    MerkeNah(pfad, probe);
+  }
+
+  void MerkeNah(std::string_view pfad, Probe probe) {
+    if (naheProben_.size() >= kHoechstensNaheProben) naheProben_.clear();
+    naheProben_.emplace(pfad, probe);
+  }
+
   // Resolves `teile` one name at a time, so that no symbolic link on the
   // way is followed; what the paths on the way gave is kept.
   Probe ProbeVon(const Namenspfad& teile) {
     const std::size_t n = teile.Anzahl();
     std::size_t bekannt = n;
     Probe probe;
-    while (bekannt > 0 && !gedaechtnis_.FindeProbe(teile.Bis(bekannt), probe)) --bekannt;
+    while (bekannt > 0 && !FindeProbe(teile.Bis(bekannt), probe)) --bekannt;
     if (bekannt > 0 && probe.verzeichnisse < bekannt) return probe;
     probe = {bekannt, 0};
     for (std::size_t i = bekannt; i < n; ++i) {
       const int f = Oeffne(teile.Bis(i + 1));
       probe = f == EISDIR ? Probe{i + 1, 0} : Probe{i, f};
-      gedaechtnis_.MerkeProbe(teile.Bis(i + 1), probe);
+      MerkeProbe(teile.Bis(i + 1), probe);
       if (f != EISDIR) break;
     }
     return probe;
@@ -639,6 +737,13 @@ class Seitenpruefer : public Seitenempfaenger {
   }
 
   std::shared_ptr<const Zielseite> IdsVon(std::string_view pfad) {
+    // A page's fragments mostly name one target after the other.
+    if (letzteZielseite_ && letzteZielseite_->pfad == pfad) return letzteZielseite_;
+    letzteZielseite_ = IdsAus(pfad);
+    return letzteZielseite_;
+  }
+
+  std::shared_ptr<const Zielseite> IdsAus(std::string_view pfad) {
     if (auto seite = gedaechtnis_.FindeZielseite(pfad)) return seite;
     auto seite = std::make_shared<Zielseite>();
     seite->pfad = pfad;
@@ -693,6 +798,10 @@ class Seitenpruefer : public Seitenempfaenger {
     if (!ziel_.lokal) return;
     const bool skript = v.art == Verweisart::Skriptzeichenkette;
     if (skript && (ziel_.nurAnker || v.wert.size() > kLaengsteSkriptzeichenkette)) return;
+    if (aufnahme_ && !ziel_.nurAnker) {
+      NimmAuf(skript);
+      return;
+    }
 
     if (ziel_.nurAnker) {
       // "#" alone and "#top" need no id; in a stylesheet a bare fragment
@@ -703,7 +812,7 @@ class Seitenpruefer : public Seitenempfaenger {
         ++offeneAnkerGesehen_;
         // An id met already is there at the end too.
         if (!eigeneIds_.count(ziel_.anker)) {
-          KaputterVerweis k = Meldung(v, text, zeileDes, false);
+          KaputterVerweis k = aufnahme_ ? KaputterVerweis{} : Meldung(v, text, zeileDes, false);
           k.ankerFehlt = true;
           offeneAnker_.push_back({std::move(k), ziel_.anker});
         }
@@ -711,27 +820,44 @@ class Seitenpruefer : public Seitenempfaenger {
       return;
     }
 
+    bool windows = false;
+    const Urteil urteil = Beurteile(skript, windows);
+    if (urteil == Urteil::kGut) return;
+    KaputterVerweis k = Meldung(v, text, zeileDes, true);
+    k.windows = windows;
+    if (urteil == Urteil::kAnkerFehlt) {
+      k.ankerFehlt = true;
+      k.adresse += "#" + ziel_.anker;
+    }
+    Melde(k);
+  }
+
+  enum class Urteil { kGut, kFehlt, kAnkerFehlt };
+
+  // Whether the reference to ziel_ (no bare fragment) of the file being
+  // read names nothing, and `windows`, whether it would without regard to
+  // letter case; counted in zahlen_.
+  Urteil Beurteile(bool skript, bool& windows) {
+    windows = false;
     bool istDatei = false;
     const Befund befund =
         ziel_.kaputt ? Befund::Fehlt : Probiere(ziel_.teile, ziel_.verzeichnis, istDatei);
     if (befund == Befund::Ungeprueft) {
       if (!skript) ++zahlen_->verweise;
-      return;
+      return Urteil::kGut;
     }
     if (befund == Befund::Gut) {
       if (!skript) ++zahlen_->verweise;
       if (!istDatei || ziel_.anker.empty() || ziel_.anker == "top" ||
           ArtVon(ziel_.teile.Letzter()) != Dateiart::Seite) {
-        return;
+        return Urteil::kGut;
       }
       const std::shared_ptr<const Zielseite> seite = IdsVon(ziel_.teile.Text());
-      if (!seite || AnkerPasst(seite->ids, ziel_.anker, false) || !seite->vollstaendig) return;
-      KaputterVerweis k = Meldung(v, text, zeileDes, true);
-      k.ankerFehlt = true;
-      if (windowsPruefen_) k.windows = AnkerPasst(seite->ids, ziel_.anker, true);
-      k.adresse += "#" + ziel_.anker;
-      Melde(k);
-      return;
+      if (!seite || AnkerPasst(seite->ids, ziel_.anker, false) || !seite->vollstaendig) {
+        return Urteil::kGut;
+      }
+      if (windowsPruefen_) windows = AnkerPasst(seite->ids, ziel_.anker, true);
+      return Urteil::kAnkerFehlt;
     }
     // Looking up without regard to case lists directories: only when asked
     // for, or to tell whether a script string is a path at all.
@@ -754,12 +880,24 @@ class Seitenpruefer : public Seitenempfaenger {
         normalisiertGut = normal_.Anzahl() == ziel_.teile.Anzahl() &&
                           Probiere(normal_, ziel_.verzeichnis, datei) == Befund::Gut;
       }
-      if (!ohneFall && !normalisiertGut) return;
+      if (!ohneFall && !normalisiertGut) return Urteil::kGut;
     }
     ++zahlen_->verweise;
-    KaputterVerweis k = Meldung(v, text, zeileDes, true);
-    k.windows = windowsPruefen_ && ohneFall;
-    Melde(k);
+    windows = windowsPruefen_ && ohneFall;
+    return Urteil::kFehlt;
+  }
+
+  // A reference of a page being taken down (no bare fragment): what
+  // Beurteile would be asked of it, as its Schluessel.
+  void NimmAuf(bool skript) {
+    if (ziel_.kaputt) {
+      // Beurteile finds it missing, unless it is only maybe a path.
+      if (!skript) aufnahme_->sauber = false;
+      return;
+    }
+    std::string schluessel = Schluessel(ziel_, skript);
+    const std::size_t laenge = schluessel.size();
+    if (aufnahme_->ziele.insert(std::move(schluessel)).second) aufnahme_->bytes += laenge;
   }
 
   void Zeilen(const char* daten, std::size_t anzahl) {
@@ -767,6 +905,11 @@ class Seitenpruefer : public Seitenempfaenger {
   }
 
   void PruefeAlle(std::string_view text) {
+    if (art_ != guteArt_ || ordner_.Text() != guteOrdner_) {
+      gute_.clear();
+      guteOrdner_ = ordner_.Text();
+      guteArt_ = art_;
+    }
     // The references mostly stand in order: the lines are counted on from
     // the last one.
     std::size_t stelle = 0;
@@ -779,7 +922,27 @@ class Seitenpruefer : public Seitenempfaenger {
       }
       zeile += static_cast<std::size_t>(std::count(text.data() + stelle, text.data() + bis, '\n'));
       stelle = bis;
+      // A reference resolves from the same directory as it did before: only
+      // its value, whether it stands in a script, and the file's kind tell
+      // what it gives, unless an applet's codebase stands between.
+      const bool merkbar = !(hatCodebase_ && (v.attribut == "code" || v.attribut == "archive"));
+      if (merkbar) {
+        schluessel_.assign(1, v.art == Verweisart::Skriptzeichenkette ? 's' : 'a');
+        schluessel_.append(v.wert);
+        if (const auto gut = gute_.find(schluessel_); gut != gute_.end()) {
+          zahlen_->verweise += gut->second;
+          continue;
+        }
+      }
+      const std::int64_t verweise = zahlen_->verweise;
+      const std::int64_t kaputt = zahlen_->kaputt;
+      const std::size_t anker = offeneAnkerGesehen_;
       PruefeVerweis(v, text, zeile);
+      // A bare fragment is looked up in the file's own ids, at its end.
+      if (merkbar && !ziel_.nurAnker && zahlen_->kaputt == kaputt && offeneAnkerGesehen_ == anker) {
+        if (gute_.size() >= kHoechstensGuteJeOrdner) gute_.clear();
+        gute_.emplace(schluessel_, static_cast<int>(zahlen_->verweise - verweise));
+      }
     }
     verweise_.clear();
   }
@@ -811,6 +974,15 @@ class Seitenpruefer : public Seitenempfaenger {
   std::vector<OffenerAnker> offeneAnker_;
   std::size_t offeneAnkerGesehen_ = 0;  ///< bare fragments met, up to kHoechstensOffeneAnker
 
+  Seitenaufnahme::Stand* aufnahme_ = nullptr;
+  std::unordered_map<std::string, Probe, Texthash, std::equal_to<>> naheProben_;
+  /// The references that gave nothing to report from guteOrdner_ in a file
+  /// of the kind guteArt_, and what each counted.
+  std::unordered_map<std::string, int, Texthash, std::equal_to<>> gute_;
+  std::string guteOrdner_;
+  Dateiart guteArt_ = Dateiart::Keine;
+  std::string schluessel_;
+  std::shared_ptr<const Zielseite> letzteZielseite_;
   Ziel ziel_;
   Namenspfad normal_;
   std::array<char, 64 * 1024> puffer_;      ///< of the file being read
@@ -870,6 +1042,7 @@ struct Verweispruefung::Innen : public Befundziel {
   std::vector<std::unique_ptr<Seitenpruefer>> pruefer;  ///< one for each worker
   std::unique_ptr<Pruefwerkstatt> werkstatt;            ///< with more than one
   std::vector<Haltbezug> halte;  ///< of the directories being listed, the outermost first
+  std::function<bool(const std::string&)> auswahl;  ///< the files to read; all when empty
 
   Innen(Dateisystem& f, std::string w, bool win, std::function<void(const KaputterVerweis&)> k,
         std::function<void(const Problem&)> p)
@@ -882,7 +1055,8 @@ struct Verweispruefung::Innen : public Befundziel {
   void MeldeKaputt(const KaputterVerweis& k) override { meldeKaputt(k); }
   void MeldeProblem(const Problem& p) override { meldeProblem(p); }
 
-  Seitenpruefer& Pruefer(std::size_t nummer) {
+  Seitenpruefer& Pruefer(std::size_t nummer = 0) {
+    if (pruefer.size() <= nummer) pruefer.resize(nummer + 1);
     if (!pruefer[nummer]) {
       pruefer[nummer] = std::make_unique<Seitenpruefer>(fs, gedaechtnis, windowsPruefen);
     }
@@ -899,6 +1073,7 @@ struct Verweispruefung::Innen : public Befundziel {
   }
 
   void PruefeDatei(const std::string& pfad, const Namenspfad& ordner, Dateiart art) {
+    if (auswahl && !auswahl(pfad)) return;
     if (!werkstatt) {
       Pruefer(0).PruefeDatei(pfad, ordner, art, zahlen, *this);
       return;
@@ -1024,6 +1199,39 @@ int Verweispruefung::Pruefe() {
 void Verweispruefung::SetzeArbeiter(int arbeiter) { innen_->arbeiter = std::max(1, arbeiter); }
 
 const Pruefzahlen& Verweispruefung::Zahlen() const { return innen_->zahlen; }
+
+bool Verweispruefung::MeldetZiel(std::string_view schluessel) {
+  return innen_->Pruefer().MeldetZiel(schluessel, innen_->wurzel, innen_->zahlen);
+}
+
+void Verweispruefung::SetzeAuswahl(std::function<bool(const std::string&)> auswahl) {
+  innen_->auswahl = std::move(auswahl);
+}
+
+Seitenaufnahme::Seitenaufnahme(Dateisystem& fs, const std::string& wurzel, const std::string& datei,
+                               const std::vector<std::string>& ordner, bool stilvorlage)
+    : pruefung_(fs, wurzel, false, nullptr, nullptr) {
+  Verweispruefung::Innen& innen = *pruefung_.innen_;
+  Namenspfad ordnerteile;
+  ordnerteile.Beginne(innen.wurzel);
+  for (const std::string& name : ordner) ordnerteile.Haenge(name);
+  innen.Pruefer().SetzeAufnahme(&stand_, innen.zahlen);
+  innen.Pruefer().BeginneDatei(datei, ordnerteile,
+                               stilvorlage ? Dateiart::Stilvorlage : Dateiart::Seite);
+}
+
+Seitenaufnahme::~Seitenaufnahme() = default;
+
+void Seitenaufnahme::Tag(std::string& tag) { pruefung_.innen_->Pruefer().Tag(tag); }
+void Seitenaufnahme::Css(std::string& token) { pruefung_.innen_->Pruefer().Css(token); }
+void Seitenaufnahme::Skript(std::string& token) { pruefung_.innen_->Pruefer().Skript(token); }
+
+const Seitenaufnahme::Stand& Seitenaufnahme::Beende() {
+  Verweispruefung::Innen& innen = *pruefung_.innen_;
+  Namenspfad ordnerteile;
+  innen.Pruefer().BeendeDatei(ordnerteile);
+  return stand_;
+}
 
 void Verweispruefung::SetzeAnhalten(const std::atomic<bool>* anhalten) {
   innen_->anhalten = anhalten;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "dateisystem/Dateisystem.h"
@@ -79,9 +81,54 @@ class Verweispruefung {
   /// Once Pruefe has returned.
   const Pruefzahlen& Zahlen() const;
 
+  /// Whether a reference to the target `schluessel` (one of
+  /// Seitenaufnahme::Stand::ziele) names nothing, as Pruefe would find.
+  bool MeldetZiel(std::string_view schluessel);
+
+  /// Pruefe reads only the pages and stylesheets (by their paths, as the
+  /// root and the names below it give them) for which `auswahl` is true;
+  /// unset, all of them.
+  void SetzeAuswahl(std::function<bool(const std::string&)> auswahl);
+
  private:
+  friend class Seitenaufnahme;
   struct Innen;
   std::unique_ptr<Innen> innen_;
+};
+
+/// What the check of one page or stylesheet makes of it without the tree,
+/// from its tags and tokens as a Seitenzerleger (Eingabeart::SeiteAlle, or
+/// Stilvorlage) cuts its content, handed in order: every reference that
+/// needs the tree, as a target for Verweispruefung::MeldetZiel, and whether
+/// any fails by itself (a fragment of the page that names none of its ids,
+/// a path that can never name an entry). The file's references name
+/// nothing for the check exactly when it is not `sauber` or one of its
+/// targets is reported. Nothing is read.
+class Seitenaufnahme {
+ public:
+  struct Stand {
+    std::unordered_set<std::string> ziele;
+    std::size_t bytes = 0;  ///< of the ziele's texts
+    bool sauber = true;
+  };
+
+  /// `datei` as the check names it (the root, "/", the names below it),
+  /// `ordner` those names but the file's own.
+  Seitenaufnahme(Dateisystem& fs, const std::string& wurzel, const std::string& datei,
+                 const std::vector<std::string>& ordner, bool stilvorlage);
+  ~Seitenaufnahme();
+
+  void Tag(std::string& tag);
+  void Css(std::string& token);
+  void Skript(std::string& token);
+  /// What the pieces so far gave.
+  const Stand& Zwischenstand() const { return stand_; }
+  /// After the last piece.
+  const Stand& Beende();
+
+ private:
+  Stand stand_;
+  Verweispruefung pruefung_;
 };
 
 }  // namespace linkfeger

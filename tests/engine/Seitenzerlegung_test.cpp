@@ -52,8 +52,13 @@ TEST(Seitenzerleger, StueckeInJederBlockgroesse) {
   const Fall kFaelle[] = {
       {SeiteKlassisch, "x<a href=A>y</a><b x>", {"T:x", "G:<a href=A>", "T:y</a><b x>"}},
       {SeiteAlle,
-       "x<a href=A>y</a><b x><!--c-->",
-       {"T:x", "G:<a href=A>", "T:y</a>", "G:<b x>", "T:<!--c-->"}},
+       "x<a href=A>y</a><b x=1><!--c-->",
+       {"T:x", "G:<a href=A>", "T:y</a>", "G:<b x=1>", "T:<!--c-->"}},
+      // A start tag without "=" holds no reference; <style> and <script>
+      // open their elements all the same.
+      {SeiteAlle,
+       "<p x><BR>y<b\nx>z<b x=1><script>'s'</script>",
+       {"T:<p x><BR>y<b\nx>z", "G:<b x=1>", "G:<script>", "S:'s'", "T:</script>"}},
       {SeiteKlassisch, "<style>p{b:url(X)}</style>", {"T:<style>p{b:url(X)}</style>"}},
       {SeiteAlle,
        "<style>p{b:url(X)}</STYLE >t",
@@ -95,9 +100,11 @@ TEST(Seitenzerleger, StueckeInJederBlockgroesse) {
       {SeiteAlle,
        "<!-- <script> x='A.gif' --><a href=B>",
        {"T:<!-- <script> x='A.gif' -->", "G:<a href=B>"}},
-      {SeiteAlle, "<!-- a > b <style> -- > --><p x>", {"T:<!-- a > b <style> -- > -->", "G:<p x>"}},
-      {SeiteAlle, "<!--x--!><p x>", {"T:<!--x--!>", "G:<p x>"}},
-      {SeiteAlle, "<!--><p x><!---><q y>", {"T:<!-->", "G:<p x>", "T:<!--->", "G:<q y>"}},
+      {SeiteAlle,
+       "<!-- a > b <style> -- > --><p x=1>",
+       {"T:<!-- a > b <style> -- > -->", "G:<p x=1>"}},
+      {SeiteAlle, "<!--x--!><p x=1>", {"T:<!--x--!>", "G:<p x=1>"}},
+      {SeiteAlle, "<!--><p x=1><!---><q y=1>", {"T:<!-->", "G:<p x=1>", "T:<!--->", "G:<q y=1>"}},
       {SeiteAlle, "<!-- offen <a href=A> <script>", {"T:<!-- offen <a href=A> <script>"}},
       {SeiteAlle, "<!DOCTYPE html><!-x><a href=A>", {"T:<!DOCTYPE html><!-x>", "G:<a href=A>"}},
       // A server-side directive is handed over whole, a ">" in it too.
@@ -109,8 +116,8 @@ TEST(Seitenzerleger, StueckeInJederBlockgroesse) {
       // The markup of a conditional comment is read, as Internet Explorer
       // reads it.
       {SeiteAlle,
-       "<!--[if IE]><link href=A><![endif]--><!--[iF lt IE 7]><p x><![endif]-->",
-       {"T:<!--[if IE]>", "G:<link href=A>", "T:<![endif]--><!--[iF lt IE 7]>", "G:<p x>",
+       "<!--[if IE]><link href=A><![endif]--><!--[iF lt IE 7]><p x=1><![endif]-->",
+       {"T:<!--[if IE]>", "G:<link href=A>", "T:<![endif]--><!--[iF lt IE 7]>", "G:<p x=1>",
         "T:<![endif]-->"}},
       {SeiteAlle, "<!--[i--><a href=A>", {"T:<!--[i-->", "G:<a href=A>"}},
       // The classic reading knows no comments.

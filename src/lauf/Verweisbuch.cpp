@@ -1,0 +1,260 @@
+#include "lauf/Verweisbuch.h"
+
+#include "engine/Seitenzerlegung.h"
+#include "engine/Verzeichnislauf.h"
+#include "text/Ascii.h"
+
+namespace linkfeger {
+namespace {
+
+// What a kept page or target costs beside its bytes, about: the nodes and
+// slots of the containers that hold it.
+constexpr std::size_t kJeEintrag = 96;
+
+// The names of `pfad` below `start`, as the walk wrote it (a name may be
+// followed by more than one "/"); false when it is not below `start` or
+// holds "." or "..".
+bool NamenUnter(const std::string& start, std::string_view pfad, std::vector<std::string>& namen) {
+  namen.clear();
+  if (pfad.size() <= start.size() || pfad.compare(0, start.size(), start) != 0) return false;
+  if (pfad[start.size()] != '/' && (start.empty() || start.back() != '/')) return false;
+  std::string_view rest = pfad.substr(start.size());
+  while (!rest.empty()) {
+    const std::size_t strich = std::min(rest.find('/'), rest.size());
+    const std::string_view name = rest.substr(0, strich);
+    if (name == "." || name == "..") return false;
+    if (!name.empty()) namen.emplace_back(name);
+    rest.remove_prefix(std::min(strich + 1, rest.size()));
+  }
+  return !namen.empty();
+}
+
+std::string Gefaltet(std::string_view pfad) {
+  std::string aus(pfad);
+  for (char& c : aus) c = KleinAscii(c);
+  return aus;
+}
+
+// Whether a piece, cut from the new content, is cut the same when the new
+// content is read: the rewriting changes the bytes of references only, and
+// none of what it writes ends a tag, a comment or a string, but what is not
+// shown here is not taken on trust.
+bool LiestSichGleich(Seitenaufzeichnung::Stueck art, std::string_view stueck) {
+  using Stueck = Seitenaufzeichnung::Stueck;
+  if (art == Stueck::kTag) {
+    if (stueck.size() + 1 >= kGroessterTag) return false;
+    if (!stueck.starts_with("<!--")) return stueck.find('>') + 1 == stueck.size();
+    // A server-side directive, held from "<!--" to where a browser closes
+    // the comment.
+    const std::string_view koerper = stueck.substr(4);
+    for (std::size_t j = 0; j < koerper.size(); ++j) {
+      if (koerper[j] != '>') continue;
+      const bool zu = j == 0 || (j == 1 && koerper[0] == '-') ||
+                      (j >= 2 && koerper[j - 2] == '-' && koerper[j - 1] == '-') ||
+                      (j >= 3 && koerper.substr(j - 3, 3) == "--!");
+      if (zu) return j + 1 == koerper.size();
+    }
+    return false;
+  }
+  if (stueck.size() + 1 >= kGroessterToken) return false;
+  if (art == Stueck::kCss) return stueck.find('\\') == std::string_view::npos;
+  // A script string: its quote, unescaped, only at its end.
+  if (stueck.size() < 2 || stueck.back() != stueck.front()) return false;
+  bool escape = false;
+  for (std::size_t i = 1; i + 1 < stueck.size(); ++i) {
+    const char c = stueck[i];
+    if (c == '\n' || c == '\r') return false;
+    if (escape) {
+      escape = false;
+    } else if (c == '\\') {
+      escape = true;
+    } else if (c == stueck.front()) {
+      return false;
+    }
+  }
+  return !escape;
+}
+
+}  // namespace
+
+class Verweisbuch::Aufzeichnung : public Seitenaufzeichnung {
+ public:
+  Aufzeichnung(Verweisbuch& buch, std::string datei, const std::vector<std::string>& ordner,
+               bool stilvorlage)
+      : buch_(buch),
+        datei_(std::move(datei)),
+        aufnahme_(buch.fs_, buch.wurzel_, datei_, ordner, stilvorlage) {}
+
+  void Nimm(Stueck art, std::string& stueck) override {
+    if (verworfen_) return;
+    if (!LiestSichGleich(art, stueck)) {
+      verworfen_ = true;
+      return;
+    }
+    switch (art) {
+      case Stueck::kTag:
+        aufnahme_.Tag(stueck);
+        break;
+      case Stueck::kCss:
+        aufnahme_.Css(stueck);
+        break;
+      case Stueck::kSkript:
+        aufnahme_.Skript(stueck);
+        break;
+    }
+    const Seitenaufnahme::Stand& stand = aufnahme_.Zwischenstand();
+    if (stand.ziele.size() > kHoechstensZieleJeSeite || stand.bytes > kHoechstensBytes / 4) {
+      verworfen_ = true;
+    }
+  }
+
+  ~Aufzeichnung() override {
+    if (!behalten_) buch_.LassLos(datei_);
+  }
+
+  void Gilt() override {
+    if (!verworfen_) behalten_ = buch_.Behalte(datei_, aufnahme_.Beende());
+  }
+
+ private:
+  Verweisbuch& buch_;
+  const std::string datei_;
+  Seitenaufnahme aufnahme_;
+  bool verworfen_ = false;
+  bool behalten_ = false;
+};
+
+Verweisbuch::Verweisbuch(Rueckmeldung& weiter, Dateisystem& fs, const std::string& start)
+    : RueckmeldungWeiterleitung(weiter), fs_(fs), start_(start), wurzel_(start) {
+  while (wurzel_.size() > 1 && wurzel_.back() == '/') wurzel_.pop_back();
+}
+
+std::unique_ptr<Seitenaufzeichnung> Verweisbuch::BeginneSeite(const std::string& pfad) {
+  std::vector<std::string> namen;
+  const bool unter = NamenUnter(start_, pfad, namen);
+  std::string datei = wurzel_;
+  for (const std::string& name : namen) datei.append("/").append(name);
+  if (!unter) return nullptr;
+  {
+    std::lock_guard<std::mutex> sperre(sperre_);
+    // Whatever comes of it, what was kept of the page before is past.
+    if (const auto stelle = seiten_.find(datei); stelle != seiten_.end()) {
+      seiten_.erase(stelle);
+      LassLosGesperrt(datei);
+    }
+  }
+  // Only what the check reads, and read as the rewriting cut it.
+  const std::string& name = namen.back();
+  const bool stilvorlage = EndetAufOhneSchreibweise(name, ".css");
+  if (stilvorlage != IstCssName(pfad) || IstSkriptName(pfad)) return nullptr;
+  if (!stilvorlage && !IstHtmlName(name) && !IstSsiName(name)) return nullptr;
+  namen.pop_back();
+  {
+    // From here on a rename that moves it is seen.
+    std::lock_guard<std::mutex> sperre(sperre_);
+    gefaltet_.emplace(Gefaltet(datei), datei);
+  }
+  return std::make_unique<Aufzeichnung>(*this, std::move(datei), namen, stilvorlage);
+}
+
+void Verweisbuch::LassLos(const std::string& datei) {
+  std::lock_guard<std::mutex> sperre(sperre_);
+  LassLosGesperrt(datei);
+}
+
+void Verweisbuch::LassLosGesperrt(const std::string& datei) {
+  const auto [von, bis] = gefaltet_.equal_range(Gefaltet(datei));
+  for (auto it = von; it != bis; ++it) {
+    if (it->second == datei) {
+      gefaltet_.erase(it);
+      return;
+    }
+  }
+}
+
+bool Verweisbuch::Behalte(const std::string& datei, const Seitenaufnahme::Stand& stand) {
+  std::lock_guard<std::mutex> sperre(sperre_);
+  if (!brauchbar_) return false;
+  // Counted once, and never given back: the bound holds however often a
+  // page is written.
+  std::size_t neu = 2 * datei.size() + kJeEintrag + sizeof(std::uint32_t) * stand.ziele.size();
+  for (const std::string& ziel : stand.ziele) {
+    if (zielindex_.count(ziel) == 0) neu += ziel.size() + kJeEintrag;
+  }
+  if (bytes_ + neu > kHoechstensBytes) return false;
+  bytes_ += neu;
+  Seite seite;
+  seite.sauber = stand.sauber;
+  seite.ziele.reserve(stand.ziele.size());
+  for (const std::string& ziel : stand.ziele) {
+    auto stelle = zielindex_.find(ziel);
+    if (stelle == zielindex_.end()) {
+      ziele_.push_back(ziel);
+      stelle =
+          zielindex_.emplace(ziele_.back(), static_cast<std::uint32_t>(ziele_.size() - 1)).first;
+    }
+    seite.ziele.push_back(stelle->second);
+  }
+  seiten_[datei] = std::move(seite);
+  return true;
+}
+
+const Verweisbuch::Seite* Verweisbuch::SeiteBei(const std::string& pfad) const {
+  const auto stelle = seiten_.find(pfad);
+  return stelle == seiten_.end() ? nullptr : &stelle->second;
+}
+
+void Verweisbuch::PruefeBewegung(const std::string& verzeichnis, const std::string& name) {
+  std::vector<std::string> namen;
+  std::lock_guard<std::mutex> sperre(sperre_);
+  if (!brauchbar_ || gefaltet_.empty()) return;
+  if (!NamenUnter(start_, verzeichnis + "/" + name, namen)) {
+    brauchbar_ = false;
+    return;
+  }
+  std::string pfad = wurzel_;
+  for (const std::string& n : namen) pfad.append("/").append(n);
+  const std::string gefaltet = Gefaltet(pfad);
+  // A page at the entry's path or below it, also where only letter case
+  // tells them apart: a file system that ignores it may have moved the
+  // page with the entry; one that does not has left it where it is.
+  auto betroffen = [&](const std::string& seite) {
+    if (seite.starts_with(pfad) && (seite.size() == pfad.size() || seite[pfad.size()] == '/')) {
+      return true;
+    }
+    Eintragsart art{};
+    return fs_.ErmittleArt(seite, art) != 0 || art != Eintragsart::kDatei;
+  };
+  const auto [von, bis] = gefaltet_.equal_range(gefaltet);
+  for (auto it = von; it != bis; ++it) {
+    if (betroffen(it->second)) {
+      brauchbar_ = false;
+      return;
+    }
+  }
+  const std::string darunter = gefaltet + "/";
+  for (auto it = gefaltet_.lower_bound(darunter);
+       it != gefaltet_.end() && it->first.starts_with(darunter); ++it) {
+    if (betroffen(it->second)) {
+      brauchbar_ = false;
+      return;
+    }
+  }
+}
+
+void Verweisbuch::NachUmbenennung(const Umbenennung& u) {
+  weiter_.NachUmbenennung(u);
+  // A failed rename moves nothing.
+  if (u.fehler1 != 0) return;
+  PruefeBewegung(u.verzeichnis, u.alt);
+  PruefeBewegung(u.verzeichnis, u.fehler2 == 0 ? u.neu : u.temporaer);
+}
+
+void Verweisbuch::Fortgesetzt(const Fortsetzung& f) {
+  weiter_.Fortgesetzt(f);
+  if (f.fehler != 0) return;
+  PruefeBewegung(f.verzeichnis, f.alt);
+  PruefeBewegung(f.verzeichnis, f.neu);
+}
+
+}  // namespace linkfeger

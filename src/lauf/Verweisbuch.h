@@ -1,0 +1,90 @@
+// What the page workers of a run take down of the pages they write, for
+// the count of references that lead nowhere at its end: each page's targets
+// in the converted tree, so that the count reads again only the pages that
+// name a target that fails.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "dateisystem/Dateisystem.h"
+#include "engine/Rueckmeldung.h"
+#include "engine/Verweisaufzeichnung.h"
+#include "lauf/Verweispruefung.h"
+
+namespace linkfeger {
+
+/// Kontext::aufzeichnung for a run, and a Rueckmeldung that forwards every
+/// event. For each page and stylesheet below `start` that a worker wrote
+/// and that then held what was written (Seitenaufzeichnung::Gilt), it keeps
+/// what Seitenaufnahme made of the new content: the distinct targets, each
+/// once for the whole run, and by page the targets it names and whether it
+/// fails by itself. A page rewritten again replaces what was kept of it.
+///
+/// A rename of the run (NachUmbenennung, Fortgesetzt) that moves an entry
+/// at or above a page kept, or onto such a path, makes the whole record
+/// unusable (Brauchbar); so does one whose paths differ from such a path in
+/// letter case alone, unless the page still stands there. Beyond kHoechstensBytes of
+/// targets and paths in all, or kHoechstensZieleJeSeite targets on one
+/// page, a page is not kept: it is one the count reads in full.
+class Verweisbuch : public Verweisaufzeichnung, public RueckmeldungWeiterleitung {
+ public:
+  static constexpr std::size_t kHoechstensBytes = std::size_t{12} << 20;
+  static constexpr std::size_t kHoechstensZieleJeSeite = 1 << 16;
+
+  /// `start` as the walk is given it; `fs` only for what the check needs
+  /// to be made with (nothing is read through it).
+  Verweisbuch(Rueckmeldung& weiter, Dateisystem& fs, const std::string& start);
+
+  std::unique_ptr<Seitenaufzeichnung> BeginneSeite(const std::string& pfad) override;
+
+  void NachUmbenennung(const Umbenennung& umbenennung) override;
+  void Fortgesetzt(const Fortsetzung& fortsetzung) override;
+
+  /// False when a rename may have moved a page kept. Once the run is over.
+  bool Brauchbar() const { return brauchbar_; }
+
+  /// The distinct targets, each as Verweispruefung::MeldetZiel takes it.
+  std::size_t AnzahlZiele() const { return ziele_.size(); }
+  const std::string& Ziel(std::size_t i) const { return ziele_[i]; }
+
+  struct Seite {
+    std::vector<std::uint32_t> ziele;  ///< indices into Ziele(), each once
+    bool sauber = true;
+  };
+  /// What was kept of the file `pfad` (named as the check names it: the
+  /// root, "/", the names below it); nullptr for one not kept.
+  const Seite* SeiteBei(const std::string& pfad) const;
+
+  /// The root as the check is given it.
+  const std::string& Wurzel() const { return wurzel_; }
+
+ private:
+  class Aufzeichnung;
+  bool Behalte(const std::string& datei, const Seitenaufnahme::Stand& stand);
+  void LassLos(const std::string& datei);
+  void LassLosGesperrt(const std::string& datei);
+  void PruefeBewegung(const std::string& verzeichnis, const std::string& name);
+
+  Dateisystem& fs_;
+  const std::string start_;
+  std::string wurzel_;
+  std::mutex sperre_;
+  std::deque<std::string> ziele_;
+  std::unordered_map<std::string_view, std::uint32_t> zielindex_;  ///< into ziele_
+  std::unordered_map<std::string, Seite> seiten_;
+  /// The pages kept and those being written, by their paths with ASCII
+  /// letters lowered.
+  std::multimap<std::string, std::string> gefaltet_;
+  std::size_t bytes_ = 0;
+  bool brauchbar_ = true;
+};
+
+}  // namespace linkfeger
