@@ -697,10 +697,12 @@ if [ "$speicher" -eq 1 ] && [ "$hat_cli" -eq 1 ]; then
       "${schluessel}_vorgabe:befehl_${schluessel}_vorgabe" || return 0
     text=$(awk -v r="${RSS_VON[${schluessel}_j1]}" 'BEGIN { print (r / 1024 < 20) ? "< 20 MiB" : "< 20 MiB, verfehlt" }')
     tabellenzeile "$titel, \`-j 1\`" "${schluessel}_j1" "$menge" "$text"
-    merke_ziel "RSS [MiB], $zeile, \`-j 1\` (Ziel < 20)" 0 "$(rsszelle "${RSS_VON[${schluessel}_j1]}")"
+    merke_ziel "RSS [MiB], $zeile, \`-j 1\` (Ziel < 20)" 0 \
+      "$(rsszelle "${RSS_VON[${schluessel}_j1]}")${text#< 20 MiB}"
     text=$(awk -v r="${RSS_VON[${schluessel}_vorgabe]}" 'BEGIN { print (r / 1024 < 64) ? "< 64 MiB" : "< 64 MiB, verfehlt" }')
     tabellenzeile "$titel, Vorgabe" "${schluessel}_vorgabe" "$menge" "$text"
-    merke_ziel "RSS [MiB], $zeile, Vorgabe (Ziel < 64)" 0 "$(rsszelle "${RSS_VON[${schluessel}_vorgabe]}")"
+    merke_ziel "RSS [MiB], $zeile, Vorgabe (Ziel < 64)" 0 \
+      "$(rsszelle "${RSS_VON[${schluessel}_vorgabe]}")${text#< 64 MiB}"
   }
 
   gross=$arbeit/gross
@@ -727,6 +729,9 @@ if [ "$speicher" -eq 1 ] && [ "$hat_cli" -eq 1 ]; then
   fehlzeile() { # WERKZEUG (nach miss)
     local wie="Status $STATUS"
     [ "$STATUS" -gt 128 ] && wie="Signal $((STATUS - 128))$([ "$STATUS" -eq 139 ] && echo ", SIGSEGV")"
+    # Ein älterer Stand, der die Art eines Schritts nicht kennt, lehnt das
+    # ganze Journal ab, ehe er etwas tut.
+    [ "$STATUS" -eq 2 ] && [[ $1 == *--undo* ]] && wie="Status 2: liest dieses Journal nicht"
     echo "| $1 | fehlgeschlagen ($wie) | | | | | |"
   }
   if miss "$cli" -q --journal "$arbeit/million.jsonl" "$umkehr"; then

@@ -1,5 +1,9 @@
 #include "engine/Eintragsabfrage.h"
 
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
 #include "engine/HtmlDatei.h"
 #include "engine/Verzeichnislauf.h"
 
@@ -42,21 +46,48 @@ const Eintragsabfrage::Listing* Eintragsabfrage::Liste(const std::string& pfad) 
   std::unique_ptr<Auflistung> auflistung;
   if (dateisystem_.ListeAuf(pfad, auflistung) != 0 || !auflistung) return nullptr;
   Listing listing{pfad, {}};
+  // Two entries that get the same name: a directory leads on, so it wins.
+  const auto trage = [&listing](const std::string& neu, const std::string& host, bool verzeichnis) {
+    auto [stelle, neuAngelegt] = listing.namen.try_emplace(neu, Name{host, verzeichnis});
+    if (!neuAngelegt && verzeichnis && !stelle->second.verzeichnis) {
+      stelle->second = Name{host, verzeichnis};
+    }
+  };
+  // Work files by their page's name, and the pages with a backup beside.
+  std::vector<std::pair<std::string, std::string>> arbeitsdateien;
+  std::unordered_set<std::string> gesichert;
   Eintrag eintrag;
   std::string neu;
   for (std::size_t n = 0; n < kNamenJeListing && auflistung->Naechster(eintrag); ++n) {
     NeuerName(eintrag.name, neu);
     if (OhneErgebnis(neu)) neu = eintrag.name;
-    // Whether a work file, a backup or an entry under its temporary name
-    // stands there depends on how far the run has come, so a reference to
-    // one would be rewritten by one run and not by the next.
-    if (IstLaufname(neu)) continue;
     const bool verzeichnis = eintrag.verzeichnis && !eintrag.symbolischerLink;
-    // Two entries that get the same name: a directory leads on, so it wins.
-    auto [stelle, neuAngelegt] = listing.namen.try_emplace(neu, Name{eintrag.name, verzeichnis});
-    if (!neuAngelegt && verzeichnis && !stelle->second.verzeichnis) {
-      stelle->second = Name{eintrag.name, verzeichnis};
+    if (IstLaufname(neu)) {
+      // Whether a work file, a backup or an entry under its temporary name
+      // stands there depends on how far the run has come, so a reference
+      // to one would be rewritten by one run and not by the next. What the
+      // run finishes counts by the name it has afterwards, whether it is
+      // finished yet or not: an entry under its temporary name N.argh!
+      // names N (it gets that name, or another entry has it), and a work
+      // file beside its page's backup names the page (it is the page, or
+      // will be).
+      if (const std::string_view stamm = OhneTemporaerendung(neu);
+          !stamm.empty() && !IstLaufname(stamm)) {
+        trage(std::string(stamm), eintrag.name, verzeichnis);
+      } else if (neu.ends_with(kArbeitsendung) && !eintrag.verzeichnis &&
+                 !eintrag.symbolischerLink) {
+        neu.resize(neu.size() - std::string_view(kArbeitsendung).size());
+        arbeitsdateien.emplace_back(neu, eintrag.name);
+      } else if (neu.ends_with(kSicherungsendung)) {
+        neu.resize(neu.size() - std::string_view(kSicherungsendung).size());
+        gesichert.insert(neu);
+      }
+      continue;
     }
+    trage(neu, eintrag.name, verzeichnis);
+  }
+  for (const auto& [seite, host] : arbeitsdateien) {
+    if (gesichert.contains(seite)) listing.namen.try_emplace(seite, Name{host, false});
   }
   zuletzt_.push_front(std::move(listing));
   if (zuletzt_.size() > kGehalteneListings) zuletzt_.pop_back();

@@ -18,8 +18,12 @@ namespace linkfeger {
 /// walk renames as it goes, so the tree is a mix of old and new names; an
 /// entry counts by the name it has after the run (its normalized name, or
 /// its own when that would be empty, ".", ".."), whether its rename has
-/// happened yet or not. Lookups list the directories on the way through
-/// `dateisystem`, never above `wurzel` and never through a symbolic link;
+/// happened yet or not. So does what the run finishes of a step cut short,
+/// finished yet or not: an entry under its temporary name counts by that
+/// name without ".argh!", a work file beside its page's backup as the page.
+/// A backup, and a work file without one, name nothing. Lookups list the
+/// directories on the way through `dateisystem`, never above `wurzel` and
+/// never through a symbolic link;
 /// the last few listings are kept for the page's other strings (at most 4
 /// of 10,000 names each, so memory stays small; a name beyond that is not
 /// found, and its string stays as it is).

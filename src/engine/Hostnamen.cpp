@@ -29,16 +29,6 @@ constexpr Zuordnung kObererBereich[] = {
     {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F},
 };
 
-char AlsCp1252(char32_t zeichen) {
-  if (zeichen < 0x80 || (zeichen >= 0xA0 && zeichen <= 0xFF)) {
-    return static_cast<char>(zeichen);
-  }
-  for (const auto& z : kObererBereich) {
-    if (z.zeichen == zeichen) return static_cast<char>(z.byte);
-  }
-  return kOhneGegenstueck;
-}
-
 // Decodes one UTF-8 sequence at `pos`. Returns its length, or 0 when the
 // bytes there are no well-formed sequence.
 std::size_t DekodiereZeichen(std::string_view s, std::size_t pos, char32_t& zeichen) {
@@ -124,6 +114,16 @@ char MitTrema(char basis) {
 }
 
 }  // namespace
+
+char AlsCp1252(char32_t zeichen) {
+  if (zeichen < 0x80 || (zeichen >= 0xA0 && zeichen <= 0xFF)) {
+    return static_cast<char>(zeichen);
+  }
+  for (const auto& z : kObererBereich) {
+    if (z.zeichen == zeichen) return static_cast<char>(z.byte);
+  }
+  return kOhneGegenstueck;
+}
 
 void HaengeUtf8An(std::string& aus, char32_t zeichen) {
   if (zeichen < 0x80) {

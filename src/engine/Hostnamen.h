@@ -37,6 +37,10 @@ std::string NachNfc(std::string_view utf8);
 /// unassigned bytes stand for the control characters of the same value).
 char32_t Cp1252Zeichen(char byte);
 
+/// The Windows-1252 byte of `zeichen` as Utf8AlsCp1252 gives it: a byte
+/// that the normalization drops for a character that the code page lacks.
+char AlsCp1252(char32_t zeichen);
+
 /// Appends `zeichen` to `aus` in UTF-8.
 void HaengeUtf8An(std::string& aus, char32_t zeichen);
 

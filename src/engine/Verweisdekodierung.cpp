@@ -2,6 +2,7 @@
 // character references, "%XX" escapes, CSS escapes.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -178,6 +179,83 @@ std::string DekodiereZeichenreferenzen(std::string_view text, bool istUtf8) {
   }
   haengeRohAn(text.size());
   return aus;
+}
+
+bool DekodiereCp1252Verweis(std::string_view roh, bool html, bool prozent, std::string& aus) {
+  // Every character here is its own NFC and composes with none, so each
+  // comes out as the byte that Utf8AlsCp1252 gives it back as: a byte as it
+  // is, but for the five that Windows-1252 leaves unassigned. Character
+  // references and escapes are read in one pass: one of the first that
+  // gives "%" or a hex digit could begin or end an escape of the second,
+  // and is left to the general way.
+  auto alsByte = [](char c) {
+    switch (static_cast<unsigned char>(c)) {
+      case 0x81:
+      case 0x8D:
+      case 0x8F:
+      case 0x90:
+      case 0x9D:
+        return AlsCp1252(Cp1252Zeichen(c));
+      default:
+        return c;
+    }
+  };
+  // No piece yields more bytes than it takes.
+  aus.resize(roh.size());
+  char* const anfang = aus.data();
+  char* nach = anfang;
+  auto istEscape = [&](std::size_t i) {
+    return i + 2 < roh.size() && roh[i] == '%' && Hexwert(roh[i + 1]) >= 0 &&
+           Hexwert(roh[i + 2]) >= 0;
+  };
+  for (std::size_t i = 0; i < roh.size();) {
+    const char c = roh[i];
+    if (c == '&' && html) {
+      char32_t zeichen = 0;
+      if (const std::size_t laenge = LiesZeichenreferenz(roh, i, zeichen); laenge != 0) {
+        if (zeichen >= 0x300) return false;
+        const char byte = AlsCp1252(zeichen);
+        if (prozent && (byte == '%' || Hexwert(byte) >= 0)) return false;
+        *nach++ = byte;
+        i += laenge;
+        continue;
+      }
+    } else if (prozent && istEscape(i)) {
+      // A run of escapes, as DekodiereProzent reads it.
+      char lauf[32];
+      std::size_t anzahl = 0;
+      while (istEscape(i)) {
+        const int byte = Hexwert(roh[i + 1]) * 16 + Hexwert(roh[i + 2]);
+        if (!IstEscapeErlaubt(byte)) break;
+        if (anzahl == sizeof(lauf)) return false;
+        lauf[anzahl++] = static_cast<char>(byte);
+        i += 3;
+      }
+      const std::string_view bytes(lauf, anzahl);
+      if (HatMehrbyteZeichen(bytes) && IstGueltigesUtf8(bytes)) return false;
+      // ASCII, or the Windows-1252 characters of the bytes.
+      for (const char b : bytes) *nach++ = alsByte(b);
+      if (anzahl == 0) {
+        // An escape that stays as written.
+        for (int k = 0; k < 3; ++k) *nach++ = roh[i++];
+      }
+      continue;
+    }
+    // Up to the next "&" or "%", with the bytes from 0x80 up looked at.
+    const char* const von = roh.data() + i;
+    const char* const bis = FindeEinesVon(von + 1, roh.data() + roh.size(), '&', '%');
+    const auto laenge = static_cast<std::size_t>(bis - von);
+    std::memcpy(nach, von, laenge);
+    const char* const kopiert = nach + laenge;
+    for (const char* p = FindeMehrbyteZeichen(nach, kopiert); p != kopiert;
+         p = FindeMehrbyteZeichen(p + 1, kopiert)) {
+      nach[p - nach] = alsByte(*p);
+    }
+    nach += laenge;
+    i += laenge;
+  }
+  aus.resize(static_cast<std::size_t>(nach - anfang));
+  return true;
 }
 
 std::string DekodiereProzent(std::string_view utf8) {

@@ -136,6 +136,15 @@ Verweisteile TeileVerweis(std::string_view verweis);
 /// cut. `utf8` is UTF-8.
 std::string DekodiereProzent(std::string_view utf8);
 
+/// What Utf8AlsCp1252(DekodiereProzent(DekodiereVerweistext(art, roh, html,
+/// false))) gives for `roh`, Windows-1252 text of a reference of kind
+/// Attribut, SrcsetEintrag or Weiterleitung (without "%XX" escapes decoded
+/// unless `prozent`), made straight into `aus` where that cannot differ:
+/// where every character reference stands for a character below U+0300 and
+/// no run of escapes is UTF-8 beyond ASCII, none of the characters can
+/// compose with another. Returns false, `aus` undefined, otherwise.
+bool DekodiereCp1252Verweis(std::string_view roh, bool html, bool prozent, std::string& aus);
+
 /// Decodes the character references of HTML text (named, decimal and
 /// hexadecimal; a named one also without its ";" where browsers take it so)
 /// into UTF-8. `text` is UTF-8 when `istUtf8`, else Windows-1252.

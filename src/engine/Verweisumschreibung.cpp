@@ -149,11 +149,25 @@ std::string VerweisAlsText(Verweisart art, std::string_view roh, bool html, bool
 
 void BereinigeVerweis(Verweisart art, std::string_view roh, bool html, bool istUtf8, bool prozent,
                       std::string& normalisiert) {
-  if (!BrauchtDekodierung(art, roh, html, prozent) && (!istUtf8 || !HatMehrbyteZeichen(roh))) {
-    BereinigeName(roh, normalisiert);
+  if (!BrauchtDekodierung(art, roh, html, prozent)) {
+    if (!istUtf8 || !HatMehrbyteZeichen(roh)) {
+      BereinigeName(roh, normalisiert);
+    } else {
+      BereinigeName(Utf8AlsCp1252(roh), normalisiert);
+    }
     return;
   }
-  BereinigeName(VerweisAlsText(art, roh, html, istUtf8, prozent), normalisiert);
+  // Most references of a Windows site need no detour through UTF-8.
+  thread_local std::string text;
+  const bool ohneEscapes = art == Verweisart::Attribut || art == Verweisart::SrcsetEintrag ||
+                           art == Verweisart::Weiterleitung;
+  if (ohneEscapes && !istUtf8 && DekodiereCp1252Verweis(roh, html, prozent, text)) {
+    BereinigeName(text, normalisiert);
+    return;
+  }
+  std::string utf8 = DekodiereVerweistext(art, roh, html, istUtf8);
+  if (prozent) utf8 = DekodiereProzent(utf8);
+  BereinigeName(Utf8AlsCp1252(utf8), normalisiert);
 }
 
 bool NormalisiereVerweis(Verweisart art, std::string_view roh, bool html, bool istUtf8,

@@ -29,6 +29,13 @@ TEST(Eintragsabfrage, NenntEintraegeNachIhremKuenftigenNamen) {
   fs.LegeDateiAn("/web/seiten/a.htm.lfg.bak", "");
   fs.LegeDateiAn("/web/Alt.HTM.LFG.BAK", "");
   fs.LegeDateiAn("/web/logo.gif.argh!", "g");
+  fs.LegeDateiAn("/web/seiten/c.htm.lfg.tmp", "");
+  // What a run cut short left, and this one finishes: a rename between its
+  // two steps, a replacement between its two renames.
+  fs.LegeDateiAn("/web/Menue.HTM.argh!", "");
+  fs.LegeDateiAn("/web/knoepfe.argh!/An.GIF", "g");
+  fs.LegeDateiAn("/web/seiten/b.htm.lfg.tmp", "");
+  fs.LegeDateiAn("/web/seiten/b.htm.lfg.bak", "");
 
   Eintragsabfrage abfrage(fs, "/web/seiten/a.htm", "/web");
   struct Fall {
@@ -57,6 +64,11 @@ TEST(Eintragsabfrage, NenntEintraegeNachIhremKuenftigenNamen) {
       {"a.htm.lfg.bak", false},
       {"../alt.htm.lfg.bak", false},
       {"../logo.gif.argh!", false},
+      {"c.htm", false},
+      {"../menue.htm", true},
+      {"../menue.htm.argh!", false},
+      {"../knoepfe/an.gif", true},
+      {"b.htm", true},
   };
   for (const Fall& f : kFaelle) {
     SCOPED_TRACE(f.pfad);

@@ -65,7 +65,9 @@ const char* const kEndungen[] = {"",      ".JPG",   ".jpg",       ".htm",       
 
 class Baumbauer {
  public:
-  explicit Baumbauer(unsigned saat) : zufall_(saat) {}
+  /// `skripte`: the pages are rollover pages too, whose script strings
+  /// name entries of the tree.
+  explicit Baumbauer(unsigned saat, bool skripte = false) : zufall_(saat), skripte_(skripte) {}
 
   void Baue(SpeicherDateisystem& fs, const std::string& pfad, int tiefe) {
     fs.LegeVerzeichnisAn(pfad);
@@ -84,14 +86,29 @@ class Baumbauer {
         fs.LegeFifoAn(ziel);
       } else {
         fs.LegeDateiAn(ziel, "<A HREF=\"" + std::string(kStaemme[Zahl(0, 8)]) + ".JPG\">" +
-                                 std::to_string(i) + "<IMG SRC=\"Seite.HTM\">");
+                                 std::to_string(i) + "<IMG SRC=\"Seite.HTM\">" + Skript());
       }
     }
   }
 
  private:
   int Zahl(int von, int bis) { return std::uniform_int_distribution<int>(von, bis)(zufall_); }
+  const char* Stamm() { return kStaemme[Zahl(0, std::size(kStaemme) - 1)]; }
+
+  // As a Windows editor writes a rollover: the image swapped on the mouse,
+  // preloaded in a script, and a path one directory up.
+  std::string Skript() {
+    if (!skripte_) return {};
+    std::string text = "<IMG NAME=\"knopf\" SRC=\"x.gif\" onMouseOver=\"this.src='";
+    text.append(Stamm()).append("/").append(Stamm()).append(".htm'\">");
+    text.append("<SCRIPT LANGUAGE=\"JavaScript\">bild = new Image(); bild.src = \"");
+    text.append(Stamm()).append(kEndungen[Zahl(0, std::size(kEndungen) - 1)]);
+    text.append("\"; zurueck = '../").append(Stamm()).append("';</SCRIPT>");
+    return text;
+  }
+
   std::mt19937 zufall_;
+  const bool skripte_;
 };
 
 // Everything of a run that a user or a later undo sees.
@@ -160,8 +177,9 @@ void Konvertiere(Dateisystem& fs, const std::string& start, Umbenennungsweg weg,
 // Lays out a tree at "/site".
 using Bau = std::function<void(SpeicherDateisystem&)>;
 
-Bau Zufallsbaum(unsigned saat) {
-  return [saat](SpeicherDateisystem& fs) { Baumbauer(saat).Baue(fs, "/site", 0); };
+Bau Zufallsbaum(unsigned saat, bool skripte = false) {
+  return
+      [saat, skripte](SpeicherDateisystem& fs) { Baumbauer(saat, skripte).Baue(fs, "/site", 0); };
 }
 
 // Notes which entry each rename moves, by its Kennung.
@@ -444,7 +462,9 @@ TEST_P(Umbenennungswege, DirektEndetWieUeberDenTemporaernamen) {
 }
 
 // Pages rewritten by four workers while the walk goes on: the same tree,
-// contents, counts and problems (in the same order) as with one. How often
+// contents, counts and problems (in the same order) as with one, also where
+// a page's script strings name entries the walk has not reached yet, or
+// has, or that a run cut short left. How often
 // a listing yields an entry the run made or moved while it was open is the
 // file system's affair, so the entries looked at and the events may be more
 // or fewer. A run that an I/O error ends ends with the same error.
@@ -453,9 +473,9 @@ TEST_P(Umbenennungswege, VierSeitenarbeiterEndenWieEiner) {
   int mitLinks = 0;
   for (unsigned saat = 1; saat <= 150; ++saat) {
     SCOPED_TRACE("Saat " + std::to_string(saat));
-    const Ausgang einer = LaufeImSpeicher(Zufallsbaum(saat), art.schreibweise, art.ort,
+    const Ausgang einer = LaufeImSpeicher(Zufallsbaum(saat, true), art.schreibweise, art.ort,
                                           Umbenennungsweg::kDirekt, art.kenntEndungen, 1);
-    const Ausgang vier = LaufeImSpeicher(Zufallsbaum(saat), art.schreibweise, art.ort,
+    const Ausgang vier = LaufeImSpeicher(Zufallsbaum(saat, true), art.schreibweise, art.ort,
                                          Umbenennungsweg::kDirekt, art.kenntEndungen, 4);
     EXPECT_EQ(vier.eaFehler, einer.eaFehler);
     // An I/O error ends the run where it comes: with workers, the walk has

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/Hostnamen.h"
+
 namespace linkfeger {
 namespace {
 
@@ -263,6 +265,46 @@ TEST(Dekodierung, ProzentUndZeichenreferenzen) {
   EXPECT_EQ(DekodiereZeichenreferenzen("\xE4&auml;", false), "\xC3\xA4\xC3\xA4");
   EXPECT_EQ(DekodiereZeichenreferenzen("&#0;&#xD800;&#1114112;", true),
             "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+// The straight way from Windows-1252 gives what the way through UTF-8
+// gives, or leaves the reference to it: around a reference that decodes to
+// "%" or a hex digit, a combining mark as a reference or an escape, escapes
+// of UTF-8, the bytes that the code page leaves unassigned.
+TEST(Dekodierung, Cp1252GeradeWieUeberUtf8) {
+  const char* const kFaelle[] = {
+      "Gr\xFC\xDF"
+      "e 5%.doc",
+      "Tennis & Squash/%41%20b",
+      "&auml;&Auml&szlig;x&ampx&auml=",
+      "&#37;41",
+      "%4&#49;",
+      "a&#776;",
+      "a%CC%88",
+      "%C3%A4%E4%80",
+      "%2F%25%00%3F",
+      "\x81\x8D\x8F\x90\x9D\x80\x9F",
+      "&#129;&#128;&#0;&euro;&nbsp;",
+      "%%41%4%ZZ",
+  };
+  for (const char* roh : kFaelle) {
+    SCOPED_TRACE(roh);
+    for (const bool html : {false, true}) {
+      for (const bool prozent : {false, true}) {
+        std::string gerade;
+        if (!DekodiereCp1252Verweis(roh, html, prozent, gerade)) continue;
+        std::string utf8 = DekodiereVerweistext(Verweisart::Attribut, roh, html, false);
+        if (prozent) utf8 = DekodiereProzent(utf8);
+        EXPECT_EQ(gerade, Utf8AlsCp1252(utf8)) << html << prozent;
+      }
+    }
+  }
+  std::string aus;
+  EXPECT_FALSE(DekodiereCp1252Verweis("&#37;41", true, true, aus));
+  EXPECT_FALSE(DekodiereCp1252Verweis("a&#776;", true, true, aus));
+  EXPECT_FALSE(DekodiereCp1252Verweis("a%CC%88", true, true, aus));
+  ASSERT_TRUE(DekodiereCp1252Verweis("Tennis &amp; %E4%20\x81", true, true, aus));
+  EXPECT_EQ(aus, "Tennis & \xE4 \x7F");
 }
 
 }  // namespace
