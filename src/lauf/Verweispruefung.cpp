@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <list>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
@@ -1250,8 +1251,39 @@ void Verweispruefung::SetzeArbeiter(int arbeiter) { innen_->arbeiter = std::max(
 
 const Pruefzahlen& Verweispruefung::Zahlen() const { return innen_->zahlen; }
 
-bool Verweispruefung::MeldetZiel(std::string_view schluessel) {
-  return innen_->Pruefer().MeldetZiel(schluessel, innen_->wurzel, innen_->zahlen);
+std::vector<char> Verweispruefung::MeldetZiele(
+    std::size_t anzahl, const std::function<std::string_view(std::size_t)>& schluessel) {
+  Innen& innen = *innen_;
+  // In blocks, so that a thread takes the next one rarely.
+  constexpr std::size_t kBlock = 64;
+  const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(innen.arbeiter),
+                                                    (anzahl + kBlock - 1) / kBlock);
+  std::vector<char> meldet(anzahl, 0);
+  std::vector<Pruefzahlen> zahlen(std::max<std::size_t>(threads, 1));
+  for (std::size_t t = 0; t < zahlen.size(); ++t) innen.Pruefer(t);
+  std::atomic<std::size_t> naechster{0};
+  std::atomic<bool> angehalten{false};
+  auto arbeite = [&](std::size_t t) {
+    Seitenpruefer& pruefer = innen.Pruefer(t);
+    for (;;) {
+      if (innen.anhalten != nullptr && innen.anhalten->load()) angehalten = true;
+      const std::size_t von = naechster.fetch_add(kBlock);
+      if (angehalten || von >= anzahl) return;
+      for (std::size_t i = von; i < std::min(anzahl, von + kBlock); ++i) {
+        const std::string_view ziel = schluessel(i);
+        meldet[i] = !ziel.empty() && pruefer.MeldetZiel(ziel, innen.wurzel, zahlen[t]) ? 1 : 0;
+      }
+    }
+  };
+  std::vector<std::thread> helfer;
+  for (std::size_t t = 1; t < threads; ++t) helfer.emplace_back(arbeite, t);
+  arbeite(0);
+  for (std::thread& h : helfer) h.join();
+  if (angehalten) {
+    innen.abgebrochen = true;
+    return {};
+  }
+  return meldet;
 }
 
 void Verweispruefung::SetzeAuswahl(std::function<bool(const std::string&)> auswahl) {
