@@ -1,5 +1,6 @@
 #include "engine/Tagbearbeitung.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "engine/Hostnamen.h"
@@ -241,14 +242,20 @@ void PasseTagAn(std::string& tag, bool& Geaendert, std::int32_t& AnzahlLinks) {
 void BaueTagNeu(std::string_view tag, bool utf8, const Tagzerlegung& zerlegung,
                 std::span<const Textersetzung> ersetzungen, std::string& aus) {
   const unsigned char* tabelle = utf8 ? Tabellen().utf8 : Tabellen().cp1252;
-  aus.clear();
-  aus.reserve(tag.size() + 16);
+  // Its length is known beforehand: room is made once, and every piece is
+  // written through a pointer.
+  std::size_t laenge = tag.size();
+  for (const Textersetzung& e : ersetzungen) laenge = laenge - e.bereich.laenge + e.neu.size();
+  aus.resize(laenge);
+  char* nach = aus.data();
   const std::vector<Tagattribut>& attribute = zerlegung.attribute;
   std::size_t a = 0;
   std::size_t e = 0;
   for (std::size_t i = 0; i < tag.size();) {
     if (e < ersetzungen.size() && ersetzungen[e].bereich.anfang == i) {
-      aus.append(ersetzungen[e].neu);
+      const std::string& neu = ersetzungen[e].neu;
+      std::memcpy(nach, neu.data(), neu.size());
+      nach += neu.size();
       i = ersetzungen[e].bereich.Ende();
       ++e;
       continue;
@@ -260,13 +267,13 @@ void BaueTagNeu(std::string_view tag, bool utf8, const Tagzerlegung& zerlegung,
       // Inside a value: copied as it stands, up to its end or the next
       // replacement.
       bis = std::min(bis, attribute[a].wert.Ende());
-      aus.append(tag.substr(i, bis - i));
+      std::memcpy(nach, tag.data() + i, bis - i);
+      nach += bis - i;
     } else {
       if (a < attribute.size()) bis = std::min(bis, attribute[a].wert.anfang);
-      const std::size_t schon = aus.size();
-      aus.resize(schon + (bis - i));
-      char* nach = aus.data() + schon;
-      for (; i < bis; ++i) *nach++ = static_cast<char>(tabelle[static_cast<unsigned char>(tag[i])]);
+      for (std::size_t j = i; j < bis; ++j) {
+        *nach++ = static_cast<char>(tabelle[static_cast<unsigned char>(tag[j])]);
+      }
     }
     i = bis;
   }

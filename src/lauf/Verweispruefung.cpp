@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <list>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
@@ -31,9 +32,9 @@ constexpr std::size_t kHoechstensZielbytes = 8 * 1024 * 1024;
 // same few files again and again, and each would cost a system call a name.
 constexpr std::size_t kHoechstensProben = 100000;
 // Of those, the ones each thread keeps for itself.
-constexpr std::size_t kHoechstensNaheProben = 2048;
+constexpr std::size_t kNaheProben = 2048;
 // The references of one directory that resolved well, kept by each thread.
-constexpr std::size_t kHoechstensGuteJeOrdner = 1024;
+constexpr std::size_t kGuteJeOrdner = 1024;
 constexpr std::size_t kHoechstensIdBytes = 1024 * 1024;
 // The listings kept for looking names up without regard to case, counted
 // by their entries (about 100 bytes each).
@@ -50,6 +51,21 @@ Dateiart ArtVon(std::string_view name) {
   }
   if (EndetAufOhneSchreibweise(name, ".css")) return Dateiart::Stilvorlage;
   return Dateiart::Keine;
+}
+
+// The "\n" among `anzahl` bytes. Counted in blocks of at most 255 into a
+// byte, which the compiler turns into compares of many bytes at once.
+std::size_t ZaehleZeilenumbrueche(const char* daten, std::size_t anzahl) {
+  std::size_t zeilen = 0;
+  while (anzahl > 0) {
+    const std::size_t block = std::min<std::size_t>(anzahl, 255);
+    std::uint8_t imBlock = 0;
+    for (std::size_t i = 0; i < block; ++i) imBlock += daten[i] == '\n';
+    zeilen += imBlock;
+    daten += block;
+    anzahl -= block;
+  }
+  return zeilen;
 }
 
 int HexWert(char c) {
@@ -335,6 +351,47 @@ struct Texthash {
 struct Probe {
   std::size_t verzeichnisse = 0;
   int fehler = 0;
+};
+
+// A cache of a fixed number of places (a power of 2), each key in the one
+// its hash gives: asked and filled without an allocation once the keys'
+// buffers have grown; a key takes the place of the one before it.
+template <class Wert>
+class Schnellspeicher {
+ public:
+  explicit Schnellspeicher(std::size_t plaetze) : plaetze_(plaetze) {}
+
+  static std::size_t Hash(std::string_view schluessel) { return Texthash{}(schluessel); }
+
+  bool Finde(std::string_view schluessel, std::size_t hash, Wert& wert) const {
+    const Platz& platz = plaetze_[hash & (plaetze_.size() - 1)];
+    if (platz.runde != runde_ || platz.hash != hash || platz.schluessel != schluessel) {
+      return false;
+    }
+    wert = platz.wert;
+    return true;
+  }
+
+  void Merke(std::string_view schluessel, std::size_t hash, const Wert& wert) {
+    Platz& platz = plaetze_[hash & (plaetze_.size() - 1)];
+    platz.runde = runde_;
+    platz.hash = hash;
+    platz.schluessel.assign(schluessel);
+    platz.wert = wert;
+  }
+
+  /// Forgets every key.
+  void Leere() { ++runde_; }
+
+ private:
+  struct Platz {
+    std::uint64_t runde = 0;
+    std::size_t hash = 0;
+    std::string schluessel;
+    Wert wert{};
+  };
+  std::vector<Platz> plaetze_;
+  std::uint64_t runde_ = 1;
 };
 
 }  // namespace
@@ -644,23 +701,16 @@ class Seitenpruefer : public Seitenempfaenger {
   // The answers kept by this thread come first: the shared ones are asked
   // under a lock.
   bool FindeProbe(std::string_view pfad, Probe& probe) {
-    if (const auto stelle = naheProben_.find(pfad); stelle != naheProben_.end()) {
-      probe = stelle->second;
-      return true;
-    }
+    const std::size_t hash = Schnellspeicher<Probe>::Hash(pfad);
+    if (naheProben_.Finde(pfad, hash, probe)) return true;
     if (!gedaechtnis_.FindeProbe(pfad, probe)) return false;
-    MerkeNah(pfad, probe);
+    naheProben_.Merke(pfad, hash, probe);
     return true;
   }
 
   void MerkeProbe(std::string_view pfad, Probe probe) {
     gedaechtnis_.MerkeProbe(pfad, probe);
-    MerkeNah(pfad, probe);
-  }
-
-  void MerkeNah(std::string_view pfad, Probe probe) {
-    if (naheProben_.size() >= kHoechstensNaheProben) naheProben_.clear();
-    naheProben_.emplace(pfad, probe);
+    naheProben_.Merke(pfad, Schnellspeicher<Probe>::Hash(pfad), probe);
   }
 
   // Resolves `teile` one name at a time, so that no symbolic link on the
@@ -901,12 +951,12 @@ class Seitenpruefer : public Seitenempfaenger {
   }
 
   void Zeilen(const char* daten, std::size_t anzahl) {
-    zeile_ += static_cast<std::size_t>(std::count(daten, daten + anzahl, '\n'));
+    zeile_ += ZaehleZeilenumbrueche(daten, anzahl);
   }
 
   void PruefeAlle(std::string_view text) {
     if (art_ != guteArt_ || ordner_.Text() != guteOrdner_) {
-      gute_.clear();
+      gute_.Leere();
       guteOrdner_ = ordner_.Text();
       guteArt_ = art_;
     }
@@ -920,17 +970,19 @@ class Seitenpruefer : public Seitenempfaenger {
         stelle = 0;
         zeile = zeile_;
       }
-      zeile += static_cast<std::size_t>(std::count(text.data() + stelle, text.data() + bis, '\n'));
+      zeile += ZaehleZeilenumbrueche(text.data() + stelle, bis - stelle);
       stelle = bis;
       // A reference resolves from the same directory as it did before: only
       // its value, whether it stands in a script, and the file's kind tell
       // what it gives, unless an applet's codebase stands between.
       const bool merkbar = !(hatCodebase_ && (v.attribut == "code" || v.attribut == "archive"));
+      std::size_t schluesselHash = 0;
       if (merkbar) {
         schluessel_.assign(1, v.art == Verweisart::Skriptzeichenkette ? 's' : 'a');
         schluessel_.append(v.wert);
-        if (const auto gut = gute_.find(schluessel_); gut != gute_.end()) {
-          zahlen_->verweise += gut->second;
+        schluesselHash = Schnellspeicher<int>::Hash(schluessel_);
+        if (int gezaehlt = 0; gute_.Finde(schluessel_, schluesselHash, gezaehlt)) {
+          zahlen_->verweise += gezaehlt;
           continue;
         }
       }
@@ -940,8 +992,7 @@ class Seitenpruefer : public Seitenempfaenger {
       PruefeVerweis(v, text, zeile);
       // A bare fragment is looked up in the file's own ids, at its end.
       if (merkbar && !ziel_.nurAnker && zahlen_->kaputt == kaputt && offeneAnkerGesehen_ == anker) {
-        if (gute_.size() >= kHoechstensGuteJeOrdner) gute_.clear();
-        gute_.emplace(schluessel_, static_cast<int>(zahlen_->verweise - verweise));
+        gute_.Merke(schluessel_, schluesselHash, static_cast<int>(zahlen_->verweise - verweise));
       }
     }
     verweise_.clear();
@@ -975,10 +1026,10 @@ class Seitenpruefer : public Seitenempfaenger {
   std::size_t offeneAnkerGesehen_ = 0;  ///< bare fragments met, up to kHoechstensOffeneAnker
 
   Seitenaufnahme::Stand* aufnahme_ = nullptr;
-  std::unordered_map<std::string, Probe, Texthash, std::equal_to<>> naheProben_;
+  Schnellspeicher<Probe> naheProben_{kNaheProben};
   /// The references that gave nothing to report from guteOrdner_ in a file
   /// of the kind guteArt_, and what each counted.
-  std::unordered_map<std::string, int, Texthash, std::equal_to<>> gute_;
+  Schnellspeicher<int> gute_{kGuteJeOrdner};
   std::string guteOrdner_;
   Dateiart guteArt_ = Dateiart::Keine;
   std::string schluessel_;
@@ -1224,8 +1275,39 @@ void Verweispruefung::SetzeArbeiter(int arbeiter) { innen_->arbeiter = std::max(
 
 const Pruefzahlen& Verweispruefung::Zahlen() const { return innen_->zahlen; }
 
-bool Verweispruefung::MeldetZiel(std::string_view schluessel) {
-  return innen_->Pruefer().MeldetZiel(schluessel, innen_->wurzel, innen_->zahlen);
+std::vector<char> Verweispruefung::MeldetZiele(
+    std::size_t anzahl, const std::function<std::string_view(std::size_t)>& schluessel) {
+  Innen& innen = *innen_;
+  // In blocks, so that a thread takes the next one rarely.
+  constexpr std::size_t kBlock = 64;
+  const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(innen.arbeiter),
+                                                    (anzahl + kBlock - 1) / kBlock);
+  std::vector<char> meldet(anzahl, 0);
+  std::vector<Pruefzahlen> zahlen(std::max<std::size_t>(threads, 1));
+  for (std::size_t t = 0; t < zahlen.size(); ++t) innen.Pruefer(t);
+  std::atomic<std::size_t> naechster{0};
+  std::atomic<bool> angehalten{false};
+  auto arbeite = [&](std::size_t t) {
+    Seitenpruefer& pruefer = innen.Pruefer(t);
+    for (;;) {
+      if (innen.anhalten != nullptr && innen.anhalten->load()) angehalten = true;
+      const std::size_t von = naechster.fetch_add(kBlock);
+      if (angehalten || von >= anzahl) return;
+      for (std::size_t i = von; i < std::min(anzahl, von + kBlock); ++i) {
+        const std::string_view ziel = schluessel(i);
+        meldet[i] = !ziel.empty() && pruefer.MeldetZiel(ziel, innen.wurzel, zahlen[t]) ? 1 : 0;
+      }
+    }
+  };
+  std::vector<std::thread> helfer;
+  for (std::size_t t = 1; t < threads; ++t) helfer.emplace_back(arbeite, t);
+  arbeite(0);
+  for (std::thread& h : helfer) h.join();
+  if (angehalten) {
+    innen.abgebrochen = true;
+    return {};
+  }
+  return meldet;
 }
 
 void Verweispruefung::SetzeAuswahl(std::function<bool(const std::string&)> auswahl) {
