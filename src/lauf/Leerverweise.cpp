@@ -133,13 +133,11 @@ std::optional<Leerverweise> PruefeLeerverweise(Dateisystem& fs, const std::strin
       [](const Problem&) {});
   pruefung.SetzeAnhalten(anhalten);
   pruefung.SetzeArbeiter(arbeiter);
-  std::vector<bool> meldet;
+  std::vector<char> meldet;
   if (buch && buch->Brauchbar() && buch->Wurzel() == wurzel) {
-    meldet.resize(buch->AnzahlZiele());
-    for (std::size_t i = 0; i < meldet.size(); ++i) {
-      if (anhalten != nullptr && anhalten->load()) return std::nullopt;
-      meldet[i] = pruefung.MeldetZiel(buch->Ziel(i));
-    }
+    meldet = pruefung.MeldetZiele(buch->AnzahlZiele(),
+                                  [&](std::size_t i) -> std::string_view { return buch->Ziel(i); });
+    if (pruefung.Abgebrochen()) return std::nullopt;
     pruefung.SetzeAuswahl([&](const std::string& pfad) {
       const Verweisbuch::Seite* seite = buch->SeiteBei(pfad);
       bool lesen = !seite || !seite->sauber;

@@ -1,5 +1,8 @@
 #include "lauf/Verweisbuch.h"
 
+#include <algorithm>
+#include <array>
+
 #include "engine/Seitenzerlegung.h"
 #include "engine/Verzeichnislauf.h"
 #include "text/Ascii.h"
@@ -86,7 +89,9 @@ class Verweisbuch::Aufzeichnung : public Seitenaufzeichnung {
         aufnahme_(buch.fs_, buch.wurzel_, datei_, ordner, stilvorlage) {}
 
   void Nimm(Stueck art, std::string& stueck) override {
-    if (verworfen_) return;
+    // A tag without "=" has no value: no id, no reference, no base (and the
+    // rewriting leaves it as it is).
+    if (verworfen_ || (art == Stueck::kTag && stueck.find('=') == std::string::npos)) return;
     if (!LiestSichGleich(art, stueck)) {
       verworfen_ = true;
       return;
@@ -103,7 +108,7 @@ class Verweisbuch::Aufzeichnung : public Seitenaufzeichnung {
         break;
     }
     const Seitenaufnahme::Stand& stand = aufnahme_.Zwischenstand();
-    if (stand.ziele.size() > kHoechstensZieleJeSeite || stand.bytes > kHoechstensBytes / 4) {
+    if (stand.ziele.size() > kHoechstensZieleJeSeite || stand.bytes > kHoechstensBytesJeSeite) {
       verworfen_ = true;
     }
   }
@@ -173,30 +178,52 @@ void Verweisbuch::LassLosGesperrt(const std::string& datei) {
 }
 
 bool Verweisbuch::Behalte(const std::string& datei, const Seitenaufnahme::Stand& stand) {
-  std::lock_guard<std::mutex> sperre(sperre_);
-  if (!brauchbar_) return false;
   // Counted once, and never given back: the bound holds however often a
-  // page is written.
+  // page is written. The targets of pages being kept meanwhile may go
+  // beyond it, by less than kHoechstensBytesJeSeite each.
+  if (!brauchbar_.load() || bytes_.load() > kHoechstensBytes) return false;
   std::size_t neu = 2 * datei.size() + kJeEintrag + sizeof(std::uint32_t) * stand.ziele.size();
-  for (const std::string& ziel : stand.ziele) {
-    if (zielindex_.count(ziel) == 0) neu += ziel.size() + kJeEintrag;
-  }
-  if (bytes_ + neu > kHoechstensBytes) return false;
-  bytes_ += neu;
   Seite seite;
   seite.sauber = stand.sauber;
   seite.ziele.reserve(stand.ziele.size());
+  // By compartment, each locked once for the page.
+  std::array<std::vector<std::pair<std::size_t, const std::string*>>, kFaecher> nachFach;
   for (const std::string& ziel : stand.ziele) {
-    auto stelle = zielindex_.find(ziel);
-    if (stelle == zielindex_.end()) {
-      ziele_.push_back(ziel);
-      stelle =
-          zielindex_.emplace(ziele_.back(), static_cast<std::uint32_t>(ziele_.size() - 1)).first;
-    }
-    seite.ziele.push_back(stelle->second);
+    const std::size_t wert = std::hash<std::string_view>{}(ziel);
+    nachFach[(wert >> 7) % kFaecher].emplace_back(wert, &ziel);
   }
+  for (std::size_t f = 0; f < kFaecher; ++f) {
+    if (nachFach[f].empty()) continue;
+    Fach& fach = faecher_[f];
+    std::lock_guard<std::mutex> sperre(fach.sperre);
+    for (const auto& [wert, ziel] : nachFach[f]) {
+      auto stelle = fach.index.find(*ziel);
+      if (stelle == fach.index.end()) {
+        fach.ziele.push_back(*ziel);
+        const auto nummer = static_cast<std::uint32_t>((fach.ziele.size() - 1) * kFaecher + f);
+        stelle = fach.index.emplace(fach.ziele.back(), nummer).first;
+        neu += ziel->size() + kJeEintrag;
+      }
+      seite.ziele.push_back(stelle->second);
+    }
+  }
+  bytes_ += neu;
+  std::lock_guard<std::mutex> sperre(sperre_);
+  if (!brauchbar_.load()) return false;
   seiten_[datei] = std::move(seite);
   return true;
+}
+
+std::size_t Verweisbuch::AnzahlZiele() const {
+  std::size_t groesste = 0;
+  for (const Fach& fach : faecher_) groesste = std::max(groesste, fach.ziele.size());
+  return groesste * kFaecher;
+}
+
+std::string_view Verweisbuch::Ziel(std::size_t i) const {
+  const Fach& fach = faecher_[i % kFaecher];
+  const std::size_t nummer = i / kFaecher;
+  return nummer < fach.ziele.size() ? std::string_view(fach.ziele[nummer]) : std::string_view();
 }
 
 const Verweisbuch::Seite* Verweisbuch::SeiteBei(const std::string& pfad) const {

@@ -4,6 +4,8 @@
 // name a target that fails.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -31,16 +33,20 @@ namespace linkfeger {
 /// A rename of the run (NachUmbenennung, Fortgesetzt) that moves an entry
 /// at or above a page kept, or onto such a path, makes the whole record
 /// unusable (Brauchbar); so does one whose paths differ from such a path in
-/// letter case alone, unless the page still stands there. Beyond kHoechstensBytes of
-/// targets and paths in all, or kHoechstensZieleJeSeite targets on one
-/// page, a page is not kept: it is one the count reads in full.
+/// letter case alone, unless the page still stands there.
+///
+/// Beyond kHoechstensBytes of targets and paths in all, or
+/// kHoechstensZieleJeSeite targets or kHoechstensBytesJeSeite of them on
+/// one page, a page is not kept: it is one the count reads in full. Any
+/// page worker may call at any time.
 class Verweisbuch : public Verweisaufzeichnung, public RueckmeldungWeiterleitung {
  public:
   static constexpr std::size_t kHoechstensBytes = std::size_t{12} << 20;
-  static constexpr std::size_t kHoechstensZieleJeSeite = 1 << 16;
+  static constexpr std::size_t kHoechstensZieleJeSeite = 1 << 14;
+  static constexpr std::size_t kHoechstensBytesJeSeite = std::size_t{256} << 10;
 
-  /// `start` as the walk is given it; `fs` only for what the check needs
-  /// to be made with (nothing is read through it).
+  /// `start` as the walk is given it; `fs` is asked only whether a page
+  /// still stands where a rename that differs in letter case left it.
   Verweisbuch(Rueckmeldung& weiter, Dateisystem& fs, const std::string& start);
 
   std::unique_ptr<Seitenaufzeichnung> BeginneSeite(const std::string& pfad) override;
@@ -51,9 +57,11 @@ class Verweisbuch : public Verweisaufzeichnung, public RueckmeldungWeiterleitung
   /// False when a rename may have moved a page kept. Once the run is over.
   bool Brauchbar() const { return brauchbar_; }
 
-  /// The distinct targets, each as Verweispruefung::MeldetZiel takes it.
-  std::size_t AnzahlZiele() const { return ziele_.size(); }
-  const std::string& Ziel(std::size_t i) const { return ziele_[i]; }
+  /// The distinct targets, each as Verweispruefung::MeldetZiele takes it,
+  /// by the numbers below AnzahlZiele(); Ziel(i) is empty for a number
+  /// that names none. Once the run is over.
+  std::size_t AnzahlZiele() const;
+  std::string_view Ziel(std::size_t i) const;
 
   struct Seite {
     std::vector<std::uint32_t> ziele;  ///< indices into Ziele(), each once
@@ -77,14 +85,22 @@ class Verweisbuch : public Verweisaufzeichnung, public RueckmeldungWeiterleitung
   const std::string start_;
   std::string wurzel_;
   std::mutex sperre_;
-  std::deque<std::string> ziele_;
-  std::unordered_map<std::string_view, std::uint32_t> zielindex_;  ///< into ziele_
+  /// The targets, in compartments by their hash, so that the workers
+  /// seldom wait for each other; a target's number is its place in its
+  /// compartment times kFaecher, plus the compartment's.
+  static constexpr std::size_t kFaecher = 16;
+  struct Fach {
+    std::mutex sperre;
+    std::deque<std::string> ziele;
+    std::unordered_map<std::string_view, std::uint32_t> index;  ///< into ziele
+  };
+  std::array<Fach, kFaecher> faecher_;
+  std::atomic<std::size_t> bytes_{0};
   std::unordered_map<std::string, Seite> seiten_;
   /// The pages kept and those being written, by their paths with ASCII
   /// letters lowered.
   std::multimap<std::string, std::string> gefaltet_;
-  std::size_t bytes_ = 0;
-  bool brauchbar_ = true;
+  std::atomic<bool> brauchbar_{true};
 };
 
 }  // namespace linkfeger

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <list>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <variant>
@@ -1169,54 +1170,78 @@ struct Verweispruefung::Innen : public Befundziel {
     return abgebrochen;
   }
 
-  // `ordner` holds the names of `pfad` from the root.
-  int Durchlaufe(const std::string& pfad, Namenspfad& ordner) {
-    std::unique_ptr<linkfeger::Auflistung> a;
-    if (const int f = fs.ListeAuf(pfad, a)) return f;
+  // A directory being listed, one for each level of `ordner`'s names.
+  struct Ebene {
+    std::unique_ptr<linkfeger::Auflistung> auflistung;
     bool gehalten = false;
+  };
+
+  // Starts listing `ordner`'s path as the innermost level; the errno when
+  // it cannot be listed.
+  int BeginneEbene(const Namenspfad& ordner, std::vector<Ebene>& ebenen) {
+    Ebene ebene;
+    if (const int f = fs.ListeAuf(ordner.Text(), ebene.auflistung)) return f;
     if (werkstatt) {
       // The workers resolve the paths below it from the same directory as
       // the walk's own calls.
-      if (auto halt = fs.HalteVerzeichnis(pfad)) {
-        halte.push_back({pfad, std::move(halt)});
-        gehalten = true;
+      if (auto halt = fs.HalteVerzeichnis(ordner.Text())) {
+        halte.push_back({ordner.Text(), std::move(halt)});
+        ebene.gehalten = true;
       }
     }
+    ebenen.push_back(std::move(ebene));
+    return 0;
+  }
+
+  // Walks the tree below `ordner` (the root alone), depth first in the
+  // order of each listing, without recursion: a level a directory, each
+  // path only in `ordner`. The errno when the root cannot be listed.
+  int Durchlaufe(Namenspfad& ordner) {
+    std::vector<Ebene> ebenen;
+    if (const int f = BeginneEbene(ordner, ebenen)) return f;
     Eintrag e;
     std::string normal;
-    while (!Angehalten() && a->Naechster(e)) {
-      // A clash that a run left: the entry under the temporary name serves
-      // no reference that the run rewrote.
-      if (const std::string_view n = OhneTemporaerendung(e.name); !n.empty()) {
-        NeuerName(e.name, normal);
-        Eintragsart art;
-        if (normal == e.name && fs.ErmittleArt(pfad + "/" + std::string(n), art) == 0) {
-          MeldeDurchlaufproblem(ProblemAus(Konfliktrest{pfad, e.name, std::string(n)}));
+    std::string kind;
+    while (!ebenen.empty()) {
+      const std::string& pfad = ordner.Text();
+      linkfeger::Auflistung& a = *ebenen.back().auflistung;
+      if (!Angehalten() && a.Naechster(e)) {
+        // A clash that a run left: the entry under the temporary name serves
+        // no reference that the run rewrote.
+        if (const std::string_view n = OhneTemporaerendung(e.name); !n.empty()) {
+          NeuerName(e.name, normal);
+          Eintragsart art;
+          if (normal == e.name && fs.ErmittleArt(pfad + "/" + std::string(n), art) == 0) {
+            MeldeDurchlaufproblem(ProblemAus(Konfliktrest{pfad, e.name, std::string(n)}));
+          }
         }
-      }
-      if (e.symbolischerLink) continue;
-      const std::string kind = pfad + "/" + e.name;
-      if (e.verzeichnis) {
-        ordner.Haenge(e.name);
-        if (const int f = Durchlaufe(kind, ordner)) {
-          MeldeDurchlaufproblem(
-              {"auflistung", kind,
-               Anzeigepfad(kind) + ": lässt sich nicht auflisten (" + Systemfehlertext(f) + ")"});
+        if (e.symbolischerLink) continue;
+        if (e.verzeichnis) {
+          ordner.Haenge(e.name);
+          if (const int f = BeginneEbene(ordner, ebenen)) {
+            MeldeDurchlaufproblem({"auflistung", ordner.Text(),
+                                   Anzeigepfad(ordner.Text()) + ": lässt sich nicht auflisten (" +
+                                       Systemfehlertext(f) + ")"});
+            ordner.Entferne();
+          }
+        } else if (const Dateiart da = ArtVon(e.name); da != Dateiart::Keine) {
+          kind.assign(pfad).append("/").append(e.name);
+          PruefeDatei(kind, ordner, da);
         }
-        ordner.Entferne();
-      } else if (const Dateiart da = ArtVon(e.name); da != Dateiart::Keine) {
-        PruefeDatei(kind, ordner, da);
+        continue;
       }
+      if (const int f = a.Fehler()) {
+        MeldeDurchlaufproblem(
+            {"auflistung", pfad,
+             Anzeigepfad(pfad) + ": Auflistung abgebrochen (" + Systemfehlertext(f) + ")"});
+      }
+      // What the workers found is given on while the root is still listed,
+      // as the walk's own calls are made.
+      if (werkstatt && ordner.Anzahl() == 0) werkstatt->Beende();
+      if (ebenen.back().gehalten) halte.pop_back();
+      ebenen.pop_back();
+      if (!ebenen.empty()) ordner.Entferne();
     }
-    if (const int f = a->Fehler()) {
-      MeldeDurchlaufproblem(
-          {"auflistung", pfad,
-           Anzeigepfad(pfad) + ": Auflistung abgebrochen (" + Systemfehlertext(f) + ")"});
-    }
-    // What the workers found is given on while the root is still listed,
-    // as the walk's own calls are made.
-    if (werkstatt && ordner.Anzahl() == 0) werkstatt->Beende();
-    if (gehalten) halte.pop_back();
     return 0;
   }
 };
@@ -1235,7 +1260,7 @@ int Verweispruefung::Pruefe() {
   Namenspfad ordner;
   ordner.Beginne(innen_->wurzel);
   innen_->StarteWerkstatt();
-  const int f = innen_->Durchlaufe(innen_->wurzel, ordner);
+  const int f = innen_->Durchlaufe(ordner);
   if (innen_->werkstatt) {
     // A stop that came while the last files were read stops the check as
     // it stops one thread's after its file.
@@ -1250,8 +1275,39 @@ void Verweispruefung::SetzeArbeiter(int arbeiter) { innen_->arbeiter = std::max(
 
 const Pruefzahlen& Verweispruefung::Zahlen() const { return innen_->zahlen; }
 
-bool Verweispruefung::MeldetZiel(std::string_view schluessel) {
-  return innen_->Pruefer().MeldetZiel(schluessel, innen_->wurzel, innen_->zahlen);
+std::vector<char> Verweispruefung::MeldetZiele(
+    std::size_t anzahl, const std::function<std::string_view(std::size_t)>& schluessel) {
+  Innen& innen = *innen_;
+  // In blocks, so that a thread takes the next one rarely.
+  constexpr std::size_t kBlock = 64;
+  const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(innen.arbeiter),
+                                                    (anzahl + kBlock - 1) / kBlock);
+  std::vector<char> meldet(anzahl, 0);
+  std::vector<Pruefzahlen> zahlen(std::max<std::size_t>(threads, 1));
+  for (std::size_t t = 0; t < zahlen.size(); ++t) innen.Pruefer(t);
+  std::atomic<std::size_t> naechster{0};
+  std::atomic<bool> angehalten{false};
+  auto arbeite = [&](std::size_t t) {
+    Seitenpruefer& pruefer = innen.Pruefer(t);
+    for (;;) {
+      if (innen.anhalten != nullptr && innen.anhalten->load()) angehalten = true;
+      const std::size_t von = naechster.fetch_add(kBlock);
+      if (angehalten || von >= anzahl) return;
+      for (std::size_t i = von; i < std::min(anzahl, von + kBlock); ++i) {
+        const std::string_view ziel = schluessel(i);
+        meldet[i] = !ziel.empty() && pruefer.MeldetZiel(ziel, innen.wurzel, zahlen[t]) ? 1 : 0;
+      }
+    }
+  };
+  std::vector<std::thread> helfer;
+  for (std::size_t t = 1; t < threads; ++t) helfer.emplace_back(arbeite, t);
+  arbeite(0);
+  for (std::thread& h : helfer) h.join();
+  if (angehalten) {
+    innen.abgebrochen = true;
+    return {};
+  }
+  return meldet;
 }
 
 void Verweispruefung::SetzeAuswahl(std::function<bool(const std::string&)> auswahl) {

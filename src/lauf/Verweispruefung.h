@@ -81,9 +81,13 @@ class Verweispruefung {
   /// Once Pruefe has returned.
   const Pruefzahlen& Zahlen() const;
 
-  /// Whether a reference to the target `schluessel` (one of
-  /// Seitenaufnahme::Stand::ziele) names nothing, as Pruefe would find.
-  bool MeldetZiel(std::string_view schluessel);
+  /// Whether a reference to each of `anzahl` targets (`schluessel(i)`, each
+  /// one of Seitenaufnahme::Stand::ziele, or empty for none) names nothing,
+  /// as Pruefe would find; on the threads SetzeArbeiter gives, `schluessel`
+  /// called from any of them. Stopped (SetzeAnhalten), it gives nothing and
+  /// Abgebrochen() tells so.
+  std::vector<char> MeldetZiele(std::size_t anzahl,
+                                const std::function<std::string_view(std::size_t)>& schluessel);
 
   /// Pruefe reads only the pages and stylesheets (by their paths, as the
   /// root and the names below it give them) for which `auswahl` is true;

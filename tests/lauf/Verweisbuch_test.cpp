@@ -299,7 +299,9 @@ TEST(Verweisbuch, UmbenennungUeberBehaltenerSeite) {
     seite->Gilt();
     seite.reset();
     ASSERT_TRUE(buch.SeiteBei("/web/Unter/Seite.htm"));
-    EXPECT_EQ(buch.AnzahlZiele(), 1u);
+    std::size_t ziele = 0;
+    for (std::size_t i = 0; i < buch.AnzahlZiele(); ++i) ziele += buch.Ziel(i).empty() ? 0 : 1;
+    EXPECT_EQ(ziele, 1u);
     // The entry named differently as the listing gave it, moved as the walk
     // moved it.
     const Umbenennung& u = fall.umbenennung;
