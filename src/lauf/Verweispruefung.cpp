@@ -1170,54 +1170,78 @@ struct Verweispruefung::Innen : public Befundziel {
     return abgebrochen;
   }
 
-  // `ordner` holds the names of `pfad` from the root.
-  int Durchlaufe(const std::string& pfad, Namenspfad& ordner) {
-    std::unique_ptr<linkfeger::Auflistung> a;
-    if (const int f = fs.ListeAuf(pfad, a)) return f;
+  // A directory being listed, one for each level of `ordner`'s names.
+  struct Ebene {
+    std::unique_ptr<linkfeger::Auflistung> auflistung;
     bool gehalten = false;
+  };
+
+  // Starts listing `ordner`'s path as the innermost level; the errno when
+  // it cannot be listed.
+  int BeginneEbene(const Namenspfad& ordner, std::vector<Ebene>& ebenen) {
+    Ebene ebene;
+    if (const int f = fs.ListeAuf(ordner.Text(), ebene.auflistung)) return f;
     if (werkstatt) {
       // The workers resolve the paths below it from the same directory as
       // the walk's own calls.
-      if (auto halt = fs.HalteVerzeichnis(pfad)) {
-        halte.push_back({pfad, std::move(halt)});
-        gehalten = true;
+      if (auto halt = fs.HalteVerzeichnis(ordner.Text())) {
+        halte.push_back({ordner.Text(), std::move(halt)});
+        ebene.gehalten = true;
       }
     }
+    ebenen.push_back(std::move(ebene));
+    return 0;
+  }
+
+  // Walks the tree below `ordner` (the root alone), depth first in the
+  // order of each listing, without recursion: a level a directory, each
+  // path only in `ordner`. The errno when the root cannot be listed.
+  int Durchlaufe(Namenspfad& ordner) {
+    std::vector<Ebene> ebenen;
+    if (const int f = BeginneEbene(ordner, ebenen)) return f;
     Eintrag e;
     std::string normal;
-    while (!Angehalten() && a->Naechster(e)) {
-      // A clash that a run left: the entry under the temporary name serves
-      // no reference that the run rewrote.
-      if (const std::string_view n = OhneTemporaerendung(e.name); !n.empty()) {
-        NeuerName(e.name, normal);
-        Eintragsart art;
-        if (normal == e.name && fs.ErmittleArt(pfad + "/" + std::string(n), art) == 0) {
-          MeldeDurchlaufproblem(ProblemAus(Konfliktrest{pfad, e.name, std::string(n)}));
+    std::string kind;
+    while (!ebenen.empty()) {
+      const std::string& pfad = ordner.Text();
+      linkfeger::Auflistung& a = *ebenen.back().auflistung;
+      if (!Angehalten() && a.Naechster(e)) {
+        // A clash that a run left: the entry under the temporary name serves
+        // no reference that the run rewrote.
+        if (const std::string_view n = OhneTemporaerendung(e.name); !n.empty()) {
+          NeuerName(e.name, normal);
+          Eintragsart art;
+          if (normal == e.name && fs.ErmittleArt(pfad + "/" + std::string(n), art) == 0) {
+            MeldeDurchlaufproblem(ProblemAus(Konfliktrest{pfad, e.name, std::string(n)}));
+          }
         }
-      }
-      if (e.symbolischerLink) continue;
-      const std::string kind = pfad + "/" + e.name;
-      if (e.verzeichnis) {
-        ordner.Haenge(e.name);
-        if (const int f = Durchlaufe(kind, ordner)) {
-          MeldeDurchlaufproblem(
-              {"auflistung", kind,
-               Anzeigepfad(kind) + ": lässt sich nicht auflisten (" + Systemfehlertext(f) + ")"});
+        if (e.symbolischerLink) continue;
+        if (e.verzeichnis) {
+          ordner.Haenge(e.name);
+          if (const int f = BeginneEbene(ordner, ebenen)) {
+            MeldeDurchlaufproblem({"auflistung", ordner.Text(),
+                                   Anzeigepfad(ordner.Text()) + ": lässt sich nicht auflisten (" +
+                                       Systemfehlertext(f) + ")"});
+            ordner.Entferne();
+          }
+        } else if (const Dateiart da = ArtVon(e.name); da != Dateiart::Keine) {
+          kind.assign(pfad).append("/").append(e.name);
+          PruefeDatei(kind, ordner, da);
         }
-        ordner.Entferne();
-      } else if (const Dateiart da = ArtVon(e.name); da != Dateiart::Keine) {
-        PruefeDatei(kind, ordner, da);
+        continue;
       }
+      if (const int f = a.Fehler()) {
+        MeldeDurchlaufproblem(
+            {"auflistung", pfad,
+             Anzeigepfad(pfad) + ": Auflistung abgebrochen (" + Systemfehlertext(f) + ")"});
+      }
+      // What the workers found is given on while the root is still listed,
+      // as the walk's own calls are made.
+      if (werkstatt && ordner.Anzahl() == 0) werkstatt->Beende();
+      if (ebenen.back().gehalten) halte.pop_back();
+      ebenen.pop_back();
+      if (!ebenen.empty()) ordner.Entferne();
     }
-    if (const int f = a->Fehler()) {
-      MeldeDurchlaufproblem(
-          {"auflistung", pfad,
-           Anzeigepfad(pfad) + ": Auflistung abgebrochen (" + Systemfehlertext(f) + ")"});
-    }
-    // What the workers found is given on while the root is still listed,
-    // as the walk's own calls are made.
-    if (werkstatt && ordner.Anzahl() == 0) werkstatt->Beende();
-    if (gehalten) halte.pop_back();
     return 0;
   }
 };
@@ -1236,7 +1260,7 @@ int Verweispruefung::Pruefe() {
   Namenspfad ordner;
   ordner.Beginne(innen_->wurzel);
   innen_->StarteWerkstatt();
-  const int f = innen_->Durchlaufe(innen_->wurzel, ordner);
+  const int f = innen_->Durchlaufe(ordner);
   if (innen_->werkstatt) {
     // A stop that came while the last files were read stops the check as
     // it stops one thread's after its file.

@@ -51,7 +51,9 @@ struct Pruefzahlen {
 /// at a time are one tag or token, the ids of the page and of up to 4,096
 /// target pages (at most 1 MiB of them each, 8 MiB in all), what opening
 /// each of up to 100,000 paths gave, and directory listings of at most
-/// 100,000 entries in all when letter case is disregarded.
+/// 100,000 entries in all when letter case is disregarded; each thread
+/// keeps besides the last 2,048 of those answers it asked for and up to
+/// 1,024 references of the directory it reads in that resolved well.
 class Verweispruefung {
  public:
   Verweispruefung(Dateisystem& fs, std::string wurzel, bool windowsPruefen,

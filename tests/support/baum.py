@@ -119,10 +119,11 @@ class Ergebnis:
                                                     self.fehler[-500:])
 
 
-def lauf(befehl, zeitlimit=120, umgebung=None, dateigrenze=None, als=None):
+def lauf(befehl, zeitlimit=120, umgebung=None, dateigrenze=None, als=None, stapelgrenze=None):
     """Runs `befehl` and waits for it, at most `zeitlimit` seconds (then it is
     killed and the status is "Zeitüberschreitung"). `dateigrenze` lowers the
-    child's limit of open files; `als` = (user, group) runs it through
+    child's limit of open files, `stapelgrenze` its stack (in bytes, as
+    `ulimit -s` does); `als` = (user, group) runs it through
     setpriv as that user. The peak memory is the child's own (wait4)."""
     if als is not None:
         benutzer, gruppe = als
@@ -132,6 +133,9 @@ def lauf(befehl, zeitlimit=120, umgebung=None, dateigrenze=None, als=None):
     def vorbereiten():
         if dateigrenze is not None:
             resource.setrlimit(resource.RLIMIT_NOFILE, (dateigrenze, dateigrenze))
+        if stapelgrenze is not None:
+            resource.setrlimit(resource.RLIMIT_STACK,
+                               (stapelgrenze, resource.getrlimit(resource.RLIMIT_STACK)[1]))
 
     env = dict(os.environ)
     env.update(umgebung or {})

@@ -25,6 +25,9 @@ ABSTURZSPUREN = ("terminate called", "Sanitizer", "runtime error", "Segmentation
                  "std::bad_alloc", "Assertion")
 
 
+LINKFEGER_CLI = None  # the program under test, for cases that run it again
+
+
 class Fehlschlag(Exception):
     pass
 
@@ -82,6 +85,41 @@ def fall_tiefer_als_dateigrenze(site):
         schreibe("Bild 1.GIF", b"GIF89a", dir_fd=fd)
     lege_kette_an(site, ["Ebene %d" % i for i in range(300)], zuunterst)
     return {"dateigrenze": 64}, None
+
+
+def fall_tiefe_5000_kleiner_stapel(site):
+    """5,000 levels under a stack of 1 MiB (a walk that recursed once a level
+    would overflow it after about 1,700), a page every 100 levels with a
+    reference that leads nowhere: the conversion, its check at the end and
+    --pruefe on several threads, which must give what one gives."""
+    stapel = 1024 * 1024
+    fd = os.open(site, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        for i in range(5000):
+            if i % 100 == 0:
+                schreibe("Seite.HTM", b'<A HREF="D/Bild.GIF">', dir_fd=fd)
+            os.mkdir("D", dir_fd=fd)
+            neu = os.open("D", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = neu
+    finally:
+        os.close(fd)
+
+    def danach(ergebnis, bild):
+        pruefe(ergebnis.status == 0, "Status 0 erwartet")
+        pruefe("50 Verweise führen ins Leere (50 davon schon vorher)" in ergebnis.ausgabe,
+               "Bericht: 50 Verweise ins Leere erwartet")
+        ausgaben = []
+        for jobs in ("1", "4"):
+            pruefung = baum.lauf([LINKFEGER_CLI, "--pruefe", "-j", jobs, site],
+                                 stapelgrenze=stapel)
+            pruefe(not baum.ist_absturz(pruefung.status), "--pruefe -j %s: Absturz" % jobs)
+            pruefe(pruefung.status == 3, "--pruefe -j %s: Status 3 erwartet" % jobs)
+            ausgaben.append(pruefung.ausgabe)
+        pruefe(ausgaben[0].count("\n") == 51 and "50 führen ins Leere." in ausgaben[0],
+               "--pruefe: 50 Verweise ins Leere erwartet")
+        pruefe(ausgaben[0] == ausgaben[1], "--pruefe -j 4 gibt anderes als -j 1")
+    return {"stapelgrenze": stapel}, danach
 
 
 def fall_namen_255_byte(site):
@@ -182,7 +220,9 @@ FAELLE = {name[len("fall_"):]: f for name, f in globals().items()
 def main():
     if len(sys.argv) != 3 or sys.argv[2] not in FAELLE:
         sys.exit(__doc__ + "\nFälle: " + ", ".join(FAELLE))
+    global LINKFEGER_CLI
     cli, fall = os.path.abspath(sys.argv[1]), sys.argv[2]
+    LINKFEGER_CLI = cli
     # The pictures of deep trees hold one descriptor per level.
     weich, hart = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hart, hart))
