@@ -103,53 +103,12 @@ bool LiestSichGleich(Seitenaufzeichnung::Stueck art, std::string_view stueck) {
 
 }  // namespace
 
-// The check's reading of a page, kept by each thread for its next page, so
-// that a page costs nothing to begin; a page begun while the thread's own is
-// in use gets one of its own.
-class Aufnahmeplatz {
- public:
-  Aufnahmeplatz(Dateisystem& fs, const std::string& wurzel) {
-    struct Eigene {
-      std::unique_ptr<Seitenaufnahme> aufnahme;
-      const Dateisystem* fs = nullptr;
-      std::string wurzel;
-      bool belegt = false;
-    };
-    thread_local Eigene eigene;
-    if (eigene.belegt) {
-      fremde_ = std::make_unique<Seitenaufnahme>(fs, wurzel);
-      aufnahme_ = fremde_.get();
-      return;
-    }
-    if (!eigene.aufnahme || eigene.fs != &fs || eigene.wurzel != wurzel) {
-      eigene.aufnahme = std::make_unique<Seitenaufnahme>(fs, wurzel);
-      eigene.fs = &fs;
-      eigene.wurzel = wurzel;
-    }
-    eigene.belegt = true;
-    belegt_ = &eigene.belegt;
-    aufnahme_ = eigene.aufnahme.get();
-  }
-  ~Aufnahmeplatz() {
-    if (belegt_) *belegt_ = false;
-  }
-  Aufnahmeplatz(const Aufnahmeplatz&) = delete;
-  Aufnahmeplatz& operator=(const Aufnahmeplatz&) = delete;
-
-  Seitenaufnahme* operator->() { return aufnahme_; }
-
- private:
-  std::unique_ptr<Seitenaufnahme> fremde_;
-  Seitenaufnahme* aufnahme_ = nullptr;
-  bool* belegt_ = nullptr;
-};
-
 class Verweisbuch::Aufzeichnung : public Seitenaufzeichnung {
  public:
   Aufzeichnung(Verweisbuch& buch, std::string datei, const std::vector<std::string>& ordner,
                bool stilvorlage)
       : buch_(buch), datei_(std::move(datei)), aufnahme_(buch.fs_, buch.wurzel_) {
-    aufnahme_->Beginne(datei_, ordner, stilvorlage);
+    aufnahme_.Beginne(datei_, ordner, stilvorlage);
   }
 
   ~Aufzeichnung() override {
@@ -157,7 +116,7 @@ class Verweisbuch::Aufzeichnung : public Seitenaufzeichnung {
   }
 
   void Gilt() override {
-    if (!verworfen_) behalten_ = buch_.Behalte(datei_, aufnahme_->Beende());
+    if (!verworfen_) behalten_ = buch_.Behalte(datei_, aufnahme_.Beende());
   }
 
   void Nimm(Stueck art, std::string& stueck) override {
@@ -170,16 +129,16 @@ class Verweisbuch::Aufzeichnung : public Seitenaufzeichnung {
     }
     switch (art) {
       case Stueck::kTag:
-        aufnahme_->Tag(stueck);
+        aufnahme_.Tag(stueck);
         break;
       case Stueck::kCss:
-        aufnahme_->Css(stueck);
+        aufnahme_.Css(stueck);
         break;
       case Stueck::kSkript:
-        aufnahme_->Skript(stueck);
+        aufnahme_.Skript(stueck);
         break;
     }
-    const Seitenaufnahme::Stand& stand = aufnahme_->Zwischenstand();
+    const Seitenaufnahme::Stand& stand = aufnahme_.Zwischenstand();
     if (stand.ziele.size() > kHoechstensZieleJeSeite || stand.bytes > kHoechstensBytesJeSeite) {
       verworfen_ = true;
     }
@@ -188,7 +147,7 @@ class Verweisbuch::Aufzeichnung : public Seitenaufzeichnung {
  private:
   Verweisbuch& buch_;
   const std::string datei_;
-  Aufnahmeplatz aufnahme_;
+  Seitenaufnahme aufnahme_;
   bool verworfen_ = false;
   bool behalten_ = false;
 };
