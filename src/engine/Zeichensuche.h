@@ -16,6 +16,17 @@ namespace linkfeger {
 inline const char* FindeZeichen(const char* von, const char* bis, char zeichen) {
 #if defined(__SSE2__)
   const __m128i gesucht = _mm_set1_epi8(zeichen);
+  // Two blocks a step while there are: text between tags runs for dozens of
+  // bytes.
+  while (bis - von >= 32) {
+    const __m128i erster = _mm_loadu_si128(reinterpret_cast<const __m128i*>(von));
+    const __m128i zweiter = _mm_loadu_si128(reinterpret_cast<const __m128i*>(von + 16));
+    const auto maske =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(erster, gesucht))) |
+        (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(zweiter, gesucht))) << 16);
+    if (maske != 0) return von + __builtin_ctz(maske);
+    von += 32;
+  }
   while (bis - von >= 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(von));
     const int maske = _mm_movemask_epi8(_mm_cmpeq_epi8(block, gesucht));
