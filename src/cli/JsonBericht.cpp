@@ -29,7 +29,8 @@ nlohmann::json LeerverweiseAlsJson(const Laufausgang& ausgang) {
   }
   return {{"anzahl", ausgang.leerverweise->anzahl},
           {"vorher", ausgang.leerverweise->vorher},
-          {"liste", std::move(liste)}};
+          {"liste", std::move(liste)},
+          {"ausgelassen", ausgang.leerverweise->ausgelassen}};
 }
 
 }  // namespace

@@ -17,12 +17,16 @@ namespace linkfeger {
 ///  "angepasst": [...], "fortgesetzt": [...], "probleme": [...], "meldungen": [...],
 ///  "fehler": null | {"code", "fehler", "text", "bei", "schritt"},
 ///  "angehalten": null | "SIGINT" | "SIGTERM" | "SIGHUP",
-///  "leerverweise": null | {"anzahl", "vorher", "liste": [...]}, "exitcode"};
+///  "leerverweise": null | {"anzahl", "vorher", "liste": [...], "ausgelassen"},
+///  "exitcode"};
 /// "fehler" is null when the walk came to its end and its record is
 /// complete; inside it, "fehler" is the name of the errno behind the error
 /// ("EACCES"), or null when none is known. "leerverweise" is null when the
 /// walk did not come to its end; each of its "liste" is a VerweisAlsJson
-/// with "vorher" (it led nowhere before the run too).
+/// with "vorher" (it led nowhere before the run too). "liste" holds the
+/// first 10,000 in the order met (Leerverweise::kHoechstensGelistet);
+/// "ausgelassen" counts the ones after them, so that "anzahl" is the
+/// length of "liste" plus "ausgelassen".
 nlohmann::json LaufAlsJson(const Laufausgang& ausgang, int exitcode, const Laufbericht& bericht);
 
 /// {"datei", "zeile", "art", "verweis", "adresse", "anker_fehlt"}: one

@@ -142,7 +142,7 @@ void ZeigeAbbruch(const Laufausgang& ausgang, std::ostream& fehler) {
 }
 
 // After the report: how many references lead nowhere, where any do, and
-// with -v each of them; --json always carries the count.
+// with -v each of them that was kept; --json always carries the count.
 void ZeigeLeerverweise(const Argumente& a, const Laufausgang& ausgang, Umgebung& u) {
   if (a.json || !ausgang.berichtstext || !ausgang.leerverweise ||
       ausgang.leerverweise->anzahl == 0) {
@@ -152,6 +152,9 @@ void ZeigeLeerverweise(const Argumente& a, const Laufausgang& ausgang, Umgebung&
   if (!a.ausfuehrlich) return;
   for (const LeererVerweis& leer : ausgang.leerverweise->liste) {
     u.aus << "    " << Verweiszeile(leer.verweis) << (leer.vorher ? " (schon vorher)" : "") << "\n";
+  }
+  if (const std::string rest = Auslassungszeile(*ausgang.leerverweise); !rest.empty()) {
+    u.aus << "    " << rest << "\n";
   }
 }
 

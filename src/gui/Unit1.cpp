@@ -184,7 +184,8 @@ std::string BerichtMitLeerverweisen(const Laufausgang& ausgang) {
   return text;
 }
 
-// Each reference that leads nowhere, for the details area.
+// Each reference that leads nowhere, as far as they were kept, for the
+// details area.
 QString Leerverweisdetails(const Laufausgang& ausgang) {
   QString details;
   if (!ausgang.leerverweise || ausgang.leerverweise->anzahl == 0) return details;
@@ -193,6 +194,9 @@ QString Leerverweisdetails(const Laufausgang& ausgang) {
     details += QString::fromStdString(Verweiszeile(leer.verweis));
     if (leer.vorher) details += QStringLiteral(" (schon vorher)");
     details += u'\n';
+  }
+  if (const std::string rest = Auslassungszeile(*ausgang.leerverweise); !rest.empty()) {
+    details += QString::fromStdString(rest) + u'\n';
   }
   return details;
 }

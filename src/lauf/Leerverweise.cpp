@@ -128,7 +128,11 @@ std::optional<Leerverweise> PruefeLeerverweise(Dateisystem& fs, const std::strin
         const bool vorher = SchonVorher(fs, wurzel, k, gedaechtnis);
         ++leer.anzahl;
         if (vorher) ++leer.vorher;
-        leer.liste.push_back({k, vorher});
+        if (leer.liste.size() < Leerverweise::kHoechstensGelistet) {
+          leer.liste.push_back({k, vorher});
+        } else {
+          ++leer.ausgelassen;
+        }
       },
       [](const Problem&) {});
   pruefung.SetzeAnhalten(anhalten);
@@ -166,6 +170,12 @@ std::string Leerverweiszeile(const Leerverweise& leer, bool probelauf) {
     zeile += einer ? "führt ins Leere" : "führen ins Leere";
   }
   return zeile + " (" + std::to_string(leer.vorher) + " davon schon vorher)";
+}
+
+std::string Auslassungszeile(const Leerverweise& leer) {
+  if (leer.ausgelassen == 0) return {};
+  return "… und " + std::to_string(leer.ausgelassen) +
+         (leer.ausgelassen == 1 ? " weiterer" : " weitere");
 }
 
 std::string Verweiszeile(const KaputterVerweis& k) {

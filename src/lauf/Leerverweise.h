@@ -25,9 +25,15 @@ struct LeererVerweis {
 };
 
 struct Leerverweise {
-  std::int64_t anzahl = 0;           ///< references of the converted tree that name nothing
-  std::int64_t vorher = 0;           ///< of those, the ones that named nothing before the run
-  std::vector<LeererVerweis> liste;  ///< each of them, in the order the check met them
+  /// The references listed at most, so that memory stays small however
+  /// many lead nowhere; the others are counted only.
+  static constexpr std::size_t kHoechstensGelistet = 10000;
+
+  std::int64_t anzahl = 0;  ///< references of the converted tree that name nothing
+  std::int64_t vorher = 0;  ///< of those, the ones that named nothing before the run
+  /// The first kHoechstensGelistet of them, in the order the check met them.
+  std::vector<LeererVerweis> liste;
+  std::int64_t ausgelassen = 0;  ///< those after the listed ones: anzahl - liste.size()
   /// Pages and stylesheets the check read after the run; the others were
   /// told by what the page workers took down (Verweisbuch).
   std::int64_t gelesen = 0;
@@ -94,6 +100,10 @@ std::optional<Leerverweise> PruefeLeerverweise(Dateisystem& fs, const std::strin
 /// The line of the report, "12 Verweise führen ins Leere (10 davon schon
 /// vorher)"; in a dry run "… würden ins Leere führen (…)".
 std::string Leerverweiszeile(const Leerverweise& leer, bool probelauf);
+
+/// After the listed ones, where any were left out: "… und 237300 weitere";
+/// empty where none were.
+std::string Auslassungszeile(const Leerverweise& leer);
 
 /// One reference as --pruefe lists it: "DATEI:ZEILE: ART: VERWEIS", with
 /// " (Anker fehlt)" where only its fragment is missing; names as Anzeigepfad

@@ -11,6 +11,7 @@
 
 #include "cli/Aufruf.h"
 #include "cli/Kommandozeile.h"
+#include "lauf/Leerverweise.h"
 #include "support/Testbaum.h"
 
 namespace linkfeger::test {
@@ -154,6 +155,80 @@ TEST(Leerverweise, OhneLeereVerweiseKeineZeile) {
   EXPECT_EQ(j["leerverweise"]["anzahl"], 1);
   EXPECT_EQ(j["leerverweise"]["vorher"], 1);
   EXPECT_EQ(j["leerverweise"]["liste"][0]["verweis"], "fehlt.htm");
+  EXPECT_EQ(j["leerverweise"]["ausgelassen"], 0);
+}
+
+// A rollover page with `anzahl` buttons whose images are all missing, one
+// a line, and one that is there.
+void BaueKnopfseite(const std::string& web, std::size_t anzahl) {
+  LegeVerzeichnisAn(web);
+  LegeVerzeichnisAn(web + "/Bilder");
+  SchreibeDatei(web + "/Bilder/Da.GIF", "GIF89a");
+  std::string seite = "<IMG SRC=\"Bilder/Da.GIF\" NAME=\"da\">\r\n";
+  for (std::size_t i = 0; i < anzahl; ++i) {
+    const std::string n = std::to_string(i);
+    seite += "<A HREF=\"Index.HTM\" onMouseOver=\"document.k" + n + ".src='Bilder/An " + n +
+             ".GIF'\"><IMG SRC=\"Bilder/Knopf " + n + ".GIF\" NAME=\"k" + n + "\"></A>\r\n";
+  }
+  SchreibeDatei(web + "/Index.HTM", seite);
+}
+
+// However many lead nowhere, the count stays exact and at most
+// kHoechstensGelistet are listed, the first ones in order; -v says how many
+// more there are, --json counts them under "ausgelassen".
+TEST(Leerverweise, UeberDerGrenzeGezaehltAberNichtGelistet) {
+  constexpr std::size_t kGrenze = Leerverweise::kHoechstensGelistet;
+  const struct {
+    std::size_t anzahl;
+    const char* rest;  ///< the line after the list; empty when none
+  } faelle[] = {
+      {kGrenze, ""},
+      {kGrenze + 1, "    … und 1 weiterer"},
+      {kGrenze + 37, "    … und 37 weitere"},
+  };
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.anzahl);
+    TemporaeresVerzeichnis tmp;
+    const std::string web = tmp / "web";
+    BaueKnopfseite(web, fall.anzahl);
+    const Ergebnis e = Rufe({"-v", web});
+    EXPECT_EQ(e.code, kFertig) << e.fehler;
+    const std::vector<std::string> zeilen = Zeilen(e.aus);
+    const std::string zeile = std::to_string(fall.anzahl) + " Verweise führen ins Leere (" +
+                              std::to_string(fall.anzahl) + " davon schon vorher)";
+    std::size_t stelle = 0;
+    while (stelle < zeilen.size() && zeilen[stelle] != zeile) ++stelle;
+    ASSERT_LT(stelle, zeilen.size()) << e.aus.substr(0, 2000);
+    std::vector<std::string> liste;
+    for (std::size_t i = stelle + 1; i < zeilen.size() && zeilen[i].starts_with("    "); ++i) {
+      liste.push_back(zeilen[i]);
+    }
+    const std::string seite = "    " + web + "/index.htm:";
+    ASSERT_EQ(liste.size(), kGrenze + (*fall.rest ? 1 : 0));
+    EXPECT_EQ(liste.front(), seite + "2: src: bilder/knopf0.gif (schon vorher)");
+    EXPECT_EQ(liste[kGrenze - 1], seite + std::to_string(kGrenze + 1) + ": src: bilder/knopf" +
+                                      std::to_string(kGrenze - 1) + ".gif (schon vorher)");
+    if (*fall.rest) {
+      EXPECT_EQ(liste.back(), fall.rest);
+    }
+
+    TemporaeresVerzeichnis tmp2;
+    const std::string web2 = tmp2 / "web";
+    BaueKnopfseite(web2, fall.anzahl);
+    const Ergebnis j = Rufe({"--json", web2});
+    EXPECT_EQ(j.code, kFertig) << j.fehler;
+    const auto leer = nlohmann::json::parse(j.aus)["leerverweise"];
+    EXPECT_EQ(leer["anzahl"], fall.anzahl);
+    EXPECT_EQ(leer["vorher"], fall.anzahl);
+    ASSERT_EQ(leer["liste"].size(), kGrenze);
+    EXPECT_EQ(leer["ausgelassen"], fall.anzahl - kGrenze);
+    for (std::size_t i = 0; i < kGrenze; i += 997) {
+      EXPECT_EQ(leer["liste"][i]["zeile"], i + 2) << i;
+    }
+    // --pruefe lists every one of them.
+    const auto pruefung = nlohmann::json::parse(Rufe({"--pruefe", web2, "--json"}).aus);
+    EXPECT_EQ(pruefung["kaputt"].size(), fall.anzahl);
+  }
 }
 
 // A run that an I/O error broke off checks nothing: the tree is half done.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """--pruefe on several threads gives what it gives on one, byte for byte:
-over generated Windows-made sites (tests/support/baum.py), before and after
+over generated Windows-made sites (tests/support/baum.py) and one dense
+with references that lead nowhere (more than the run lists), before and after
 a run, `linkfeger-cli --pruefe -j N` must print exactly the list, the
 summary and the problems, with exactly the exit code, of `--pruefe -j 1`,
 in the plain form, with -v and in --json. The run itself must print the
@@ -22,9 +23,29 @@ BAEUME = [
     ["--seed", "2", "--eintraege", "800", "--html-anteil", "0.5", "--latin1-anteil", "0.4",
      "--kollisionen"],
     ["--seed", "3", "--eintraege", "400", "--html-anteil", "0.8", "--normal-anteil", "0.5"],
+    "dicht",
 ]
 FAEDEN = ["2", "5", "16"]
 FORMEN = [[], ["-v"], ["--json"], ["--json", "-v"]]
+
+
+def baue_dicht(wurzel):
+    """A site of rollover pages dense with images that are missing: more in
+    each page than a worker may hold before its page is the next one, and
+    more in all than the run lists."""
+    for ordner in ["", "Unter Seiten", "Unter Seiten/Tiefer"]:
+        os.makedirs(os.path.join(wurzel, ordner, "Bilder"))
+        with open(os.path.join(wurzel, ordner, "Bilder", "Knopf 1.GIF"), "wb") as f:
+            f.write(b"GIF89a")
+        for seite in range(3):
+            zeilen = [b"<HTML><BODY>"]
+            for i in range(2000):
+                zeilen.append(
+                    b'<A HREF="Seite %d.HTM" onMouseOver="this.src=\'Bilder/Knopf %d an.GIF\'">'
+                    b'<IMG SRC="Bilder/Knopf %d.GIF" NAME="k%d"></A>' % (seite, i, i, i))
+            zeilen.append(b"</BODY></HTML>")
+            with open(os.path.join(wurzel, ordner, "Seite %d.HTM" % seite), "wb") as f:
+                f.write(b"\r\n".join(zeilen))
 
 
 def lauf(argumente):
@@ -39,8 +60,11 @@ def main():
     with tempfile.TemporaryDirectory() as arbeit:
         for nummer, argumente in enumerate(BAEUME):
             vorher = os.path.join(arbeit, "b%d" % nummer)
-            subprocess.run([sys.executable, baum_py, vorher] + argumente, check=True,
-                           stdout=subprocess.DEVNULL)
+            if argumente == "dicht":
+                baue_dicht(vorher)
+            else:
+                subprocess.run([sys.executable, baum_py, vorher] + argumente, check=True,
+                               stdout=subprocess.DEVNULL)
             # The run, once with one worker and once with several, on copies:
             # the same references that lead nowhere, in the same order (the
             # order of its other events is the workers' affair).
@@ -51,6 +75,13 @@ def main():
                 code, aus, _ = lauf([programm, "-q", "--json", "-j", jobs, "--", kopie])
                 leer = json.loads(aus)["leerverweise"]
                 berichte[jobs] = (code, json.dumps(leer).replace(kopie, "WURZEL"))
+            if argumente == "dicht":
+                leer = json.loads(berichte["1"][1])
+                if leer["anzahl"] != 9 * 1999 or len(leer["liste"]) + leer["ausgelassen"] \
+                        != leer["anzahl"] or leer["ausgelassen"] == 0:
+                    print("dichter Baum: %d ins Leere, %d gelistet, %d ausgelassen" %
+                          (leer["anzahl"], len(leer["liste"]), leer["ausgelassen"]))
+                    fehler += 1
             if berichte["1"] != berichte[FAEDEN[-1]]:
                 print("Baum %s: der Lauf mit -j %s zählt anders ins Leere als mit -j 1" %
                       (argumente, FAEDEN[-1]))

@@ -15,6 +15,7 @@
 #include "gui/Meldungen.h"
 #include "gui/Signalwache.h"
 #include "gui/Unit1.h"
+#include "lauf/Leerverweise.h"
 #include "lauf/Startsperre.h"
 #include "lauf/Startverzeichnis.h"
 #include "support/FehlerDateisystem.h"
@@ -239,6 +240,35 @@ class TestLaufbericht : public QObject {
                                              "vorher)\n"));
     QCOMPARE(baum_->Lies(QStringLiteral("site/format.css")),
              QByteArray(".k { background: url(bilder/knopfaus.gif) }"));
+  }
+
+  // Beyond what the run lists, the details count the rest in a line.
+  void LeereVerweiseUeberDerGrenze() {
+    constexpr int kMehr = 5;
+    const int anzahl = static_cast<int>(Leerverweise::kHoechstensGelistet) + kMehr;
+    std::string seite;
+    for (int i = 0; i < anzahl; ++i) {
+      const std::string n = std::to_string(i);
+      seite += "<A HREF=\"Karte.htm\" onMouseOver=\"MM_swapImage('K" + n + "','','Bilder/An " + n +
+               ".GIF',1)\"><IMG NAME=K" + n + " SRC=\"Bilder/Aus " + n + ".GIF\"></A>\r\n";
+    }
+    baum_->Lege(QStringLiteral("site/Knoepfe.HTM"), QByteArray::fromStdString(seite));
+    baum_->Lege(QStringLiteral("site/Karte.htm"), "<html><body>Karte</body></html>");
+    baum_->Betrete(QStringLiteral("site"));
+    TForm1 form(platte_, laufwerke_);
+    Meldungsprotokoll protokoll;
+    form.StarteKonvertierung(form.Button1);
+    QCOMPARE(protokoll.boxen.size(), 1);
+    const Box& box = protokoll.boxen[0];
+    QVERIFY2(box.text.endsWith(QStringLiteral("\n%1 Verweise führen ins Leere (%1 davon schon "
+                                              "vorher)")
+                                   .arg(anzahl)),
+             qPrintable(box.text));
+    const QStringList zeilen = box.details.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(zeilen.size(), 1 + static_cast<int>(Leerverweise::kHoechstensGelistet) + 1);
+    const QString pfad = baum_->Wurzel() + QStringLiteral("/site/knoepfe.htm");
+    QCOMPARE(zeilen[1], pfad + QStringLiteral(":1: src: bilder/aus0.gif (schon vorher)"));
+    QCOMPARE(zeilen.back(), QStringLiteral("… und %1 weitere").arg(kMehr));
   }
 
   // A directory that cannot be listed, at its start or part way, is a
