@@ -45,16 +45,19 @@ Haltesignale::Haltesignale() {
 }
 
 Haltesignale::~Haltesignale() {
-  const bool leserWeg = gSignal.load() == SIGPIPE;
+  const int signal = gSignal.load();
   for (std::size_t i = 0; i < kSignale.size(); ++i) {
-    if (kSignale[i] == SIGPIPE && leserWeg) {
+    if (kSignale[i] == SIGPIPE && signal == SIGPIPE) {
       struct sigaction ignorieren {};
       ignorieren.sa_handler = SIG_IGN;
       sigemptyset(&ignorieren.sa_mask);
       sigaction(SIGPIPE, &ignorieren, nullptr);
-    } else {
+    } else if (signal == 0) {
       sigaction(kSignale[i], &gVorher[i], nullptr);
     }
+    // After a stop the handler stays: the process is on its way to the
+    // exit code of the stop, and a signal repeated in between (a second
+    // Ctrl-C, a kill sent twice) must not end it by the signal instead.
   }
   pthread_sigmask(SIG_SETMASK, &gMaskeVorher, nullptr);
   gBelegt.store(false);

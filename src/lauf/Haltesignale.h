@@ -30,11 +30,15 @@ class Haltesignale {
   /// between the two renames of an entry. At most one object may live at a
   /// time (std::logic_error otherwise).
   Haltesignale();
-  /// Puts back the actions and the signal mask that were in force before;
-  /// except after a SIGPIPE, which leaves SIGPIPE ignored: the reader is
-  /// gone, and what is still written there (the report, the buffer flushed
-  /// at exit) must fail with EPIPE rather than end the process, so that its
-  /// exit code tells of the stop.
+  /// Puts back the signal mask that was in force before, and, when no
+  /// signal came, the actions too. After a stop the handler stays for the
+  /// signals (the process is on its way to the exit code of the stop, and a
+  /// signal repeated in the meantime must not end it by the signal instead;
+  /// a program it starts gets the default actions, as exec gives them), and
+  /// SIGPIPE is left ignored after a SIGPIPE: the reader is gone, and what is
+  /// still written there (the report, the buffer flushed at exit) must fail
+  /// with EPIPE rather than end the process, so that its exit code tells of
+  /// the stop.
   ~Haltesignale();
   Haltesignale(const Haltesignale&) = delete;
   Haltesignale& operator=(const Haltesignale&) = delete;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <sstream>
 
 #include "cli/Aufruf.h"
@@ -98,18 +99,46 @@ TEST(Haltesignale, HaeltNachDemLaufendenSchritt) {
     EXPECT_EQ(ende["art"], "ende");
     EXPECT_EQ(ende["angehalten"], f.name);
     EXPECT_EQ(ende["umbenannt"], 2);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) EXPECT_TRUE(IstStandardaktion(s)) << s;
+    // On its way to the exit code of the stop, the process keeps the
+    // handler.
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) EXPECT_FALSE(IstStandardaktion(s)) << s;
     // Once its reader has gone, a pipe only fails, and no late write may end
     // the process.
     struct sigaction pipe {};
     sigaction(SIGPIPE, nullptr, &pipe);
-    EXPECT_EQ(pipe.sa_handler, f.signal == SIGPIPE ? SIG_IGN : SIG_DFL);
+    if (f.signal == SIGPIPE) {
+      EXPECT_EQ(pipe.sa_handler, SIG_IGN);
+    } else {
+      EXPECT_FALSE(IstStandardaktion(SIGPIPE));
+    }
 
     // What was done is taken back in full.
     const Ergebnis undo = Rufe({"--undo", journal});
     EXPECT_EQ(undo.code, kFertig) << undo.fehler;
     EXPECT_EQ(Namen(web),
               (std::vector<std::string>{"A1.TXT", "A2.TXT", "A3.TXT", "A4.TXT", "Seite.HTM"}));
+  }
+}
+
+// After the stop, the same signal again or another one, sent while the
+// process winds down to its exit code (a second kill, a Ctrl-C after a
+// SIGTERM), changes nothing: the process still ends with the code of the
+// first.
+TEST(Haltesignale, SignalNachDemHaltBeendetNichts) {
+  for (const Signalfall& f : kSignalfaelle) {
+    for (const Signalfall& danach : kSignalfaelle) {
+      SCOPED_TRACE(std::string(f.name) + ", danach " + danach.name);
+      EXPECT_EXIT(
+          {
+            {
+              Haltesignale signale;
+              raise(f.signal);
+            }
+            raise(danach.signal);
+            std::exit(f.exitcode);
+          },
+          ::testing::ExitedWithCode(f.exitcode), "");
+    }
   }
 }
 
