@@ -63,20 +63,18 @@ class Reihenwerkstatt {
         abgabe_(std::move(abgabe)),
         anhalten_(anhalten),
         grenze_(grenze < 1 ? 1 : grenze) {
-    for (int i = 0; i < arbeiter; ++i) arbeiter_.emplace_back([this, i] { Arbeite(i); });
+    try {
+      for (int i = 0; i < arbeiter; ++i) arbeiter_.emplace_back([this, i] { Arbeite(i); });
+    } catch (...) {
+      // A thread the host would not give: the ones started end first.
+      Stoppe();
+      throw;
+    }
   }
 
   /// Stops without giving back: jobs not begun are dropped, those under way
   /// finished, the workers joined.
-  ~Reihenwerkstatt() {
-    {
-      std::lock_guard<std::mutex> sperre(sperre_);
-      ende_ = true;
-    }
-    arbeitDa_.notify_all();
-    platzFrei_.notify_all();
-    for (std::thread& t : arbeiter_) t.join();
-  }
+  ~Reihenwerkstatt() { Stoppe(); }
   Reihenwerkstatt(const Reihenwerkstatt&) = delete;
   Reihenwerkstatt& operator=(const Reihenwerkstatt&) = delete;
 
@@ -112,6 +110,17 @@ class Reihenwerkstatt {
   bool Angehalten() const { return angehalten_; }
 
  private:
+  void Stoppe() {
+    {
+      std::lock_guard<std::mutex> sperre(sperre_);
+      ende_ = true;
+    }
+    arbeitDa_.notify_all();
+    platzFrei_.notify_all();
+    for (std::thread& t : arbeiter_) t.join();
+    arbeiter_.clear();
+  }
+
   struct Platz {
     Auftrag auftrag;
     std::vector<Fund> funde;

@@ -10,9 +10,10 @@
 namespace linkfeger {
 namespace {
 
-// What a kept page or target costs beside its bytes, about: the nodes and
-// slots of the containers that hold it.
+// What a kept target, and a kept page beside its path (held three times),
+// cost in the containers that hold them, about.
 constexpr std::size_t kJeEintrag = 96;
+constexpr std::size_t kJeSeite = 320;
 
 // The names of `pfad` below `start`, as the walk wrote it (a name may be
 // followed by more than one "/"); false when it is not below `start` or
@@ -30,6 +31,28 @@ bool NamenUnter(const std::string& start, std::string_view pfad, std::vector<std
     rest.remove_prefix(std::min(strich + 1, rest.size()));
   }
   return !namen.empty();
+}
+
+// The same as the root and "/" and each name, into `aus`, without a list.
+bool PfadUnter(const std::string& start, const std::string& wurzel, std::string_view pfad,
+               std::string& aus) {
+  if (pfad.size() <= start.size() || pfad.compare(0, start.size(), start) != 0) return false;
+  if (pfad[start.size()] != '/' && (start.empty() || start.back() != '/')) return false;
+  aus.assign(wurzel);
+  std::string_view rest = pfad.substr(start.size());
+  bool einer = false;
+  while (!rest.empty()) {
+    const std::size_t strich = std::min(rest.find('/'), rest.size());
+    const std::string_view name = rest.substr(0, strich);
+    if (name == "." || name == "..") return false;
+    if (!name.empty()) {
+      aus.push_back('/');
+      aus.append(name);
+      einer = true;
+    }
+    rest.remove_prefix(std::min(strich + 1, rest.size()));
+  }
+  return einer;
 }
 
 std::string Gefaltet(std::string_view pfad) {
@@ -84,9 +107,17 @@ class Verweisbuch::Aufzeichnung : public Seitenaufzeichnung {
  public:
   Aufzeichnung(Verweisbuch& buch, std::string datei, const std::vector<std::string>& ordner,
                bool stilvorlage)
-      : buch_(buch),
-        datei_(std::move(datei)),
-        aufnahme_(buch.fs_, buch.wurzel_, datei_, ordner, stilvorlage) {}
+      : buch_(buch), datei_(std::move(datei)), aufnahme_(buch.fs_, buch.wurzel_) {
+    aufnahme_.Beginne(datei_, ordner, stilvorlage);
+  }
+
+  ~Aufzeichnung() override {
+    if (!behalten_) buch_.LassLos(datei_);
+  }
+
+  void Gilt() override {
+    if (!verworfen_) behalten_ = buch_.Behalte(datei_, aufnahme_.Beende());
+  }
 
   void Nimm(Stueck art, std::string& stueck) override {
     // A tag without "=" has no value: no id, no reference, no base (and the
@@ -111,14 +142,6 @@ class Verweisbuch::Aufzeichnung : public Seitenaufzeichnung {
     if (stand.ziele.size() > kHoechstensZieleJeSeite || stand.bytes > kHoechstensBytesJeSeite) {
       verworfen_ = true;
     }
-  }
-
-  ~Aufzeichnung() override {
-    if (!behalten_) buch_.LassLos(datei_);
-  }
-
-  void Gilt() override {
-    if (!verworfen_) behalten_ = buch_.Behalte(datei_, aufnahme_.Beende());
   }
 
  private:
@@ -182,7 +205,7 @@ bool Verweisbuch::Behalte(const std::string& datei, const Seitenaufnahme::Stand&
   // page is written. The targets of pages being kept meanwhile may go
   // beyond it, by less than kHoechstensBytesJeSeite each.
   if (!brauchbar_.load() || bytes_.load() > kHoechstensBytes) return false;
-  std::size_t neu = 2 * datei.size() + kJeEintrag + sizeof(std::uint32_t) * stand.ziele.size();
+  std::size_t neu = 3 * datei.size() + kJeSeite + sizeof(std::uint32_t) * stand.ziele.size();
   Seite seite;
   seite.sauber = stand.sauber;
   seite.ziele.reserve(stand.ziele.size());
@@ -232,16 +255,18 @@ const Verweisbuch::Seite* Verweisbuch::SeiteBei(const std::string& pfad) const {
 }
 
 void Verweisbuch::PruefeBewegung(const std::string& verzeichnis, const std::string& name) {
-  std::vector<std::string> namen;
   std::lock_guard<std::mutex> sperre(sperre_);
   if (!brauchbar_ || gefaltet_.empty()) return;
-  if (!NamenUnter(start_, verzeichnis + "/" + name, namen)) {
+  // Buffers of the walk's thread, kept from one rename to the next.
+  std::string& pfad = bewegt_;
+  std::string& gefaltet = bewegtGefaltet_;
+  gefaltet.assign(verzeichnis).append("/").append(name);
+  if (!PfadUnter(start_, wurzel_, gefaltet, pfad)) {
     brauchbar_ = false;
     return;
   }
-  std::string pfad = wurzel_;
-  for (const std::string& n : namen) pfad.append("/").append(n);
-  const std::string gefaltet = Gefaltet(pfad);
+  gefaltet.assign(pfad);
+  for (char& c : gefaltet) c = KleinAscii(c);
   // A page at the entry's path or below it, also where only letter case
   // tells them apart: a file system that ignores it may have moved the
   // page with the entry; one that does not has left it where it is.
@@ -259,7 +284,8 @@ void Verweisbuch::PruefeBewegung(const std::string& verzeichnis, const std::stri
       return;
     }
   }
-  const std::string darunter = gefaltet + "/";
+  gefaltet.push_back('/');
+  const std::string& darunter = gefaltet;
   for (auto it = gefaltet_.lower_bound(darunter);
        it != gefaltet_.end() && it->first.starts_with(darunter); ++it) {
     if (betroffen(it->second)) {

@@ -41,7 +41,7 @@ namespace linkfeger {
 /// page worker may call at any time.
 class Verweisbuch : public Verweisaufzeichnung, public RueckmeldungWeiterleitung {
  public:
-  static constexpr std::size_t kHoechstensBytes = std::size_t{12} << 20;
+  static constexpr std::size_t kHoechstensBytes = std::size_t{8} << 20;
   static constexpr std::size_t kHoechstensZieleJeSeite = 1 << 14;
   static constexpr std::size_t kHoechstensBytesJeSeite = std::size_t{256} << 10;
 
@@ -101,6 +101,7 @@ class Verweisbuch : public Verweisaufzeichnung, public RueckmeldungWeiterleitung
   /// letters lowered.
   std::multimap<std::string, std::string> gefaltet_;
   std::atomic<bool> brauchbar_{true};
+  std::string bewegt_, bewegtGefaltet_;  ///< PruefeBewegung's, under sperre_
 };
 
 }  // namespace linkfeger

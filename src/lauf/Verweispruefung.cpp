@@ -1314,14 +1314,27 @@ void Verweispruefung::SetzeAuswahl(std::function<bool(const std::string&)> auswa
   innen_->auswahl = std::move(auswahl);
 }
 
-Seitenaufnahme::Seitenaufnahme(Dateisystem& fs, const std::string& wurzel, const std::string& datei,
-                               const std::vector<std::string>& ordner, bool stilvorlage)
+Seitenaufnahme::Seitenaufnahme(Dateisystem& fs, const std::string& wurzel)
     : pruefung_(fs, wurzel, false, nullptr, nullptr) {
+  Verweispruefung::Innen& innen = *pruefung_.innen_;
+  innen.Pruefer().SetzeAufnahme(&stand_, innen.zahlen);
+}
+
+void Seitenaufnahme::Beginne(const std::string& datei, const std::vector<std::string>& ordner,
+                             bool stilvorlage) {
+  // A set that a page with many targets made large is given back.
+  constexpr std::size_t kBehalteBis = 1024;
+  if (stand_.ziele.bucket_count() > kBehalteBis) {
+    std::unordered_set<std::string>().swap(stand_.ziele);
+  } else {
+    stand_.ziele.clear();
+  }
+  stand_.bytes = 0;
+  stand_.sauber = true;
   Verweispruefung::Innen& innen = *pruefung_.innen_;
   Namenspfad ordnerteile;
   ordnerteile.Beginne(innen.wurzel);
   for (const std::string& name : ordner) ordnerteile.Haenge(name);
-  innen.Pruefer().SetzeAufnahme(&stand_, innen.zahlen);
   innen.Pruefer().BeginneDatei(datei, ordnerteile,
                                stilvorlage ? Dateiart::Stilvorlage : Dateiart::Seite);
 }

@@ -118,11 +118,14 @@ class Seitenaufnahme {
     bool sauber = true;
   };
 
-  /// `datei` as the check names it (the root, "/", the names below it),
-  /// `ordner` those names but the file's own.
-  Seitenaufnahme(Dateisystem& fs, const std::string& wurzel, const std::string& datei,
-                 const std::vector<std::string>& ordner, bool stilvorlage);
+  /// For the files below `wurzel`, one after the other.
+  Seitenaufnahme(Dateisystem& fs, const std::string& wurzel);
   ~Seitenaufnahme();
+
+  /// Begins the file `datei`, named as the check names it (the root, "/",
+  /// the names below it), in `ordner`, those names but the file's own; what
+  /// was taken down of the file before is gone.
+  void Beginne(const std::string& datei, const std::vector<std::string>& ordner, bool stilvorlage);
 
   void Tag(std::string& tag);
   void Css(std::string& token);
