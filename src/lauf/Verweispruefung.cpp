@@ -31,6 +31,8 @@ constexpr std::size_t kHoechstensZielbytes = 8 * 1024 * 1024;
 // Paths whose answer to an open is kept: the references of a site name the
 // same few files again and again, and each would cost a system call a name.
 constexpr std::size_t kHoechstensProben = 100000;
+// And the bytes of their paths, which in a deep tree are long.
+constexpr std::size_t kHoechstensProbenbytes = 32 * 1024 * 1024;
 // Of those, the ones each thread keeps for itself.
 constexpr std::size_t kNaheProben = 2048;
 // The references of one directory that resolved well, kept by each thread.
@@ -355,10 +357,14 @@ struct Probe {
 
 // A cache of a fixed number of places (a power of 2), each key in the one
 // its hash gives: asked and filled without an allocation once the keys'
-// buffers have grown; a key takes the place of the one before it.
+// buffers have grown; a key takes the place of the one before it. Keys
+// longer than kLaengsterSchluessel are not kept, so that no place grows
+// beyond it.
 template <class Wert>
 class Schnellspeicher {
  public:
+  static constexpr std::size_t kLaengsterSchluessel = 4096;
+
   explicit Schnellspeicher(std::size_t plaetze) : plaetze_(plaetze) {}
 
   static std::size_t Hash(std::string_view schluessel) { return Texthash{}(schluessel); }
@@ -373,6 +379,7 @@ class Schnellspeicher {
   }
 
   void Merke(std::string_view schluessel, std::size_t hash, const Wert& wert) {
+    if (schluessel.size() > kLaengsterSchluessel) return;
     Platz& platz = plaetze_[hash & (plaetze_.size() - 1)];
     platz.runde = runde_;
     platz.hash = hash;
@@ -417,8 +424,12 @@ class Pruefgedaechtnis {
   void MerkeProbe(std::string_view pfad, Probe probe) {
     Fach& fach = FachVon(pfad);
     std::lock_guard<std::mutex> sperre(fach.sperre);
-    if (fach.proben.size() >= kHoechstensProben / kFaecher) fach.proben.clear();
-    fach.proben.emplace(pfad, probe);
+    if (fach.proben.size() >= kHoechstensProben / kFaecher ||
+        fach.bytes + pfad.size() > kHoechstensProbenbytes / kFaecher) {
+      fach.proben.clear();
+      fach.bytes = 0;
+    }
+    if (fach.proben.emplace(pfad, probe).second) fach.bytes += pfad.size();
   }
 
   std::shared_ptr<const Zielseite> FindeZielseite(std::string_view pfad) {
@@ -470,6 +481,7 @@ class Pruefgedaechtnis {
   struct Fach {
     std::mutex sperre;
     std::unordered_map<std::string, Probe, Texthash, std::equal_to<>> proben;
+    std::size_t bytes = 0;  ///< of the paths in proben
   };
   Fach& FachVon(std::string_view pfad) { return faecher_[(Texthash{}(pfad) >> 7) % kFaecher]; }
 
