@@ -200,7 +200,11 @@ TEST_P(Verweisbuchvergleich, GleichDerPruefungJederSeite) {
   const auto [mitBuch, jedeSeite] = Zaehle(fs, start, arbeiter);
   EXPECT_EQ(mitBuch.text, jedeSeite.text);
   // The book spares a page that names nothing that fails, and reads each
-  // that does.
+  // that does; one thread takes no book.
+  if (arbeiter == 1) {
+    EXPECT_EQ(mitBuch.gelesen, jedeSeite.gelesen);
+    return;
+  }
   EXPECT_LT(mitBuch.gelesen, jedeSeite.gelesen);
   if (std::string(fall.name) == "WindowsSite") {
     EXPECT_EQ(mitBuch.gelesen, mitBuch.dateien) << mitBuch.text;
