@@ -57,16 +57,106 @@ class PufferDesAufrufs {
   Puffer* puffer_;
 };
 
-// Collects output and writes it out in large blocks.
+// `name` when no entry bears it, else the first free of `name` + ".1", ".2",
+// ...; empty when none up to kHoechsteSicherungsnummer is.
+std::string ErsterFreierName(Dateisystem& dateisystem, std::string name) {
+  const std::size_t stamm = name.size();
+  for (int nummer = 1;; ++nummer) {
+    Eintragsart art;
+    if (dateisystem.ErmittleArt(name, art) == ENOENT) return name;
+    if (nummer > kHoechsteSicherungsnummer) return {};
+    name.resize(stamm);
+    name.push_back('.');
+    name += std::to_string(nummer);
+  }
+}
+
+// The work file of one page, made when the first byte must go to it (or at
+// once, where a work file of an earlier run may stand under its name).
+// `schritt` names the step under way, as in KonvertiereSeite.
+class Arbeitsdatei {
+ public:
+  Arbeitsdatei(Kontext& kontext, const std::string& pfad, const Fremdbelegung& fremd,
+               Datei* eingabe, const char*& schritt)
+      : fs_(kontext.dateisystem),
+        pfad_(pfad),
+        fremd_(fremd),
+        eingabe_(eingabe),
+        schritt_(schritt) {}
+
+  // The open work file; made now where it is not yet.
+  Datei& Offen() {
+    if (!datei_) Lege();
+    return *datei_;
+  }
+  bool Angelegt() const { return datei_ != nullptr; }
+  const std::string& Name() const { return name_; }
+  const std::string& Rechteverlust() const { return rechteverlust_; }
+
+ private:
+  void Lege() {
+    const char* const weiter = schritt_;
+    // The replaced file must never be readable by more users than the old
+    // one, and keeps its owner, group, ACL and attributes where the host
+    // allows.
+    unsigned modus = kRechteOhneVorlage;
+    Zugriff vorlage;
+    bool mitVorlage = false;
+    if (eingabe_) {
+      const int f = eingabe_->LiesZugriff(vorlage);
+      if (f == 0) {
+        mitVorlage = true;
+        modus = vorlage.modus & 0777;
+      } else if (unsigned rechte = 0; f == ENOTSUP && eingabe_->Rechte(rechte) == 0) {
+        modus = rechte & 0777;
+      } else {
+        rechteverlust_ = "Rechte nicht lesbar, nur für den Eigentümer";
+      }
+    }
+
+    // A work file left by an earlier run under the plain name is emptied.
+    name_ = fremd_.arbeitsdatei ? ErsterFreierName(fs_, pfad_ + kArbeitsendung)
+                                : pfad_ + kArbeitsendung;
+    schritt_ = "Anlegen der Arbeitsdatei";
+    if (name_.empty()) Scheitere(EEXIST);
+    // With the page's access to carry over, the work file begins as the
+    // owner's alone and gets its bits once, when everything else is over.
+    std::unique_ptr<Datei> datei;
+    if (int f = fs_.ErzeugeZumSchreiben(name_, mitVorlage ? kRechteOhneVorlage : modus, datei)) {
+      Scheitere(f);
+    }
+    datei_ = std::move(datei);
+    if (!eingabe_) return;
+    // Before any byte is written, so that no one else can read a byte of it.
+    if (mitVorlage) {
+      schritt_ = "Übertragen von Eigentümer und Rechten";
+      const int f = datei_->UebernimmZugriff(vorlage, rechteverlust_);
+      if (f != 0 && f != ENOTSUP) Scheitere(f);
+    }
+    schritt_ = weiter;
+  }
+
+  Dateisystem& fs_;
+  const std::string& pfad_;
+  const Fremdbelegung& fremd_;
+  Datei* const eingabe_;
+  const char*& schritt_;
+  std::string name_;
+  std::string rechteverlust_;
+  std::unique_ptr<Datei> datei_;
+};
+
+// Collects output and writes it out in large blocks, into the work file
+// from the first block on.
 class Ausgabepuffer {
  public:
-  Ausgabepuffer(Datei& datei, char* puffer) : datei_(datei), puffer_(puffer) {}
+  Ausgabepuffer(Arbeitsdatei& ziel, char* puffer) : ziel_(ziel), puffer_(puffer) {}
 
   void Schreibe(const char* daten, std::size_t anzahl) {
     if (belegt_ + anzahl > kPuffergroesse) {
       Leere();
       if (anzahl >= kPuffergroesse) {
-        if (int f = datei_.Schreibe(daten, anzahl)) Scheitere(f);
+        if (int f = ziel_.Offen().Schreibe(daten, anzahl)) Scheitere(f);
         return;
       }
     }
@@ -77,13 +167,13 @@ class Ausgabepuffer {
 
   void Leere() {
     if (belegt_ == 0) return;
-    const int f = datei_.Schreibe(puffer_, belegt_);
+    const int f = ziel_.Offen().Schreibe(puffer_, belegt_);
     belegt_ = 0;
     if (f) Scheitere(f);
   }
 
  private:
-  Datei& datei_;
+  Arbeitsdatei& ziel_;
   char* puffer_;
   std::size_t belegt_ = 0;
 };
@@ -211,24 +301,6 @@ void KopiereMitTags(Kontext& kontext, const std::string& pfad, Datei& eingabe,
 
 void LoescheDatei(Kontext& kontext, const std::string& pfad) { kontext.dateisystem.Loesche(pfad); }
 
-namespace {
-
-// `name` when no entry bears it, else the first free of `name` + ".1", ".2",
-// ...; empty when none up to kHoechsteSicherungsnummer is.
-std::string ErsterFreierName(Dateisystem& dateisystem, std::string name) {
-  const std::size_t stamm = name.size();
-  for (int nummer = 1;; ++nummer) {
-    Eintragsart art;
-    if (dateisystem.ErmittleArt(name, art) == ENOENT) return name;
-    if (nummer > kHoechsteSicherungsnummer) return {};
-    name.resize(stamm);
-    name.push_back('.');
-    name += std::to_string(nummer);
-  }
-}
-
-}  // namespace
-
 std::string SicherungsnameFuer(Dateisystem& dateisystem, const std::string& pfad) {
   // Only a name that nothing bears is free: a backup of an earlier run may
   // be the only copy of the page as it came.
@@ -274,43 +346,12 @@ bool KonvertiereSeite(Kontext& kontext, const std::string& pfad, const Fremdbele
     kontext.rueckmeldung.ZeigeMeldung("Komisch... ich kann " + pfad + " nicht öffnen...?");
   }
 
-  // The replaced file must never be readable by more users than the old one,
-  // and keeps its owner, group, ACL and attributes where the host allows.
-  unsigned modus = kRechteOhneVorlage;
-  Zugriff vorlage;
-  bool mitVorlage = false;
-  std::string rechteverlust;
-  if (eingabe) {
-    const int f = eingabe->LiesZugriff(vorlage);
-    if (f == 0) {
-      mitVorlage = true;
-      modus = vorlage.modus & 0777;
-    } else if (unsigned rechte = 0; f == ENOTSUP && eingabe->Rechte(rechte) == 0) {
-      modus = rechte & 0777;
-    } else {
-      rechteverlust = "Rechte nicht lesbar, nur für den Eigentümer";
-    }
-  }
-
-  // A work file left by an earlier run under the plain name is emptied.
-  const std::string arbeitsdatei =
-      fremd.arbeitsdatei ? ErsterFreierName(fs, pfad + kArbeitsendung) : pfad + kArbeitsendung;
-  std::unique_ptr<Datei> ausgabe;
-  schritt = "Anlegen der Arbeitsdatei";
-  if (arbeitsdatei.empty()) Scheitere(EEXIST);
-  // With the page's access to carry over, the work file begins as the
-  // owner's alone and gets its bits once, when everything else is over.
-  if (int f =
-          fs.ErzeugeZumSchreiben(arbeitsdatei, mitVorlage ? kRechteOhneVorlage : modus, ausgabe)) {
-    Scheitere(f);
-  }
+  // Where no work file stands under the page's, one is made only when the
+  // new content must be written: a page that needs no change is read and
+  // nothing else.
+  Arbeitsdatei arbeitsdatei(kontext, pfad, fremd, eingabe.get(), schritt);
+  if (!fremd.keineArbeitsdatei || !eingabe) arbeitsdatei.Offen();
   if (!eingabe) throw EInOutError(kDateiNichtOffen, pfad, "Öffnen", oeffnungsfehler);
-  // Before any byte is written, so that no one else can read a byte of it.
-  if (mitVorlage) {
-    schritt = "Übertragen von Eigentümer und Rechten";
-    const int f = ausgabe->UebernimmZugriff(vorlage, rechteverlust);
-    if (f != 0 && f != ENOTSUP) Scheitere(f);
-  }
   schritt = "Umschreiben";
 
   // Only the pieces of every reference are those a check of the new
@@ -321,18 +362,23 @@ bool KonvertiereSeite(Kontext& kontext, const std::string& pfad, const Fremdbele
   }
   {
     PufferDesAufrufs puffer;
-    Ausgabepuffer ausgabepuffer(*ausgabe, puffer.Ausgabe());
+    Ausgabepuffer ausgabepuffer(arbeitsdatei, puffer.Ausgabe());
     KopiereMitTags(kontext, pfad, *eingabe, ausgabepuffer, puffer.Eingabe(), Geaendert,
                    aufnahme.get());
-    ausgabepuffer.Leere();
+    if (Geaendert) arbeitsdatei.Offen();
+    if (arbeitsdatei.Angelegt()) ausgabepuffer.Leere();
   }
   schritt = "Schließen";
   if (int f = eingabe->Schliesse()) Scheitere(f);
+  if (!arbeitsdatei.Angelegt()) {
+    if (aufnahme) aufnahme->Gilt();
+    return true;
+  }
   schritt = "Schließen der Arbeitsdatei";
-  if (int f = ausgabe->Schliesse()) Scheitere(f);
+  if (int f = arbeitsdatei.Offen().Schliesse()) Scheitere(f);
 
   if (Geaendert) {
-    Ersetzung ersetzung{pfad, arbeitsdatei, SicherungsnameFuer(fs, pfad),
+    Ersetzung ersetzung{pfad, arbeitsdatei.Name(), SicherungsnameFuer(fs, pfad),
                         kontext.zaehler.AnzahlLinks - linksVorher};
     // With every backup name taken, the rename to the first is refused: the
     // page stays, its new content in the work file.
@@ -340,19 +386,19 @@ bool KonvertiereSeite(Kontext& kontext, const std::string& pfad, const Fremdbele
     ersetzung.seite = kontext.seitennummer;
     kontext.rueckmeldung.VorErsetzen(ersetzung);
     ersetzung.fehlerSicherung = fs.BenenneUm(pfad, ersetzung.sicherung);
-    ersetzung.fehlerErsetzen = fs.BenenneUm(arbeitsdatei, pfad);
+    ersetzung.fehlerErsetzen = fs.BenenneUm(arbeitsdatei.Name(), pfad);
     kontext.rueckmeldung.NachErsetzen(ersetzung);
     if (aufnahme && ersetzung.fehlerSicherung == 0 && ersetzung.fehlerErsetzen == 0) {
       aufnahme->Gilt();
     }
-    if (ersetzung.fehlerErsetzen == 0 && !rechteverlust.empty()) {
+    if (ersetzung.fehlerErsetzen == 0 && !arbeitsdatei.Rechteverlust().empty()) {
       kontext.rueckmeldung.RechteNichtUebertragen(
-          Rechteverlust{pfad, rechteverlust, kontext.seitennummer});
+          Rechteverlust{pfad, arbeitsdatei.Rechteverlust(), kontext.seitennummer});
     }
     return ersetzung.fehlerErsetzen == 0;
   }
   schritt = "Löschen der Arbeitsdatei";
-  if (int f = fs.Loesche(arbeitsdatei)) Scheitere(f);
+  if (int f = fs.Loesche(arbeitsdatei.Name())) Scheitere(f);
   if (aufnahme) aufnahme->Gilt();
   return true;
 }

@@ -18,12 +18,17 @@ enum class Artpruefung {
 inline constexpr const char* kArbeitsendung = ".lfg.tmp";
 inline constexpr const char* kSicherungsendung = ".lfg.bak";
 
-/// What stands beside a page because the walk of this run gave it that
-/// name: a file of its own, never one of the page rewriting's, which
-/// nothing empties, replaces or deletes. (A backup's name is never taken
-/// from an entry that bears it, whoever named it: SicherungsnameFuer.)
+/// What the walk knows of the entries beside a page. `arbeitsdatei`: an
+/// entry stands there because the walk of this run gave it that name: a
+/// file of its own, never one of the page rewriting's, which nothing
+/// empties, replaces or deletes. (A backup's name is never taken from an
+/// entry that bears it, whoever named it: SicherungsnameFuer.)
 struct Fremdbelegung {
   bool arbeitsdatei = false;  ///< `pfad` + ".lfg.tmp" is such an entry
+  /// The directory's listing showed no entry ending in ".lfg.tmp", and the
+  /// walk has left none there since: no work file of an earlier run waits
+  /// to be emptied, so the work file is made only when a byte must go to it.
+  bool keineArbeitsdatei = false;
 };
 
 /// Copies `pfad` byte for byte into `pfad` + ".lfg.tmp", every tag through
@@ -36,7 +41,10 @@ struct Fremdbelegung {
 /// token longer than 64 KiB, is copied as it stands, so memory stays
 /// bounded whatever the file holds. When a link has changed, `pfad` becomes
 /// the backup and the work file takes its place (neither rename is checked);
-/// otherwise the work file is deleted. An existing backup is never deleted
+/// otherwise the work file is deleted. With Fremdbelegung::keineArbeitsdatei
+/// the work file is made only when the output leaves its 64 KiB buffer or a
+/// link has changed: a page that needs no change and fits the buffer is
+/// read, and nothing is made, written or deleted. An existing backup is never deleted
 /// or replaced: the backup is the first free name of `pfad` + ".lfg.bak",
 /// ".lfg.bak.1", ".lfg.bak.2" and so on (SicherungsnameFuer).
 /// Throws EInOutError on a failed file operation (104 when `pfad` could not

@@ -203,16 +203,14 @@ class Lauf {
     if (html && eintrag_.gewoehnlicheDatei && gelistetAmNamen_) {
       // The listing said what it is, and no one else's entry took its
       // name: the rewriting makes sure of it on the open file itself.
-      Fremdbelegung fremd;
-      fremd.arbeitsdatei = Vergeben(neu_, kArbeitsendung);
+      const Fremdbelegung fremd = BelegungNeben(neu_);
       GibSeite(Pfad(neu_), fremd, Artpruefung::kBeimOeffnen, true);
       return;
     }
     const std::optional<Eintragsart> art = ArtVon(neu_);
     if (!art) return;
     if (*art == Eintragsart::kDatei && html) {
-      Fremdbelegung fremd;
-      fremd.arbeitsdatei = Vergeben(neu_, kArbeitsendung);
+      const Fremdbelegung fremd = BelegungNeben(neu_);
       GibSeite(a_, fremd, Artpruefung::kGeprueft, gelistetAmNamen_ && !eintrag_.verzeichnis);
     } else if (*art == Eintragsart::kVerzeichnis && absteigen) {
       pfad_.push_back('/');
@@ -261,6 +259,14 @@ class Lauf {
     }
     werkstatt_->Gib(
         {pfad, pfad_, nummer, fremd, pruefung, ebene.halt, ebene.arbeitsdateiGeblieben});
+  }
+
+  // What stands beside the page `name` of the directory being walked.
+  Fremdbelegung BelegungNeben(std::string_view name) {
+    Fremdbelegung fremd;
+    fremd.arbeitsdatei = Vergeben(name, kArbeitsendung);
+    fremd.keineArbeitsdatei = !fremd.arbeitsdatei && OhneArbeitsdateien();
+    return fremd;
   }
 
   // Whether the rewriting of page neu_ would take the place of an entry

@@ -477,6 +477,77 @@ TEST_F(Journal, DieUndosZweierLaeufeNacheinanderGebenDenBaumZurueck) {
   EXPECT_EQ(Abbild(web), vorher) << Unterschiede(vorher, Abbild(web));
 }
 
+// Pages that need no change and one that does, each alone and beside a
+// work file an earlier run left: the run makes a work file only where one
+// is written to or stood, never leaves one, and its undo gives the tree
+// back (all but the old work file, which the run emptied).
+struct Seitenfall {
+  const char* name;
+  std::string inhalt;
+  const char* nachher;  ///< the name after the run
+  bool geaendert;
+  /// Whether the run makes a work file beside it (the output leaves the
+  /// buffer, or the link changes) where none stood.
+  bool arbeitsdatei;
+};
+
+TEST_F(Journal, ArbeitsdateiNurWoSieGebrauchtWird) {
+  const std::string gross = "<p>Text ohne Verweis</p>\r\n";
+  std::string viel;
+  while (viel.size() < 200 * 1024) viel += gross;
+  const Seitenfall faelle[] = {
+      {"leer.js", "", "leer.js", false, false},
+      {"klein.htm", "<a href=\"bilder/foto.jpg\">Foto</a>", "klein.htm", false, false},
+      {"gross.htm", viel, "gross.htm", false, true},
+      {"Seite.HTM", "<A HREF=\"Foto.JPG\">", "seite.htm", true, true},
+  };
+  for (const Seitenfall& fall : faelle) {
+    for (const bool alteArbeitsdatei : {false, true}) {
+      SCOPED_TRACE(std::string(fall.name) + (alteArbeitsdatei ? " neben alter Arbeitsdatei" : ""));
+      TemporaeresVerzeichnis ort;
+      const std::string start = ort / "web";
+      const std::string j = ort / "j.jsonl";
+      LegeVerzeichnisAn(start);
+      SchreibeDatei(start + "/" + fall.name, fall.inhalt);
+      const std::string alt = start + "/" + fall.nachher + ".lfg.tmp";
+      if (alteArbeitsdatei) SchreibeDatei(alt, "von einem frueheren Lauf");
+      const auto vorher = Abbild(start);
+
+      ASSERT_EQ(Rufe({"-n", start}).code, kFertig);
+      EXPECT_EQ(Abbild(start), vorher);
+
+      const Ergebnis lauf = Rufe({"--journal", j, start});
+      ASSERT_EQ(lauf.code, kFertig) << lauf.fehler;
+      const std::string seite = start + "/" + fall.nachher;
+      EXPECT_EQ(Art(alt), '-');
+      EXPECT_EQ(Art(seite + ".lfg.bak"), fall.geaendert ? 'f' : '-');
+      if (fall.geaendert) {
+        EXPECT_NE(LiesDatei(seite), fall.inhalt);
+        EXPECT_EQ(LiesDatei(seite + ".lfg.bak"), fall.inhalt);
+      } else {
+        EXPECT_EQ(LiesDatei(seite), fall.inhalt);
+      }
+      EXPECT_EQ(Abbild(start).size(),
+                vorher.size() - (alteArbeitsdatei ? 1 : 0) + (fall.geaendert ? 1 : 0));
+      int erzeugt = 0;
+      std::ifstream zeilen(j);
+      for (std::string zeile; std::getline(zeilen, zeile);) {
+        if (zeile.find("\"erzeugen\"") != std::string::npos) ++erzeugt;
+      }
+      EXPECT_EQ(erzeugt, fall.arbeitsdatei || alteArbeitsdatei ? 1 : 0);
+
+      const Ergebnis undo = Rufe({"--undo", j});
+      EXPECT_EQ(undo.code, alteArbeitsdatei ? kProblemeGeblieben : kFertig) << undo.fehler;
+      auto soll = vorher;
+      if (alteArbeitsdatei) {
+        soll.erase(std::filesystem::relative(alt, start).string());
+        EXPECT_THAT(undo.fehler, HasSubstr("eine ältere Arbeitsdatei"));
+      }
+      EXPECT_EQ(Abbild(start), soll) << Unterschiede(soll, Abbild(start));
+    }
+  }
+}
+
 // Kills the process with SIGKILL right before or right after the first
 // rename to a backup or creation of a path with the given ending: the
 // journal then holds that step, but not its outcome.

@@ -119,15 +119,29 @@ Zaehlung ZaehleAufrufe(const std::string& vorlauf, const std::string& start) {
   return zaehlung;
 }
 
-// A page as Windows made it, with links that need rewriting; with
-// `rollover`, a script string too.
-void LegeSeitenAn(const std::string& verzeichnis, int anzahl, bool rollover) {
+// What the pages of a directory need.
+enum class Seitenart {
+  kWindows,   ///< as Windows made them, with links that need rewriting
+  kRollover,  ///< the same with a script string
+  kFertig,    ///< name and links already as the run makes them
+};
+
+void LegeSeitenAn(const std::string& verzeichnis, int anzahl, Seitenart art) {
   std::filesystem::create_directories(verzeichnis);
   for (int i = 0; i < anzahl; ++i) {
+    const std::string nummer = std::to_string(i);
+    if (art == Seitenart::kFertig) {
+      SchreibeDatei(verzeichnis + "/seite" + nummer + ".htm",
+                    "<html><body><a href=\"bilder/foto_1.jpg\">Foto</a><img src=\"knopf.gif\">"
+                    "</body></html>\r\n");
+      continue;
+    }
     SchreibeDatei(
-        verzeichnis + "/Seite" + std::to_string(i) + ".HTM",
+        verzeichnis + "/Seite" + nummer + ".HTM",
         std::string("<HTML><BODY><A HREF=\"Bilder/Foto 1.JPG\">Foto</A><IMG SRC=\"Knopf.GIF\"") +
-            (rollover ? " onMouseOver=\"MM_swapImage('Knopf','','Knopf An.GIF',1)\"" : "") +
+            (art == Seitenart::kRollover
+                 ? " onMouseOver=\"MM_swapImage('Knopf','','Knopf An.GIF',1)\""
+                 : "") +
             "></BODY></HTML>\r\n");
   }
 }
@@ -138,11 +152,13 @@ struct Kosten {
   Zaehlung drei;
 };
 
-Kosten MissKosten(const TemporaeresVerzeichnis& tmp, bool rollover) {
-  const std::string art = rollover ? "-rollover" : "";
-  LegeSeitenAn(tmp / ("vorlauf" + art), 1, rollover);
-  LegeSeitenAn(tmp / ("eine" + art), 1, rollover);
-  LegeSeitenAn(tmp / ("drei" + art), 3, rollover);
+Kosten MissKosten(const TemporaeresVerzeichnis& tmp, Seitenart seitenart) {
+  const std::string art = seitenart == Seitenart::kRollover ? "-rollover"
+                          : seitenart == Seitenart::kFertig ? "-fertig"
+                                                            : "";
+  LegeSeitenAn(tmp / ("vorlauf" + art), 1, seitenart);
+  LegeSeitenAn(tmp / ("eine" + art), 1, seitenart);
+  LegeSeitenAn(tmp / ("drei" + art), 3, seitenart);
   const Zaehlung eine = ZaehleAufrufe(tmp / ("vorlauf" + art), tmp / ("eine" + art));
   Kosten k;
   k.drei = ZaehleAufrufe(tmp / ("vorlauf" + art), tmp / ("drei" + art));
@@ -163,7 +179,7 @@ TEST(Seitenaufrufe, JeSeiteNichtMehrAlsNoetig) {
   TemporaeresVerzeichnis tmp;
   // One page and three: the difference is what two pages cost, without
   // what the directory costs once.
-  const Kosten k = MissKosten(tmp, false);
+  const Kosten k = MissKosten(tmp, Seitenart::kWindows);
   ASSERT_FALSE(k.drei.empty()) << "ptrace counted nothing";
 
   // Per page, renamed straight to its new name and replaced: the rename of
@@ -184,6 +200,21 @@ TEST(Seitenaufrufe, JeSeiteNichtMehrAlsNoetig) {
   EXPECT_EQ(k.drei.count("fremovexattr"), 0u);
 }
 
+// A page that needs no change, in a directory without work files, is opened,
+// read to its end and closed: no work file is made, and so none is deleted.
+TEST(Seitenaufrufe, UnveraenderteSeiteNurGelesen) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "counts by the system call numbers of x86-64";
+#endif
+  TemporaeresVerzeichnis tmp;
+  const Kosten k = MissKosten(tmp, Seitenart::kFertig);
+  ASSERT_FALSE(k.drei.empty()) << "ptrace counted nothing";
+  // The fstat tells what the open found, the fcntl lets the page block
+  // again once it is known to be a file.
+  const Zaehlung jeSeite = {{"open", 1}, {"stat", 1}, {"fcntl", 1}, {"read", 2}, {"close", 1}};
+  EXPECT_EQ(k.jeSeite, jeSeite);
+}
+
 // A script string is looked up in the tree: its page lists the directory
 // once more, and that is all it adds.
 TEST(Seitenaufrufe, SkriptzeichenketteListetIhrVerzeichnis) {
@@ -191,8 +222,8 @@ TEST(Seitenaufrufe, SkriptzeichenketteListetIhrVerzeichnis) {
   GTEST_SKIP() << "counts by the system call numbers of x86-64";
 #endif
   TemporaeresVerzeichnis tmp;
-  const Kosten ohne = MissKosten(tmp, false);
-  const Kosten mit = MissKosten(tmp, true);
+  const Kosten ohne = MissKosten(tmp, Seitenart::kWindows);
+  const Kosten mit = MissKosten(tmp, Seitenart::kRollover);
   Zaehlung mehr;
   for (const auto& [gruppe, n] : mit.jeSeite) {
     const int vorher = ohne.jeSeite.count(gruppe) ? ohne.jeSeite.at(gruppe) : 0;

@@ -530,6 +530,88 @@ TEST_F(HtmlDatei, ScheiterndesLoeschenDerUnnoetigenArbeitsdatei) {
 }
 
 // ---------------------------------------------------------------------------
+// Where no work file stands beside the page: made only when written to
+
+struct Spaetanlage {
+  const char* name;
+  std::string inhalt;
+  bool geaendert;
+  /// With a work file that cannot be made: the step that fails, or none.
+  const char* schritt;
+};
+
+class OhneArbeitsdatei : public HtmlDatei, public ::testing::WithParamInterface<Spaetanlage> {
+ protected:
+  std::optional<int> KonvertiereOhneArbeitsdatei(std::string& schritt) {
+    Fremdbelegung fremd;
+    fremd.keineArbeitsdatei = true;
+    try {
+      KonvertiereHtmlDatei(kontext, kP, fremd);
+    } catch (const EInOutError& fehler) {
+      schritt = fehler.Schritt();
+      return fehler.Code();
+    }
+    return std::nullopt;
+  }
+};
+
+std::string Lang(const std::string& teil) {
+  std::string text;
+  while (text.size() < 200 * 1024) text += teil;
+  return text;
+}
+
+TEST_P(OhneArbeitsdatei, GleichesErgebnisWieMitAnlageVorab) {
+  const Spaetanlage& fall = GetParam();
+  speicher.LegeDateiAn(kP, fall.inhalt);
+  const Stand vorher = StandVon(kP);
+  std::string schritt;
+
+  EXPECT_EQ(KonvertiereOhneArbeitsdatei(schritt), std::nullopt);
+
+  EXPECT_FALSE(speicher.Existiert(kArbeit));
+  EXPECT_EQ(speicher.Existiert(kSicherung), fall.geaendert);
+  if (fall.geaendert) {
+    bool geaendert = false;
+    EXPECT_EQ(speicher.Inhalt(kP), Nachgebildet(fall.inhalt, geaendert));
+  } else {
+    EXPECT_EQ(StandVon(kP), vorher);
+  }
+  // Made where the output left the buffer or a link changed, else never.
+  EXPECT_EQ(fs.Anzahl(Aufruf::kErzeugeZumSchreiben) == 1,
+            fall.geaendert || fall.inhalt.size() > 64 * 1024);
+}
+
+TEST_P(OhneArbeitsdatei, ScheiterndeAnlageNurWoSieGebrauchtWird) {
+  const Spaetanlage& fall = GetParam();
+  speicher.LegeDateiAn(kP, fall.inhalt);
+  const Stand vorher = StandVon(kP);
+  fs.LasseScheitern(Aufruf::kErzeugeZumSchreiben, 1, EACCES);
+  std::string schritt;
+
+  const std::optional<int> code = KonvertiereOhneArbeitsdatei(schritt);
+
+  EXPECT_EQ(code.has_value(), fall.schritt != nullptr);
+  EXPECT_EQ(schritt, fall.schritt ? fall.schritt : "");
+  EXPECT_EQ(StandVon(kP), vorher);
+  EXPECT_FALSE(speicher.Existiert(kArbeit));
+  EXPECT_FALSE(speicher.Existiert(kSicherung));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, OhneArbeitsdatei,
+    ::testing::Values(Spaetanlage{"Leer", "", false, nullptr},
+                      Spaetanlage{"KleinOhneLink", "<p>ohne Link</p>", false, nullptr},
+                      Spaetanlage{"GrossOhneLink", Lang("<p>ohne Link</p>\r\n"), false,
+                                  "Anlegen der Arbeitsdatei"},
+                      Spaetanlage{"KleinMitLink", kMitLink, true, "Anlegen der Arbeitsdatei"},
+                      // The link lies past the first buffer full: the work file is made
+                      // before it is read.
+                      Spaetanlage{"GrossLinkAmEnde", Lang("<p>ohne Link</p>\r\n") + kMitLink, true,
+                                  "Anlegen der Arbeitsdatei"}),
+    tabellen::NachName());
+
+// ---------------------------------------------------------------------------
 // Failing steps of the replacement: passed over, with the table's outcome
 
 struct Ersetzungsfall {
