@@ -290,8 +290,12 @@ class Lauf {
   // Held while the walk changes a name, when workers look names up.
   std::unique_lock<std::shared_mutex> Namenssperre() {
     if (!werkstatt_) return {};
+    // Counted once the lookups are out, not before: a lookup that began
+    // while the walk waited for them would take the new count for the old
+    // tree and keep its listings across the change.
+    std::unique_lock<std::shared_mutex> sperre(baumwache_.sperre);
     baumwache_.stand.fetch_add(1);
-    return std::unique_lock<std::shared_mutex>(baumwache_.sperre);
+    return sperre;
   }
 
   // Renames the entry to neu_: straight where that ends as the way through
