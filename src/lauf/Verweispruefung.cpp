@@ -499,6 +499,25 @@ class Pruefgedaechtnis {
   std::size_t gehalteneEintraege_ = 0;
 };
 
+// The values of the tag's id and name attributes into `ids`, up to
+// kHoechstensIdBytes in all (counted in `bytes`); beyond, `vollstaendig`
+// goes false.
+void SammleIds(std::string_view tag, const Tagzerlegung& zerlegung,
+               std::unordered_set<std::string>& ids, std::size_t& bytes, bool& vollstaendig) {
+  for (const auto& attr : zerlegung.attribute) {
+    if (!attr.hatWert) continue;
+    if (!NameIst(tag, attr.name, "id") && !NameIst(tag, attr.name, "name")) continue;
+    const std::string_view roh = tag.substr(attr.wert.anfang, attr.wert.laenge);
+    std::string wert = DekodiereZeichenreferenzen(roh, IstGueltigesUtf8(roh));
+    if (bytes + wert.size() > kHoechstensIdBytes) {
+      vollstaendig = false;
+      continue;
+    }
+    bytes += wert.size();
+    ids.insert(std::move(wert));
+  }
+}
+
 class IdSammler : public Seitenempfaenger {
  public:
   explicit IdSammler(std::unordered_set<std::string>& ids, bool& vollstaendig)
@@ -508,18 +527,7 @@ class IdSammler : public Seitenempfaenger {
   void Skript(std::string&) override {}
   void Tag(std::string& tag) override {
     ZerlegeTag(tag, zerlegung_);
-    for (const auto& attr : zerlegung_.attribute) {
-      if (!attr.hatWert) continue;
-      if (!NameIst(tag, attr.name, "id") && !NameIst(tag, attr.name, "name")) continue;
-      const std::string_view roh = std::string_view(tag).substr(attr.wert.anfang, attr.wert.laenge);
-      std::string wert = DekodiereZeichenreferenzen(roh, IstGueltigesUtf8(roh));
-      if (bytes_ + wert.size() > kHoechstensIdBytes) {
-        vollstaendig_ = false;
-        continue;
-      }
-      bytes_ += wert.size();
-      ids_.insert(std::move(wert));
-    }
+    SammleIds(tag, zerlegung_, ids_, bytes_, vollstaendig_);
   }
 
  private:
@@ -650,18 +658,7 @@ class Seitenpruefer : public Seitenempfaenger {
 
   void Tag(std::string& tag) override {
     ZerlegeTag(tag, zerlegung_);
-    for (const auto& attr : zerlegung_.attribute) {
-      if (!attr.hatWert) continue;
-      if (!NameIst(tag, attr.name, "id") && !NameIst(tag, attr.name, "name")) continue;
-      const std::string_view roh = std::string_view(tag).substr(attr.wert.anfang, attr.wert.laenge);
-      std::string wert = DekodiereZeichenreferenzen(roh, IstGueltigesUtf8(roh));
-      if (eigeneIdBytes_ + wert.size() > kHoechstensIdBytes) {
-        eigeneIdsVollstaendig_ = false;
-        continue;
-      }
-      eigeneIdBytes_ += wert.size();
-      eigeneIds_.insert(std::move(wert));
-    }
+    SammleIds(tag, zerlegung_, eigeneIds_, eigeneIdBytes_, eigeneIdsVollstaendig_);
     FindeVerweiseImTag(tag, zerlegung_, verweise_);
     // An applet's code and archives are looked up in its codebase, a
     // directory.
