@@ -41,7 +41,9 @@ namespace linkfeger {
 /// page worker may call at any time.
 class Verweisbuch : public Verweisaufzeichnung, public RueckmeldungWeiterleitung {
  public:
-  static constexpr std::size_t kHoechstensBytes = std::size_t{8} << 20;
+  // Enough for every page of a site of some 10,000 pages and 30,000
+  // targets (about 14 MiB); a larger site has the rest read again.
+  static constexpr std::size_t kHoechstensBytes = std::size_t{24} << 20;
   static constexpr std::size_t kHoechstensZieleJeSeite = 1 << 14;
   static constexpr std::size_t kHoechstensBytesJeSeite = std::size_t{256} << 10;
 
