@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "dateisystem/Haltkette.h"
+
 namespace linkfeger {
 
 /// One entry of a directory listing.
@@ -116,20 +118,6 @@ class Datei {
   virtual int Schliesse() = 0;
 };
 
-/// A directory that a file system holds open for calls from other threads
-/// (Dateisystem::HalteVerzeichnis); released when the last holder lets go.
-class Verzeichnishalt {
- public:
-  virtual ~Verzeichnishalt() = default;
-};
-
-/// A held directory and its path, as a thread hands it to
-/// Dateisystem::NutzeHalte.
-struct Haltbezug {
-  std::string pfad;
-  std::shared_ptr<const Verzeichnishalt> halt;
-};
-
 class Dateisystem {
  public:
   virtual ~Dateisystem() = default;
@@ -144,10 +132,11 @@ class Dateisystem {
     return nullptr;
   }
 
-  /// From now on, the calls of this thread on a path beneath one of
-  /// `halte` (the first that holds it) are resolved from that hold; an
-  /// empty list ends it. Each thread has its own; the default ignores them.
-  virtual void NutzeHalte(std::vector<Haltbezug> /*halte*/) {}
+  /// From now on, the calls of this thread on a path beneath one of the
+  /// levels of `halte` (the innermost that holds it, Haltkette::Finde) are
+  /// resolved from that level's hold; null ends it. Each thread has its
+  /// own; the default ignores them.
+  virtual void NutzeHalte(std::shared_ptr<const Haltkette> /*halte*/) {}
 
   /// Starts the listing of directory `pfad`. On success `auflistung` holds
   /// it; on failure (missing, no directory, not readable) it is null.
@@ -205,7 +194,9 @@ class DateisystemWeiterleitung : public Dateisystem {
   std::shared_ptr<const Verzeichnishalt> HalteVerzeichnis(const std::string& pfad) override {
     return ziel_.HalteVerzeichnis(pfad);
   }
-  void NutzeHalte(std::vector<Haltbezug> halte) override { ziel_.NutzeHalte(std::move(halte)); }
+  void NutzeHalte(std::shared_ptr<const Haltkette> halte) override {
+    ziel_.NutzeHalte(std::move(halte));
+  }
 
  protected:
   Dateisystem& Ziel() { return ziel_; }

@@ -82,7 +82,7 @@ std::shared_ptr<const Verzeichnishalt> GesperrtesDateisystem::HalteVerzeichnis(
   return ziel_.HalteVerzeichnis(pfad);
 }
 
-void GesperrtesDateisystem::NutzeHalte(std::vector<Haltbezug> halte) {
+void GesperrtesDateisystem::NutzeHalte(std::shared_ptr<const Haltkette> halte) {
   std::lock_guard<std::mutex> sperre(sperre_);
   ziel_.NutzeHalte(std::move(halte));
 }

@@ -20,7 +20,7 @@ class GesperrtesDateisystem : public Dateisystem {
   explicit GesperrtesDateisystem(Dateisystem& ziel) : ziel_(ziel) {}
 
   std::shared_ptr<const Verzeichnishalt> HalteVerzeichnis(const std::string& pfad) override;
-  void NutzeHalte(std::vector<Haltbezug> halte) override;
+  void NutzeHalte(std::shared_ptr<const Haltkette> halte) override;
   int ListeAuf(const std::string& pfad, std::unique_ptr<Auflistung>& auflistung) override;
   int BenenneUm(const std::string& alt, const std::string& neu) override;
   int OeffneZumLesen(const std::string& pfad, std::unique_ptr<Datei>& datei) override;

@@ -72,7 +72,7 @@ namespace {
 // named them for.
 struct Fadenhalte {
   const void* dateisystem = nullptr;
-  std::vector<Haltbezug> halte;
+  std::shared_ptr<const Haltkette> halte;
 };
 thread_local Fadenhalte tFadenhalte;
 
@@ -95,18 +95,18 @@ class PosixDateisystem::PosixAuflistung : public Auflistung {
   PosixAuflistung& operator=(const PosixAuflistung&) = delete;
 
   /// The listed path. Only under the lock of the file system's chain.
-  std::string_view Pfad() const {
+  std::string_view Pfad() const { return PfadIn(Halter()); }
+  /// The innermost listing of this one's chain, which keeps the path.
+  const PosixAuflistung& Halter() const {
     const PosixAuflistung* halter = this;
     while (halter->innere_ != nullptr) halter = halter->innere_;
-    return std::string_view(halter->voll_).substr(0, laenge_);
+    return *halter;
+  }
+  /// The listed path, from the Halter() of this one's chain.
+  std::string_view PfadIn(const PosixAuflistung& halter) const {
+    return std::string_view(halter.voll_).substr(0, laenge_);
   }
 
-  /// When `pfad` lies beneath the listed directory: the rest of it, relative
-  /// to Fd(). A path equal to the listed one is not beneath it. Only under
-  /// the lock of the file system's chain.
-  bool Unterhalb(const std::string& pfad, std::string_view& rest) const {
-    return LiegtUnterhalb(Pfad(), pfad, rest);
-  }
   const std::shared_ptr<Anker>& Halt() const { return anker_; }
   int Fd() const { return fd_; }
   std::thread::id Faden() const { return faden_; }
@@ -330,11 +330,16 @@ PosixDateisystem::Bezug PosixDateisystem::BezugVon(const std::string& pfad) {
   std::lock_guard<std::mutex> sperre(ketteSperre_);
   // The innermost listing first: the walk's own calls name entries of it.
   // Only this thread destroys its listings, so the descriptor stays valid
-  // after the lock is released.
+  // after the lock is released. A chain is met from its innermost listing
+  // outward, so that the one that keeps its path is looked for once.
+  const PosixAuflistung* innere = nullptr;
+  const PosixAuflistung* halter = nullptr;
   for (auto it = offeneAuflistungen_.rbegin(); it != offeneAuflistungen_.rend(); ++it) {
     if ((*it)->Faden() != ich) continue;
+    if (innere == nullptr || innere->aeussere_ != *it) halter = &(*it)->Halter();
+    innere = *it;
     std::string_view rest;
-    if ((*it)->Unterhalb(pfad, rest)) {
+    if (LiegtUnterhalb((*it)->PfadIn(*halter), pfad, rest)) {
       bezug.fd = (*it)->Fd();
       bezug.rest = rest;
       bezug.unterhalb = true;
@@ -344,17 +349,16 @@ PosixDateisystem::Bezug PosixDateisystem::BezugVon(const std::string& pfad) {
   }
   // Then the holds this thread works from; the hold keeps its descriptor
   // open for as long as the Bezug lives.
-  if (tFadenhalte.dateisystem == this) {
-    for (const Haltbezug& h : tFadenhalte.halte) {
-      std::string_view rest;
-      const auto* anker = dynamic_cast<const Anker*>(h.halt.get());
-      if (anker != nullptr && LiegtUnterhalb(h.pfad, pfad, rest)) {
-        bezug.fd = anker->fd;
-        bezug.rest = rest;
-        bezug.unterhalb = true;
-        bezug.anker = std::static_pointer_cast<const Anker>(h.halt);
-        return bezug;
-      }
+  if (tFadenhalte.dateisystem == this && tFadenhalte.halte) {
+    std::string_view rest;
+    const Haltkette* ebene = tFadenhalte.halte->Finde(pfad, rest);
+    const auto* anker =
+        ebene != nullptr ? dynamic_cast<const Anker*>(ebene->Halt().get()) : nullptr;
+    if (anker != nullptr) {
+      bezug.fd = anker->fd;
+      bezug.rest = rest;
+      bezug.unterhalb = true;
+      bezug.anker = std::static_pointer_cast<const Anker>(ebene->Halt());
     }
   }
   return bezug;
@@ -375,8 +379,8 @@ std::shared_ptr<const Verzeichnishalt> PosixDateisystem::HalteVerzeichnis(const 
   return std::make_shared<Anker>(fd);
 }
 
-void PosixDateisystem::NutzeHalte(std::vector<Haltbezug> halte) {
-  tFadenhalte.dateisystem = halte.empty() ? nullptr : this;
+void PosixDateisystem::NutzeHalte(std::shared_ptr<const Haltkette> halte) {
+  tFadenhalte.dateisystem = halte ? this : nullptr;
   tFadenhalte.halte = std::move(halte);
 }
 

@@ -60,7 +60,7 @@ class PosixDateisystem : public Dateisystem, public Plattenauskunft {
   std::shared_ptr<const Verzeichnishalt> HalteVerzeichnis(const std::string& pfad) override;
   /// After this thread's own listings, a path is resolved from these holds,
   /// and no symbolic link is followed in its rest either.
-  void NutzeHalte(std::vector<Haltbezug> halte) override;
+  void NutzeHalte(std::shared_ptr<const Haltkette> halte) override;
 
   int Stat(const std::string& pfad, bool folgen, struct stat& st) override;
   int LiesLink(const std::string& pfad, std::string& ziel) override;

@@ -76,8 +76,9 @@ Seitenwerkstatt::Seitenwerkstatt(Kontext& kontext, int arbeiter, std::string sta
                                  Baumwache& wache)
     : kontext_(kontext),
       rueckmeldung_(kontext.rueckmeldung),
-      start_(std::move(start)),
-      haltDesStarts_(std::move(haltDesStarts)),
+      startkette_(haltDesStarts
+                      ? std::make_shared<const Haltkette>(nullptr, start, std::move(haltDesStarts))
+                      : nullptr),
       wache_(wache),
       grenze_(kWartendeJeArbeiter * static_cast<std::size_t>(arbeiter)) {
   for (int i = 0; i < arbeiter; ++i) arbeiter_.emplace_back([this] { Arbeite(); });
@@ -190,9 +191,11 @@ void Seitenwerkstatt::Arbeite() {
     }
     erledigt_.notify_all();
     // The page's directory first: the page and its work file stand in it.
-    std::vector<Haltbezug> halte;
-    if (auftrag.halt) halte.push_back({auftrag.verzeichnis, auftrag.halt});
-    if (haltDesStarts_) halte.push_back({start_, haltDesStarts_});
+    std::shared_ptr<const Haltkette> halte = startkette_;
+    if (auftrag.halt) {
+      halte =
+          std::make_shared<const Haltkette>(std::move(halte), auftrag.verzeichnis, auftrag.halt);
+    }
     eigener.dateisystem.NutzeHalte(std::move(halte));
     zaehler.AnzahlLinks = 0;
     eigener.seitennummer = auftrag.nummer;
@@ -204,7 +207,7 @@ void Seitenwerkstatt::Arbeite() {
     } catch (...) {
       fehler = std::current_exception();
     }
-    eigener.dateisystem.NutzeHalte({});
+    eigener.dateisystem.NutzeHalte(nullptr);
     if (!arbeitsdateiWeg && auftrag.arbeitsdateiGeblieben) {
       auftrag.arbeitsdateiGeblieben->store(true);
     }

@@ -116,8 +116,8 @@ class Seitenwerkstatt {
 
   Kontext& kontext_;
   GesperrteRueckmeldung rueckmeldung_;
-  const std::string start_;
-  const std::shared_ptr<const Verzeichnishalt> haltDesStarts_;
+  /// The start directory's hold, outside each page's own.
+  const std::shared_ptr<const Haltkette> startkette_;
   Baumwache& wache_;
   const std::size_t grenze_;
 

@@ -734,7 +734,10 @@ class Seitenpruefer : public Seitenempfaenger {
     for (std::size_t i = bekannt; i < n; ++i) {
       const int f = Oeffne(teile.Bis(i + 1));
       probe = f == EISDIR ? Probe{i + 1, 0} : Probe{i, f};
-      MerkeProbe(teile.Bis(i + 1), probe);
+      // A path too long to be asked for at once, where no walk's directory
+      // stands beneath it, tells nothing of the tree: another thread, or a
+      // later question with a walk beside it, may find it.
+      if (f != ENAMETOOLONG) MerkeProbe(teile.Bis(i + 1), probe);
       if (f != EISDIR) break;
     }
     return probe;
@@ -1055,7 +1058,9 @@ struct Dateiauftrag {
   std::string pfad;
   Namenspfad ordner;
   Dateiart art = Dateiart::Keine;
-  std::vector<Haltbezug> halte;  ///< the walk's directories around it, the innermost first
+  /// The walk's directories around it, shared with the other jobs of the
+  /// same directories.
+  std::shared_ptr<const Haltkette> halte;
 };
 
 using Pruefbefund = std::variant<KaputterVerweis, Problem, Pruefzahlen>;
@@ -1075,10 +1080,10 @@ class Ablageziel : public Befundziel {
 // The holds of a worker's thread, for one file.
 class Haltnutzung {
  public:
-  Haltnutzung(Dateisystem& fs, const std::vector<Haltbezug>& halte) : fs_(fs) {
-    if (!halte.empty()) fs_.NutzeHalte(halte);
+  Haltnutzung(Dateisystem& fs, std::shared_ptr<const Haltkette> halte) : fs_(fs) {
+    if (halte) fs_.NutzeHalte(std::move(halte));
   }
-  ~Haltnutzung() { fs_.NutzeHalte({}); }
+  ~Haltnutzung() { fs_.NutzeHalte(nullptr); }
   Haltnutzung(const Haltnutzung&) = delete;
   Haltnutzung& operator=(const Haltnutzung&) = delete;
 
@@ -1101,7 +1106,8 @@ struct Verweispruefung::Innen : public Befundziel {
   Pruefgedaechtnis gedaechtnis;
   std::vector<std::unique_ptr<Seitenpruefer>> pruefer;  ///< one for each worker
   std::unique_ptr<Pruefwerkstatt> werkstatt;            ///< with more than one
-  std::vector<Haltbezug> halte;  ///< of the directories being listed, the outermost first
+  /// Of the directories being listed, the innermost first.
+  std::shared_ptr<const Haltkette> halte;
   std::function<bool(const std::string&)> auswahl;  ///< the files to read; all when empty
 
   Innen(Dateisystem& f, std::string w, bool win, std::function<void(const KaputterVerweis&)> k,
@@ -1138,9 +1144,7 @@ struct Verweispruefung::Innen : public Befundziel {
       Pruefer(0).PruefeDatei(pfad, ordner, art, zahlen, *this);
       return;
     }
-    Dateiauftrag auftrag{pfad, ordner, art, {}};
-    auftrag.halte.assign(halte.rbegin(), halte.rend());
-    werkstatt->Gib(std::move(auftrag));
+    werkstatt->Gib(Dateiauftrag{pfad, ordner, art, halte});
   }
 
   void StarteWerkstatt() {
@@ -1194,7 +1198,7 @@ struct Verweispruefung::Innen : public Befundziel {
       // The workers resolve the paths below it from the same directory as
       // the walk's own calls.
       if (auto halt = fs.HalteVerzeichnis(ordner.Text())) {
-        halte.push_back({ordner.Text(), std::move(halt)});
+        halte = std::make_shared<const Haltkette>(std::move(halte), ordner.Text(), std::move(halt));
         ebene.gehalten = true;
       }
     }
@@ -1247,7 +1251,7 @@ struct Verweispruefung::Innen : public Befundziel {
       // What the workers found is given on while the root is still listed,
       // as the walk's own calls are made.
       if (werkstatt && ordner.Anzahl() == 0) werkstatt->Beende();
-      if (ebenen.back().gehalten) halte.pop_back();
+      if (ebenen.back().gehalten) halte = halte->Aeussere();
       ebenen.pop_back();
       if (!ebenen.empty()) ordner.Entferne();
     }

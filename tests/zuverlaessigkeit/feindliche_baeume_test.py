@@ -122,6 +122,55 @@ def fall_tiefe_5000_kleiner_stapel(site):
     return {"stapelgrenze": stapel}, danach
 
 
+def fall_tiefe_10000_mehrere_faeden(site):
+    """10,000 levels, a page every 100 levels with a reference that leads
+    nowhere and one to the page 100 levels up. The conversion on every core
+    counts at its end exactly the references that lead nowhere (a path
+    longer than the kernel takes at once, asked for after the walk, once
+    made the one up count as leading nowhere), and it and --pruefe on
+    several threads take memory that grows with the depth, not with its
+    square (when each job carried a copy of the holds and paths of every
+    level above it, the conversion took 2 GiB here); --pruefe on several
+    threads gives what one thread gives."""
+    ebenen = 10000
+    fd = os.open(site, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        for i in range(ebenen):
+            if i % 100 == 0:
+                oben = b' <A HREF="' + b"../" * 100 + b'Seite.HTM">' if i > 0 else b""
+                schreibe("Seite.HTM", b'<A HREF="D/Bild.GIF">' + oben, dir_fd=fd)
+            os.mkdir("D", dir_fd=fd)
+            neu = os.open("D", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = neu
+    finally:
+        os.close(fd)
+    # What a sanitizer adds to each allocation says nothing of the program's.
+    grenze_mib = None if os.environ.get("LINKFEGER_SANITIZE") else 400
+
+    def danach(ergebnis, bild):
+        pruefe(ergebnis.status == 0, "Status 0 erwartet")
+        pruefe("100 Verweise führen ins Leere (100 davon schon vorher)" in ergebnis.ausgabe,
+               "Bericht: 100 Verweise ins Leere erwartet")
+        if grenze_mib is not None:
+            pruefe(ergebnis.spitze_kib < grenze_mib * 1024,
+                   "Umwandlung: %d MiB, erwartet < %d" % (ergebnis.spitze_kib // 1024, grenze_mib))
+        ausgaben = []
+        for jobs in ("1", "4"):
+            pruefung = baum.lauf([LINKFEGER_CLI, "--pruefe", "-j", jobs, site])
+            pruefe(not baum.ist_absturz(pruefung.status), "--pruefe -j %s: Absturz" % jobs)
+            pruefe(pruefung.status == 3, "--pruefe -j %s: Status 3 erwartet" % jobs)
+            if grenze_mib is not None:
+                pruefe(pruefung.spitze_kib < grenze_mib * 1024,
+                       "--pruefe -j %s: %d MiB, erwartet < %d"
+                       % (jobs, pruefung.spitze_kib // 1024, grenze_mib))
+            ausgaben.append(pruefung.ausgabe)
+        pruefe(ausgaben[0].count("\n") == 101 and "100 führen ins Leere." in ausgaben[0],
+               "--pruefe: 100 Verweise ins Leere erwartet")
+        pruefe(ausgaben[0] == ausgaben[1], "--pruefe -j 4 gibt anderes als -j 1")
+    return {}, danach
+
+
 def fall_namen_255_byte(site):
     """Names of 255 bytes: one that gets shorter, one that stays as long and
     so has no room for the temporary suffix."""
