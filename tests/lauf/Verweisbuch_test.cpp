@@ -458,7 +458,7 @@ TEST(Verweisbuch, FundGleichDemGeschriebenenStueck) {
       "<p style=\"background:url(&quot;Bilder/Hinter Grund.GIF&quot;)\">x</p>\r\n"
       "<img srcset=\"Bilder/Logo.GIF 1x, Bilder/Gross.GIF 2x\" src=\"Bilder/Logo.GIF\">\r\n"
       "<applet code=\"Laufschrift.class\" codebase=\"Klassen\" archive=\"A.JAR, B.jar\">"
-      "</applet>\r\n<object data=\"Film.SWF\"><param name=\"Movie\" value=\"Film.SWF\">"
+      "</applet>\r\n<object data=\"Film.SWF\" codebase=\"Filme/\" archive=\"Teil.JAR\"><param name=\"Movie\" value=\"Film.SWF\">"
       "<param name=\"Bild\" valuetype=\"REF\" value=\"Bilder/Logo.GIF\"></object>\r\n"
       "<!--#include virtual=\"Kopf Zeile.SHTML\" -->\r\n"
       "<!--#exec cgi=\"/cgi-bin/Z\xE4hler.PL\" -->\r\n"
