@@ -124,6 +124,7 @@ TEST(Leerverweise, ZeileNachDemBerichtUndListeMitV) {
       EXPECT_EQ(leer["liste"][i]["zeile"], std::stoi(fall.verweise[i].substr(1))) << i;
     }
     EXPECT_EQ(leer["vorher"], vorher);
+    EXPECT_EQ(leer["vorher_untergrenze"], false);
 
     // The count is what --pruefe finds in the converted tree.
     if (!fall.probelauf) {
