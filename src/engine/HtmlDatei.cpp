@@ -18,7 +18,9 @@ namespace linkfeger {
 namespace {
 
 constexpr int kOeffnungsversuche = 10;
-constexpr std::size_t kPuffergroesse = 64 * 1024;
+// Most pages fit one block: read in one call, written in one, and one that
+// needs no change is read without a work file.
+constexpr std::size_t kPuffergroesse = 128 * 1024;
 // A work file made without an input to take the permissions from.
 constexpr unsigned kRechteOhneVorlage = 0600;
 

@@ -603,7 +603,7 @@ TEST_P(OhneArbeitsdatei, GleichesErgebnisWieMitAnlageVorab) {
   }
   // Made where the output left the buffer or a link changed, else never.
   EXPECT_EQ(fs.Anzahl(Aufruf::kErzeugeZumSchreiben) == 1,
-            fall.geaendert || fall.inhalt.size() > 64 * 1024);
+            fall.geaendert || fall.inhalt.size() > 128 * 1024);
 }
 
 TEST_P(OhneArbeitsdatei, ScheiterndeAnlageNurWoSieGebrauchtWird) {
