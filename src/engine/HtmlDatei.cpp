@@ -18,7 +18,9 @@ namespace linkfeger {
 namespace {
 
 constexpr int kOeffnungsversuche = 10;
-constexpr std::size_t kPuffergroesse = 64 * 1024;
+// Most pages fit one block: read in one call, written in one, and one that
+// needs no change is read without a work file.
+constexpr std::size_t kPuffergroesse = 128 * 1024;
 // A work file made without an input to take the permissions from.
 constexpr unsigned kRechteOhneVorlage = 0600;
 
@@ -307,6 +309,29 @@ std::string SicherungsnameFuer(Dateisystem& dateisystem, const std::string& pfad
   return ErsterFreierName(dateisystem, pfad + kSicherungsendung);
 }
 
+namespace {
+
+// Moves `pfad` to its backup under the first free name of those
+// SicherungsnameFuer tries, which ends in `sicherung`: the rename itself
+// tells which is free, since it refuses (EEXIST) a name an entry bears.
+// Returns the error of the last rename; with every name taken, `sicherung`
+// is the first again.
+int SichereUnterFreiemNamen(Dateisystem& dateisystem, const std::string& pfad,
+                            std::string& sicherung) {
+  sicherung.assign(pfad).append(kSicherungsendung);
+  const std::size_t stamm = sicherung.size();
+  for (int nummer = 1;; ++nummer) {
+    const int fehler = dateisystem.BenenneUm(pfad, sicherung);
+    if (fehler != EEXIST) return fehler;
+    sicherung.resize(stamm);
+    if (nummer > kHoechsteSicherungsnummer) return fehler;
+    sicherung.push_back('.');
+    sicherung += std::to_string(nummer);
+  }
+}
+
+}  // namespace
+
 bool IstSicherungsname(std::string_view name) {
   if (name.ends_with(kSicherungsendung)) return true;
   const std::size_t punkt = name.find_last_of('.');
@@ -378,14 +403,18 @@ bool KonvertiereSeite(Kontext& kontext, const std::string& pfad, const Fremdbele
   if (int f = arbeitsdatei.Offen().Schliesse()) Scheitere(f);
 
   if (Geaendert) {
-    Ersetzung ersetzung{pfad, arbeitsdatei.Name(), SicherungsnameFuer(fs, pfad),
+    const bool sicherungVorher = kontext.rueckmeldung.WillSicherungVorErsetzen();
+    Ersetzung ersetzung{pfad, arbeitsdatei.Name(),
+                        sicherungVorher ? SicherungsnameFuer(fs, pfad) : pfad + kSicherungsendung,
                         kontext.zaehler.AnzahlLinks - linksVorher};
     // With every backup name taken, the rename to the first is refused: the
     // page stays, its new content in the work file.
     if (ersetzung.sicherung.empty()) ersetzung.sicherung = pfad + kSicherungsendung;
     ersetzung.seite = kontext.seitennummer;
     kontext.rueckmeldung.VorErsetzen(ersetzung);
-    ersetzung.fehlerSicherung = fs.BenenneUm(pfad, ersetzung.sicherung);
+    ersetzung.fehlerSicherung = sicherungVorher
+                                    ? fs.BenenneUm(pfad, ersetzung.sicherung)
+                                    : SichereUnterFreiemNamen(fs, pfad, ersetzung.sicherung);
     ersetzung.fehlerErsetzen = fs.BenenneUm(arbeitsdatei.Name(), pfad);
     kontext.rueckmeldung.NachErsetzen(ersetzung);
     if (aufnahme && ersetzung.fehlerSicherung == 0 && ersetzung.fehlerErsetzen == 0) {

@@ -276,6 +276,15 @@ void LoeseAuf(std::string_view wert, const Namenspfad& ordner, Ziel& ziel) {
   ziel.verzeichnis = letzterLeer;
 }
 
+// Whether the reference `wert` has no path ("#x", "?y"): what LoeseAuf
+// resolves to the file itself, or the base's document. It resolves from the
+// base, not from the directory the memo of good references is kept for.
+bool OhnePfad(std::string_view wert) {
+  std::size_t i = 0;
+  while (i < wert.size() && static_cast<unsigned char>(wert[i]) <= 0x20) ++i;
+  return i == wert.size() || wert[i] == '#' || wert[i] == '?';
+}
+
 // The path a browser requests for `ziel`, %-escaped, from "/".
 std::string Adresse(const Ziel& ziel) {
   std::string adresse;
@@ -604,6 +613,7 @@ class Seitenpruefer : public Seitenempfaenger {
     datei_ = pfad;
     ordner_ = ordnerteile;
     basisGesehen_ = false;
+    basisAnderswo_ = false;
     art_ = dateiart;
     zeile_ = 1;
     eigeneIds_.clear();
@@ -660,12 +670,16 @@ class Seitenpruefer : public Seitenempfaenger {
     ZerlegeTag(tag, zerlegung_);
     SammleIds(tag, zerlegung_, eigeneIds_, eigeneIdBytes_, eigeneIdsVollstaendig_);
     FindeVerweiseImTag(tag, zerlegung_, verweise_);
-    // An applet's code and archives are looked up in its codebase, a
-    // directory.
+    // An applet's code and archives, and an object's archives, are looked
+    // up in its codebase, a directory.
     hatCodebase_ = false;
     for (const Verweis& v : verweise_) {
-      if (v.attribut != "codebase" || !NameIst(tag, zerlegung_.name, "applet")) continue;
-      std::string alsOrdner = v.wert;
+      if (v.attribut != "codebase" ||
+          !(NameIst(tag, zerlegung_.name, "applet") || NameIst(tag, zerlegung_.name, "object"))) {
+        continue;
+      }
+      const std::string_view pfad = TeileVerweis(v.wert).pfad;
+      std::string alsOrdner(pfad);
       if (!alsOrdner.ends_with('/')) alsOrdner.push_back('/');
       LoeseAuf(alsOrdner, ordner_, ziel_);
       if (ziel_.lokal && !ziel_.kaputt) {
@@ -677,13 +691,20 @@ class Seitenpruefer : public Seitenempfaenger {
     hatCodebase_ = false;
     Zeilen(tag.data(), tag.size());
     // The first <base href> is what the later relative references resolve
-    // against.
+    // against. A base without a path ("?x", "#y") is the page itself.
     if (!basisGesehen_ && FindeBasis(tag, zerlegung_, basis_)) {
       basisGesehen_ = true;
       LoeseAuf(basis_, ordner_, ziel_);
-      if (ziel_.lokal && !ziel_.kaputt) {
+      if (ziel_.lokal && !ziel_.kaputt && !ziel_.nurAnker) {
         ordner_ = ziel_.teile;
         if (!ziel_.verzeichnis && ordner_.Anzahl() > 0) ordner_.Entferne();
+        // A reference without a path resolves against the base too: it
+        // leads to the base's document, unless that is the page itself.
+        basisAnderswo_ = ziel_.verzeichnis || ziel_.teile.Text() != datei_;
+        if (basisAnderswo_) {
+          basisziel_ = ziel_.teile;
+          basisVerzeichnis_ = ziel_.verzeichnis;
+        }
       }
     }
   }
@@ -857,6 +878,14 @@ class Seitenpruefer : public Seitenempfaenger {
     if (!ziel_.lokal) return;
     const bool skript = v.art == Verweisart::Skriptzeichenkette;
     if (skript && (ziel_.nurAnker || v.wert.size() > kLaengsteSkriptzeichenkette)) return;
+    if (ziel_.nurAnker && basisAnderswo_ && art_ == Dateiart::Seite) {
+      // As a browser does, "#oben" after <base href="Seiten/"> asks for
+      // Seiten/ and looks for "oben" there, not in this page.
+      ziel_.nurAnker = false;
+      ziel_.teile = basisziel_;
+      ziel_.geerbt = basisziel_.Anzahl();
+      ziel_.verzeichnis = basisVerzeichnis_;
+    }
     if (aufnahme_ && !ziel_.nurAnker) {
       NimmAuf(skript);
       return;
@@ -984,7 +1013,8 @@ class Seitenpruefer : public Seitenempfaenger {
       // A reference resolves from the same directory as it did before: only
       // its value, whether it stands in a script, and the file's kind tell
       // what it gives, unless an applet's codebase stands between.
-      const bool merkbar = !(hatCodebase_ && (v.attribut == "code" || v.attribut == "archive"));
+      const bool merkbar = !(hatCodebase_ && (v.attribut == "code" || v.attribut == "archive")) &&
+                           !(basisAnderswo_ && OhnePfad(v.wert));
       std::size_t schluesselHash = 0;
       if (merkbar) {
         schluessel_.assign(1, v.art == Verweisart::Skriptzeichenkette ? 's' : 'a');
@@ -1018,6 +1048,12 @@ class Seitenpruefer : public Seitenempfaenger {
   Namenspfad ordner_;  ///< its directory; after a <base href>, the base's
   bool basisGesehen_ = false;
   std::string basis_;
+  /// Whether the base names another document than the page, which a
+  /// reference without a path then leads to: basisziel_, a directory when
+  /// basisVerzeichnis_.
+  bool basisAnderswo_ = false;
+  Namenspfad basisziel_;
+  bool basisVerzeichnis_ = false;
   Namenspfad codebase_;  ///< of the applet being checked, when hatCodebase_
   bool hatCodebase_ = false;
   Dateiart art_ = Dateiart::Keine;

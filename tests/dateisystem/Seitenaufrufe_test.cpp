@@ -183,16 +183,18 @@ TEST(Seitenaufrufe, JeSeiteNichtMehrAlsNoetig) {
   ASSERT_FALSE(k.drei.empty()) << "ptrace counted nothing";
 
   // Per page, renamed straight to its new name and replaced: the rename of
-  // the walk and the two of the replacement; the open of the page and the
-  // exclusive create of the work file; one fstat of each, the one of the
-  // page telling what the open found; one look for a free backup name; the
-  // page's attributes listed once; the bits set once; two reads (the page,
-  // its end), one write, two closes. No unlink (the work file's name is
-  // free), no ACL removed (the directory has no default ACL), no fstatat of
-  // the walk (the listing said it is a file).
+  // the walk and the two of the replacement, the one to the backup finding
+  // its free name itself; the open of the page and the exclusive create of
+  // the work file; one fstat of each, the one of the page telling what the
+  // open found and where it ends, the one of the work file which owner and
+  // group the host gave it; the page's attributes listed once; the bits set
+  // once; one read (it stops short at the end fstat gave), one write, two
+  // closes. No fcntl (the page is read as opened), no unlink (the work
+  // file's name is free), no ACL removed (the directory has no default
+  // ACL), no fstatat of the walk (the listing said it is a file).
   const Zaehlung jeSeite = {
-      {"rename", 3}, {"open", 2}, {"stat", 3},  {"fcntl", 1}, {"flistxattr", 1},
-      {"fchmod", 1}, {"read", 2}, {"write", 1}, {"close", 2},
+      {"rename", 3}, {"open", 2}, {"stat", 2},  {"flistxattr", 1},
+      {"fchmod", 1}, {"read", 1}, {"write", 1}, {"close", 2},
   };
   EXPECT_EQ(k.jeSeite, jeSeite);
   // Whether a file made there inherits an ACL is asked once per directory.
@@ -209,9 +211,9 @@ TEST(Seitenaufrufe, UnveraenderteSeiteNurGelesen) {
   TemporaeresVerzeichnis tmp;
   const Kosten k = MissKosten(tmp, Seitenart::kFertig);
   ASSERT_FALSE(k.drei.empty()) << "ptrace counted nothing";
-  // The fstat tells what the open found, the fcntl lets the page block
-  // again once it is known to be a file.
-  const Zaehlung jeSeite = {{"open", 1}, {"stat", 1}, {"fcntl", 1}, {"read", 2}, {"close", 1}};
+  // The fstat tells what the open found and where the page ends, so one
+  // read that stops there is the last.
+  const Zaehlung jeSeite = {{"open", 1}, {"stat", 1}, {"read", 1}, {"close", 1}};
   EXPECT_EQ(k.jeSeite, jeSeite);
 }
 
