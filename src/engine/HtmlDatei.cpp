@@ -293,6 +293,7 @@ void KopiereMitTags(Kontext& kontext, const std::string& pfad, Datei& eingabe,
     std::size_t gelesen = 0;
     if (int f = eingabe.Lies(puffer, kPuffergroesse, gelesen)) Scheitere(f);
     if (gelesen == 0) break;
+    kontext.zaehler.GeleseneBytes += static_cast<std::int64_t>(gelesen);
     zerleger.Lies(puffer, gelesen, umschreiber);
   }
   // A tag still open at the end of the input is written as it stands.
