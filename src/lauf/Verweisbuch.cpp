@@ -107,19 +107,20 @@ class Verweisbuch::Aufzeichnung : public Seitenaufzeichnung {
  public:
   Aufzeichnung(Verweisbuch& buch, std::string datei, const std::vector<std::string>& ordner,
                bool stilvorlage)
-      : buch_(buch), datei_(std::move(datei)), aufnahme_(buch.fs_, buch.wurzel_) {
-    aufnahme_.Beginne(datei_, ordner, stilvorlage);
+      : buch_(buch), datei_(std::move(datei)), aufnahme_(buch.LeiheAufnahme()) {
+    aufnahme_->Beginne(datei_, ordner, stilvorlage);
   }
 
   ~Aufzeichnung() override {
     if (!behalten_) buch_.LassLos(datei_);
+    buch_.GibZurueck(std::move(aufnahme_));
   }
 
   void Gilt() override {
-    if (!verworfen_) behalten_ = buch_.Behalte(datei_, aufnahme_.Beende());
+    if (!verworfen_) behalten_ = buch_.Behalte(datei_, aufnahme_->Beende());
   }
 
-  void Nimm(Stueck art, std::string& stueck) override {
+  void Nimm(Stueck art, std::string& stueck, const Verweisfund* fund) override {
     // A tag without "=" has no value: no id, no reference, no base (and the
     // rewriting leaves it as it is).
     if (verworfen_ || (art == Stueck::kTag && stueck.find('=') == std::string::npos)) return;
@@ -127,18 +128,19 @@ class Verweisbuch::Aufzeichnung : public Seitenaufzeichnung {
       verworfen_ = true;
       return;
     }
+    if (fund && !fund->gesucht) fund = nullptr;
     switch (art) {
       case Stueck::kTag:
-        aufnahme_.Tag(stueck);
+        fund ? aufnahme_->Tag(stueck, *fund) : aufnahme_->Tag(stueck);
         break;
       case Stueck::kCss:
-        aufnahme_.Css(stueck);
+        fund ? aufnahme_->Css(stueck, *fund) : aufnahme_->Css(stueck);
         break;
       case Stueck::kSkript:
-        aufnahme_.Skript(stueck);
+        fund ? aufnahme_->Skript(stueck, *fund) : aufnahme_->Skript(stueck);
         break;
     }
-    const Seitenaufnahme::Stand& stand = aufnahme_.Zwischenstand();
+    const Seitenaufnahme::Stand& stand = aufnahme_->Zwischenstand();
     if (stand.ziele.size() > kHoechstensZieleJeSeite || stand.bytes > kHoechstensBytesJeSeite) {
       verworfen_ = true;
     }
@@ -147,10 +149,27 @@ class Verweisbuch::Aufzeichnung : public Seitenaufzeichnung {
  private:
   Verweisbuch& buch_;
   const std::string datei_;
-  Seitenaufnahme aufnahme_;
+  std::unique_ptr<Seitenaufnahme> aufnahme_;
   bool verworfen_ = false;
   bool behalten_ = false;
 };
+
+std::unique_ptr<Seitenaufnahme> Verweisbuch::LeiheAufnahme() {
+  {
+    std::lock_guard<std::mutex> sperre(sperre_);
+    if (!freieAufnahmen_.empty()) {
+      std::unique_ptr<Seitenaufnahme> aufnahme = std::move(freieAufnahmen_.back());
+      freieAufnahmen_.pop_back();
+      return aufnahme;
+    }
+  }
+  return std::make_unique<Seitenaufnahme>(fs_, wurzel_);
+}
+
+void Verweisbuch::GibZurueck(std::unique_ptr<Seitenaufnahme> aufnahme) {
+  std::lock_guard<std::mutex> sperre(sperre_);
+  freieAufnahmen_.push_back(std::move(aufnahme));
+}
 
 Verweisbuch::Verweisbuch(Rueckmeldung& weiter, Dateisystem& fs, const std::string& start)
     : RueckmeldungWeiterleitung(weiter), fs_(fs), start_(start), wurzel_(start) {
