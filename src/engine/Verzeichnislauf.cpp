@@ -176,8 +176,7 @@ class Lauf {
       werkstatt_->Ernte();
       // What a worker is at in this directory is finished before the walk
       // touches any name of it, as it would be with one thread.
-      werkstatt_->WarteAufNamen(pfad_, eintrag_.name);
-      werkstatt_->WarteAufNamen(pfad_, neu_);
+      werkstatt_->WarteAufNamen(pfad_, eintrag_.name, neu_);
       // A directory met again (its listing may yield it once more) keeps
       // its pages' paths until they are done.
       if (eintrag_.verzeichnis) werkstatt_->WarteAufVerzeichnis(Pfad(eintrag_.name));
