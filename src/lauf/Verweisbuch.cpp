@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 
 #include "engine/Seitenzerlegung.h"
 #include "engine/Verzeichnislauf.h"
@@ -124,6 +123,7 @@ class Verweisbuch::Aufzeichnung : public Seitenaufzeichnung {
 
   ~Aufzeichnung() override {
     if (!behalten_) buch_.LassLos(datei_);
+    if (aufnahme_) buch_.GibZurueck(std::move(aufnahme_));
   }
 
   void Gilt() override {
@@ -133,7 +133,7 @@ class Verweisbuch::Aufzeichnung : public Seitenaufzeichnung {
     behalten_ = buch_.Behalte(datei_, aufnahme_ ? aufnahme_->Beende() : kLeer);
   }
 
-  void Nimm(Stueck art, std::string& stueck) override {
+  void Nimm(Stueck art, std::string& stueck, const Verweisfund* fund) override {
     // A tag without "=" has no value: no id, no reference, no base (and the
     // rewriting leaves it as it is).
     if (verworfen_ || (art == Stueck::kTag && stueck.find('=') == std::string::npos)) return;
@@ -141,20 +141,21 @@ class Verweisbuch::Aufzeichnung : public Seitenaufzeichnung {
       verworfen_ = true;
       return;
     }
-    // Made with the first piece: many a stylesheet or script holds none.
+    // Lent with the first piece: many a stylesheet or script holds none.
     if (!aufnahme_) {
-      aufnahme_.emplace(buch_.fs_, buch_.wurzel_);
+      aufnahme_ = buch_.LeiheAufnahme();
       aufnahme_->Beginne(datei_, ordner_, stilvorlage_);
     }
+    if (fund && !fund->gesucht) fund = nullptr;
     switch (art) {
       case Stueck::kTag:
-        aufnahme_->Tag(stueck);
+        fund ? aufnahme_->Tag(stueck, *fund) : aufnahme_->Tag(stueck);
         break;
       case Stueck::kCss:
-        aufnahme_->Css(stueck);
+        fund ? aufnahme_->Css(stueck, *fund) : aufnahme_->Css(stueck);
         break;
       case Stueck::kSkript:
-        aufnahme_->Skript(stueck);
+        fund ? aufnahme_->Skript(stueck, *fund) : aufnahme_->Skript(stueck);
         break;
     }
     const Seitenaufnahme::Stand& stand = aufnahme_->Zwischenstand();
@@ -168,10 +169,27 @@ class Verweisbuch::Aufzeichnung : public Seitenaufzeichnung {
   const std::string datei_;
   const std::vector<std::string> ordner_;
   const bool stilvorlage_;
-  std::optional<Seitenaufnahme> aufnahme_;
+  std::unique_ptr<Seitenaufnahme> aufnahme_;
   bool verworfen_ = false;
   bool behalten_ = false;
 };
+
+std::unique_ptr<Seitenaufnahme> Verweisbuch::LeiheAufnahme() {
+  {
+    std::lock_guard<std::mutex> sperre(sperre_);
+    if (!freieAufnahmen_.empty()) {
+      std::unique_ptr<Seitenaufnahme> aufnahme = std::move(freieAufnahmen_.back());
+      freieAufnahmen_.pop_back();
+      return aufnahme;
+    }
+  }
+  return std::make_unique<Seitenaufnahme>(fs_, wurzel_);
+}
+
+void Verweisbuch::GibZurueck(std::unique_ptr<Seitenaufnahme> aufnahme) {
+  std::lock_guard<std::mutex> sperre(sperre_);
+  freieAufnahmen_.push_back(std::move(aufnahme));
+}
 
 Verweisbuch::Verweisbuch(Rueckmeldung& weiter, Dateisystem& fs, const std::string& start)
     : RueckmeldungWeiterleitung(weiter), fs_(fs), start_(start), wurzel_(start) {
