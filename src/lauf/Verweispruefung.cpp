@@ -1256,10 +1256,13 @@ struct Verweispruefung::Innen : public Befundziel {
 
   void PruefeDatei(const std::string& pfad, const Namenspfad& ordner, Dateiart art) {
     if (auswahl && !auswahl(pfad)) return;
-    if (!werkstatt) {
+    if (arbeiter <= 1) {
       Pruefer(0).PruefeDatei(pfad, ordner, art, zahlen, *this);
       return;
     }
+    // Started with the first file to read: where the run's book tells every
+    // file, no thread is started for nothing.
+    if (!werkstatt) StarteWerkstatt();
     Dateiauftrag auftrag{pfad, ordner, art, {}};
     auftrag.halte.assign(halte.rbegin(), halte.rend());
     werkstatt->Gib(std::move(auftrag));
@@ -1267,7 +1270,6 @@ struct Verweispruefung::Innen : public Befundziel {
 
   void StarteWerkstatt() {
     pruefer.resize(static_cast<std::size_t>(arbeiter));
-    if (arbeiter <= 1) return;
     werkstatt = std::make_unique<Pruefwerkstatt>(
         arbeiter, 4 * static_cast<std::size_t>(arbeiter),
         [this](int nummer, Dateiauftrag& auftrag, Pruefwerkstatt::Ablage& ablage) {
@@ -1312,7 +1314,7 @@ struct Verweispruefung::Innen : public Befundziel {
   int BeginneEbene(const Namenspfad& ordner, std::vector<Ebene>& ebenen) {
     Ebene ebene;
     if (const int f = fs.ListeAuf(ordner.Text(), ebene.auflistung)) return f;
-    if (werkstatt) {
+    if (arbeiter > 1) {
       // The workers resolve the paths below it from the same directory as
       // the walk's own calls.
       if (auto halt = fs.HalteVerzeichnis(ordner.Text())) {
@@ -1390,7 +1392,6 @@ Verweispruefung::~Verweispruefung() = default;
 int Verweispruefung::Pruefe() {
   Namenspfad ordner;
   ordner.Beginne(innen_->wurzel);
-  innen_->StarteWerkstatt();
   const int f = innen_->Durchlaufe(ordner);
   if (innen_->werkstatt) {
     // A stop that came while the last files were read stops the check as

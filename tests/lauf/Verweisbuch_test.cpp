@@ -303,15 +303,20 @@ TEST(Verweisbuch, UmbenennungUeberBehaltenerSeite) {
     Schreibweise schreibweise = Schreibweise::kUnterscheidet;
   };
   const Fall faelle[] = {
-      {"ihr Verzeichnis", {"/web", "Unter", "unter.argh!", "unter"}, false},
+      {"ihr Verzeichnis", {"/web", "Unter", "unter.argh!", "unter", 0, 0, true}, false},
       {"sie selbst", {"/web/Unter", "Seite.htm", "seite.htm.argh!", "seite.htm"}, false},
       {"sie selbst, zum vorläufigen Namen",
        {"/web/Unter", "Seite.htm", "seite.htm.argh!", "seite.htm", 0, EEXIST},
        false},
       {"auf ihren Namen", {"/web/Unter", "Andere.htm", "x.argh!", "Seite.htm"}, false},
       {"ein Nachbar", {"/web/Unter", "Andere.htm", "andere.htm.argh!", "andere.htm"}, true},
-      {"ein Name, der mit ihrem beginnt", {"/web", "Unter2", "unter2.argh!", "unter2"}, true},
-      {"gescheitert", {"/web", "Unter", "unter.argh!", "unter", EACCES}, true},
+      {"ein Name, der mit ihrem beginnt",
+       {"/web", "Unter2", "unter2.argh!", "unter2", 0, 0, true},
+       true},
+      {"eine Datei, die keine Seite sein kann",
+       {"/web/Unter", "Seite.htm.JPG", "seite.htm.jpg.argh!", "seite.htm.jpg"},
+       true},
+      {"gescheitert", {"/web", "Unter", "unter.argh!", "unter", EACCES, 0, true}, true},
       {"auf einen besetzten Namen, der ihrer ist",
        {"/web/Unter", "Andere.htm", "andere.htm.argh!", "Seite.htm", 0, EEXIST},
        true},
@@ -323,7 +328,7 @@ TEST(Verweisbuch, UmbenennungUeberBehaltenerSeite) {
        false,
        Schreibweise::kIgnoriert},
       {"ihr Verzeichnis, anders geschrieben, derselbe Eintrag",
-       {"/web", "UNTER", "unter.argh!", "unter", 0, EEXIST},
+       {"/web", "UNTER", "unter.argh!", "unter", 0, EEXIST, true},
        false,
        Schreibweise::kIgnoriert},
   };
