@@ -29,6 +29,7 @@ nlohmann::json LeerverweiseAlsJson(const Laufausgang& ausgang) {
   }
   return {{"anzahl", ausgang.leerverweise->anzahl},
           {"vorher", ausgang.leerverweise->vorher},
+          {"vorher_untergrenze", ausgang.leerverweise->vorherUntergrenze},
           {"liste", std::move(liste)},
           {"ausgelassen", ausgang.leerverweise->ausgelassen}};
 }

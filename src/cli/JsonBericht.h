@@ -17,7 +17,8 @@ namespace linkfeger {
 ///  "angepasst": [...], "fortgesetzt": [...], "probleme": [...], "meldungen": [...],
 ///  "fehler": null | {"code", "fehler", "text", "bei", "schritt"},
 ///  "angehalten": null | "SIGINT" | "SIGTERM" | "SIGHUP",
-///  "leerverweise": null | {"anzahl", "vorher", "liste": [...], "ausgelassen"},
+///  "leerverweise": null | {"anzahl", "vorher", "vorher_untergrenze", "liste": [...],
+///                          "ausgelassen"},
 ///  "exitcode"};
 /// "fehler" is null when the walk came to its end and its record is
 /// complete; inside it, "fehler" is the name of the errno behind the error
@@ -26,7 +27,9 @@ namespace linkfeger {
 /// with "vorher" (it led nowhere before the run too). "liste" holds the
 /// first 10,000 in the order met (Leerverweise::kHoechstensGelistet);
 /// "ausgelassen" counts the ones after them, so that "anzahl" is the
-/// length of "liste" plus "ausgelassen".
+/// length of "liste" plus "ausgelassen". "vorher_untergrenze" is true
+/// when "vorher" may be too small (Leerverweise::vorherUntergrenze), and
+/// false as a rule.
 nlohmann::json LaufAlsJson(const Laufausgang& ausgang, int exitcode, const Laufbericht& bericht);
 
 /// {"datei", "zeile", "art", "verweis", "adresse", "anker_fehlt"}: one

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace linkfeger {
 
@@ -18,13 +19,34 @@ Deskriptordatei::~Deskriptordatei() {
 
 int Deskriptordatei::Lies(char* puffer, std::size_t anzahl, std::size_t& gelesen) {
   gelesen = 0;
+  if (amEnde_) return 0;
   for (;;) {
     const ssize_t n = read(fd_, puffer, anzahl);
     if (n >= 0) {
       gelesen = static_cast<std::size_t>(n);
+      gelesenBisher_ += static_cast<std::uint64_t>(n);
+      // A read that stops short where fstat put the end has met the end:
+      // a further read could only say so again, or find what was appended
+      // after this one, which no read of the file can be sure to see.
+      if (mitStat_ && gelesen < anzahl && st_.st_size >= 0 &&
+          gelesenBisher_ == static_cast<std::uint64_t>(st_.st_size)) {
+        amEnde_ = true;
+      }
       return 0;
     }
-    if (errno != EINTR) return errno;
+    if (errno == EINTR) continue;
+    // The descriptor may still be non-blocking from its open, where the
+    // flag has no effect on a regular file; should a file system refuse a
+    // read for it all the same, the read waits as for any file.
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      const int flags = fcntl(fd_, F_GETFL);
+      if (flags >= 0 && (flags & O_NONBLOCK) != 0 &&
+          fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+        continue;
+      }
+      return EAGAIN;
+    }
+    return errno;
   }
 }
 
@@ -227,8 +249,6 @@ int UebernimmZumLesen(int fd, std::unique_ptr<Datei>& datei) {
     fehler = EISDIR;
   } else if (!S_ISREG(st.st_mode)) {
     fehler = EINVAL;
-  } else if (fcntl(fd, F_SETFL, O_RDONLY) != 0) {
-    fehler = errno;
   }
   if (fehler != 0) {
     close(fd);

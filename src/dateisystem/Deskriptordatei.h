@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "dateisystem/Dateisystem.h"
@@ -27,7 +28,8 @@ class Deskriptordatei : public Datei {
   Deskriptordatei(int fd, unsigned angelegtMit, Aclerbe erbe)
       : fd_(fd), offeneRechte_(angelegtMit), rechteOffen_(true), erbe_(erbe) {}
   /// A file just opened for reading whose fstat gave `st`: LiesZugriff and
-  /// Rechte answer from it.
+  /// Rechte answer from it, and Lies reports the end without another read
+  /// once a read has stopped short at `st.st_size`.
   Deskriptordatei(int fd, const struct stat& st) : fd_(fd), st_(st), mitStat_(true) {}
   ~Deskriptordatei() override;
   Deskriptordatei(const Deskriptordatei&) = delete;
@@ -53,15 +55,18 @@ class Deskriptordatei : public Datei {
   int fd_;
   struct stat st_ {};
   bool mitStat_ = false;
+  std::uint64_t gelesenBisher_ = 0;
+  bool amEnde_ = false;
   unsigned offeneRechte_ = 0;
   bool rechteOffen_ = false;
   Aclerbe erbe_ = Aclerbe::kUnbekannt;
 };
 
 /// Takes over `fd`, opened for reading with O_NONBLOCK. Only a regular file
-/// is accepted (EISDIR for a directory, EINVAL for anything else); reading
-/// then blocks again. On success `datei` holds it; on failure `fd` is closed
-/// and `datei` is null.
+/// is accepted (EISDIR for a directory, EINVAL for anything else); its reads
+/// wait as any file's (the flag is cleared only should a read refuse for
+/// it). On success `datei` holds it; on failure `fd` is closed and `datei`
+/// is null.
 int UebernimmZumLesen(int fd, std::unique_ptr<Datei>& datei);
 
 }  // namespace linkfeger

@@ -18,7 +18,9 @@ namespace linkfeger {
 namespace {
 
 constexpr int kOeffnungsversuche = 10;
-constexpr std::size_t kPuffergroesse = 64 * 1024;
+// Most pages fit one block: read in one call, written in one, and one that
+// needs no change is read without a work file.
+constexpr std::size_t kPuffergroesse = 128 * 1024;
 // A work file made without an input to take the permissions from.
 constexpr unsigned kRechteOhneVorlage = 0600;
 
@@ -198,12 +200,13 @@ class Umschreiber : public Seitenempfaenger {
     const std::int32_t linksVorher = kontext_.zaehler.AnzahlLinks;
     if (tagsMelden_) vorher_ = tag;
     if (alle_) {
-      PasseVerweiseAn(tag, Geaendert_, kontext_.zaehler.AnzahlLinks, &Pruefung());
+      PasseVerweiseAn(tag, Geaendert_, kontext_.zaehler.AnzahlLinks, &Pruefung(),
+                      aufnahme_ ? &fund_ : nullptr);
       if (!basisGesehen_ && tag.size() > 5 && (tag[1] == 'b' || tag[1] == 'B')) MerkeBasis(tag);
     } else {
       PasseTagAn(tag, Geaendert_, kontext_.zaehler.AnzahlLinks);
     }
-    if (aufnahme_) aufnahme_->Nimm(Seitenaufzeichnung::Stueck::kTag, tag);
+    if (aufnahme_) aufnahme_->Nimm(Seitenaufzeichnung::Stueck::kTag, tag, alle_ ? &fund_ : nullptr);
     Schreibe(tag, linksVorher);
   }
 
@@ -214,10 +217,11 @@ class Umschreiber : public Seitenempfaenger {
   void Token(std::string& token, bool css) {
     const std::int32_t linksVorher = kontext_.zaehler.AnzahlLinks;
     if (tagsMelden_) vorher_ = token;
-    PasseTokenAn(token, css, Geaendert_, kontext_.zaehler.AnzahlLinks, &Pruefung());
+    PasseTokenAn(token, css, Geaendert_, kontext_.zaehler.AnzahlLinks, &Pruefung(),
+                 aufnahme_ ? &fund_ : nullptr);
     if (aufnahme_) {
       aufnahme_->Nimm(css ? Seitenaufzeichnung::Stueck::kCss : Seitenaufzeichnung::Stueck::kSkript,
-                      token);
+                      token, &fund_);
     }
     Schreibe(token, linksVorher);
   }
@@ -271,6 +275,7 @@ class Umschreiber : public Seitenempfaenger {
   bool basisGesehen_ = false;
   std::string basis_;
   Tagzerlegung zerlegung_;
+  Verweisfund fund_;  ///< what the rewriting found, for aufnahme_
 };
 
 // Copies the input into the output byte for byte, each tag and token that
@@ -291,6 +296,7 @@ void KopiereMitTags(Kontext& kontext, const std::string& pfad, Datei& eingabe,
     std::size_t gelesen = 0;
     if (int f = eingabe.Lies(puffer, kPuffergroesse, gelesen)) Scheitere(f);
     if (gelesen == 0) break;
+    kontext.zaehler.GeleseneBytes += static_cast<std::int64_t>(gelesen);
     zerleger.Lies(puffer, gelesen, umschreiber);
   }
   // A tag still open at the end of the input is written as it stands.
@@ -306,6 +312,29 @@ std::string SicherungsnameFuer(Dateisystem& dateisystem, const std::string& pfad
   // be the only copy of the page as it came.
   return ErsterFreierName(dateisystem, pfad + kSicherungsendung);
 }
+
+namespace {
+
+// Moves `pfad` to its backup under the first free name of those
+// SicherungsnameFuer tries, which ends in `sicherung`: the rename itself
+// tells which is free, since it refuses (EEXIST) a name an entry bears.
+// Returns the error of the last rename; with every name taken, `sicherung`
+// is the first again.
+int SichereUnterFreiemNamen(Dateisystem& dateisystem, const std::string& pfad,
+                            std::string& sicherung) {
+  sicherung.assign(pfad).append(kSicherungsendung);
+  const std::size_t stamm = sicherung.size();
+  for (int nummer = 1;; ++nummer) {
+    const int fehler = dateisystem.BenenneUm(pfad, sicherung);
+    if (fehler != EEXIST) return fehler;
+    sicherung.resize(stamm);
+    if (nummer > kHoechsteSicherungsnummer) return fehler;
+    sicherung.push_back('.');
+    sicherung += std::to_string(nummer);
+  }
+}
+
+}  // namespace
 
 bool IstSicherungsname(std::string_view name) {
   if (name.ends_with(kSicherungsendung)) return true;
@@ -378,14 +407,18 @@ bool KonvertiereSeite(Kontext& kontext, const std::string& pfad, const Fremdbele
   if (int f = arbeitsdatei.Offen().Schliesse()) Scheitere(f);
 
   if (Geaendert) {
-    Ersetzung ersetzung{pfad, arbeitsdatei.Name(), SicherungsnameFuer(fs, pfad),
+    const bool sicherungVorher = kontext.rueckmeldung.WillSicherungVorErsetzen();
+    Ersetzung ersetzung{pfad, arbeitsdatei.Name(),
+                        sicherungVorher ? SicherungsnameFuer(fs, pfad) : pfad + kSicherungsendung,
                         kontext.zaehler.AnzahlLinks - linksVorher};
     // With every backup name taken, the rename to the first is refused: the
     // page stays, its new content in the work file.
     if (ersetzung.sicherung.empty()) ersetzung.sicherung = pfad + kSicherungsendung;
     ersetzung.seite = kontext.seitennummer;
     kontext.rueckmeldung.VorErsetzen(ersetzung);
-    ersetzung.fehlerSicherung = fs.BenenneUm(pfad, ersetzung.sicherung);
+    ersetzung.fehlerSicherung = sicherungVorher
+                                    ? fs.BenenneUm(pfad, ersetzung.sicherung)
+                                    : SichereUnterFreiemNamen(fs, pfad, ersetzung.sicherung);
     ersetzung.fehlerErsetzen = fs.BenenneUm(arbeitsdatei.Name(), pfad);
     kontext.rueckmeldung.NachErsetzen(ersetzung);
     if (aufnahme && ersetzung.fehlerSicherung == 0 && ersetzung.fehlerErsetzen == 0) {

@@ -42,7 +42,7 @@ struct Fremdbelegung {
 /// bounded whatever the file holds. When a link has changed, `pfad` becomes
 /// the backup and the work file takes its place (neither rename is checked);
 /// otherwise the work file is deleted. With Fremdbelegung::keineArbeitsdatei
-/// the work file is made only when the output leaves its 64 KiB buffer or a
+/// the work file is made only when the output leaves its 128 KiB buffer or a
 /// link has changed: a page that needs no change and fits the buffer is
 /// read, and nothing is made, written or deleted. An existing backup is never deleted
 /// or replaced: the backup is the first free name of `pfad` + ".lfg.bak",

@@ -22,6 +22,9 @@ struct Laufzaehler {
   std::int32_t AnzahlUmbenannt = 0;   ///< entries whose name had to change
   std::int32_t AnzahlLinks = 0;       ///< links rewritten, at most one per tag
   std::int64_t AnzahlBetrachtet = 0;  ///< entries looked at (for progress)
+  /// Bytes of the pages read (for the walk, which keeps small stylesheets
+  /// and scripts to its own thread).
+  std::int64_t GeleseneBytes = 0;
 };
 
 /// How the walk renames an entry whose name has to change.
@@ -49,9 +52,11 @@ struct Optionen {
   /// How many threads rewrite pages. 1: each page on the walk's own thread,
   /// right when the walk reaches it. More: the walk hands each page, once
   /// its name is final, to a pool of that many workers (see
-  /// Seitenwerkstatt.h), and rewrites itself, at once, only a page whose
-  /// replacement may take the place of an entry its listing has still to
-  /// yield; the outcome is the same.
+  /// Seitenwerkstatt.h), started with the first page it hands on, and
+  /// rewrites itself, at once, a page whose replacement may take the place
+  /// of an entry its listing has still to yield, and a stylesheet or
+  /// script while those of its kind have been small; the outcome is the
+  /// same.
   int arbeiter = 1;
 };
 

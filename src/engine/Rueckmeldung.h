@@ -145,12 +145,20 @@ class Rueckmeldung {
   virtual void TagGeaendert(const std::string& /*datei*/, const std::string& /*vorher*/,
                             const std::string& /*nachher*/) {}
 
+  /// True when VorErsetzen must name the backup the page will get. The
+  /// engine then looks for the first free backup name before it; otherwise
+  /// the rename to the backup finds it, and VorErsetzen names the first
+  /// that is tried (`datei` + ".lfg.bak").
+  virtual bool WillSicherungVorErsetzen() const { return false; }
+
   /// Links of a file have changed; its rewritten content is complete and
   /// closed in the work file, which is to replace it next (the error codes
   /// are 0).
   virtual void VorErsetzen(const Ersetzung& /*ersetzung*/) {}
 
-  /// After the replacement, with the error code of each rename.
+  /// After the replacement, with the error code of each rename; `sicherung`
+  /// names the backup the page went to, or the name its rename failed on
+  /// (the first, when every name was taken).
   virtual void NachErsetzen(const Ersetzung& /*ersetzung*/) {}
 
   /// After a replacement that worked, when the file could not keep all of
@@ -192,6 +200,7 @@ class RueckmeldungWeiterleitung : public Rueckmeldung {
                     const std::string& nachher) override {
     weiter_.TagGeaendert(datei, vorher, nachher);
   }
+  bool WillSicherungVorErsetzen() const override { return weiter_.WillSicherungVorErsetzen(); }
   void VorErsetzen(const Ersetzung& ersetzung) override { weiter_.VorErsetzen(ersetzung); }
   void NachErsetzen(const Ersetzung& ersetzung) override { weiter_.NachErsetzen(ersetzung); }
   void RechteNichtUebertragen(const Rechteverlust& verlust) override {

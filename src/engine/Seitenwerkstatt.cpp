@@ -1,5 +1,7 @@
 #include "engine/Seitenwerkstatt.h"
 
+#include <algorithm>
+
 #include "text/Ascii.h"
 
 namespace linkfeger {
@@ -80,7 +82,10 @@ Seitenwerkstatt::Seitenwerkstatt(Kontext& kontext, int arbeiter, std::string sta
                       ? std::make_shared<const Haltkette>(nullptr, start, std::move(haltDesStarts))
                       : nullptr),
       wache_(wache),
-      grenze_(kWartendeJeArbeiter * static_cast<std::size_t>(arbeiter)) {
+      grenze_(kWartendeJeArbeiter * static_cast<std::size_t>(arbeiter)),
+      // A worker that has not started yet looks at the queue before it
+      // sleeps, so it counts as awake.
+      wach_(static_cast<std::size_t>(arbeiter)) {
   for (int i = 0; i < arbeiter; ++i) arbeiter_.emplace_back([this] { Arbeite(); });
 }
 
@@ -96,7 +101,7 @@ Seitenwerkstatt::~Seitenwerkstatt() {
 
 bool Seitenwerkstatt::Belegt(const std::string& verzeichnis, std::string_view name) const {
   for (const auto& [v, n] : offen_) {
-    if (v == verzeichnis && BeginntMitOhneSchreibweise(name, n)) return true;
+    if (BeginntMitOhneSchreibweise(name, n) && v == verzeichnis) return true;
   }
   return false;
 }
@@ -111,64 +116,94 @@ bool Seitenwerkstatt::BelegtUnter(const std::string& pfad) const {
   return false;
 }
 
+void Seitenwerkstatt::WarteBis(std::unique_lock<std::mutex>& sperre,
+                               const std::function<bool()>& bedingung) {
+  if (bedingung()) return;
+  // The walk stands still until the pages ahead are done: every worker
+  // helps with them.
+  if (!schlange_.empty() && RufeWach(schlafend_) > 0) arbeitDa_.notify_all();
+  wartetAuf_ = &bedingung;
+  erledigt_.wait(sperre, bedingung);
+  wartetAuf_ = nullptr;
+}
+
 void Seitenwerkstatt::WarteAufVerzeichnis(const std::string& pfad) {
   std::unique_lock<std::mutex> sperre(sperre_);
   if (offen_.empty()) return;
-  erledigt_.wait(sperre, [&] { return fehler_ || !BelegtUnter(pfad); });
+  WarteBis(sperre, [&] { return fehler_ || !BelegtUnter(pfad); });
 }
 
 void Seitenwerkstatt::Gib(Seitenauftrag auftrag) {
   std::unique_lock<std::mutex> sperre(sperre_);
-  erledigt_.wait(sperre, [&] { return schlange_.size() < grenze_ || fehler_ || ende_; });
+  if (schlange_.size() >= grenze_) {
+    // Woken at half the queue rather than at each free place.
+    WarteBis(sperre, [&] { return schlange_.size() <= grenze_ / 2 || fehler_ || ende_; });
+  }
   if (fehler_) std::rethrow_exception(fehler_);
   const std::size_t schnitt = auftrag.pfad.rfind('/');
   offen_.emplace_back(auftrag.verzeichnis, auftrag.pfad.substr(schnitt + 1));
   schlange_.push_back(std::move(auftrag));
+  // Each worker awake takes a page when it comes back to the queue; only a
+  // page beyond those needs one more.
+  const bool wecken = schlange_.size() > wach_ && RufeWach(1) > 0;
   sperre.unlock();
-  arbeitDa_.notify_one();
+  if (wecken) arbeitDa_.notify_one();
 }
 
-void Seitenwerkstatt::WarteAufNamen(const std::string& verzeichnis, std::string_view name) {
+std::size_t Seitenwerkstatt::RufeWach(std::size_t anzahl) {
+  anzahl = std::min(anzahl, schlafend_);
+  // Counted awake at once, so that the next page does not wake another
+  // one for the same place before this one has run.
+  schlafend_ -= anzahl;
+  wach_ += anzahl;
+  weckrufe_ += anzahl;
+  return anzahl;
+}
+
+void Seitenwerkstatt::WarteAufNamen(const std::string& verzeichnis, std::string_view name,
+                                    std::string_view anderer) {
   std::unique_lock<std::mutex> sperre(sperre_);
   if (offen_.empty()) return;
-  erledigt_.wait(sperre, [&] { return fehler_ || !Belegt(verzeichnis, name); });
+  WarteBis(sperre, [&] {
+    return fehler_ || (!Belegt(verzeichnis, name) && !Belegt(verzeichnis, anderer));
+  });
 }
 
 void Seitenwerkstatt::Ernte() {
-  std::lock_guard<std::mutex> sperre(sperre_);
-  kontext_.zaehler.AnzahlLinks += static_cast<std::int32_t>(links_);
-  links_ = 0;
-  if (fehler_) std::rethrow_exception(fehler_);
+  kontext_.zaehler.AnzahlLinks += static_cast<std::int32_t>(links_.exchange(0));
+  if (gescheitert_.load()) {
+    std::lock_guard<std::mutex> sperre(sperre_);
+    std::rethrow_exception(fehler_);
+  }
 }
 
 void Seitenwerkstatt::Beende() {
   {
     std::unique_lock<std::mutex> sperre(sperre_);
-    erledigt_.wait(sperre, [&] { return (schlange_.empty() && unterwegs_ == 0) || fehler_; });
+    WarteBis(sperre, [&] { return (schlange_.empty() && unterwegs_ == 0) || fehler_; });
     if (fehler_) {
       schlange_.clear();
-      erledigt_.wait(sperre, [&] { return unterwegs_ == 0; });
+      WarteBis(sperre, [&] { return unterwegs_ == 0; });
     }
   }
   Ernte();
 }
 
-void Seitenwerkstatt::Halte() {
-  std::unique_lock<std::mutex> sperre(sperre_);
-  for (const Seitenauftrag& a : schlange_) {
-    const std::size_t schnitt = a.pfad.rfind('/');
-    const std::pair<std::string, std::string> schluessel{a.verzeichnis, a.pfad.substr(schnitt + 1)};
-    for (auto it = offen_.begin(); it != offen_.end(); ++it) {
-      if (*it == schluessel) {
-        offen_.erase(it);
-        break;
-      }
+void Seitenwerkstatt::Entferne(const Seitenauftrag& auftrag) {
+  const std::string_view name = std::string_view(auftrag.pfad).substr(auftrag.pfad.rfind('/') + 1);
+  for (auto it = offen_.begin(); it != offen_.end(); ++it) {
+    if (it->second == name && it->first == auftrag.verzeichnis) {
+      offen_.erase(it);
+      return;
     }
   }
+}
+
+void Seitenwerkstatt::Halte() {
+  std::unique_lock<std::mutex> sperre(sperre_);
+  for (const Seitenauftrag& a : schlange_) Entferne(a);
   schlange_.clear();
-  erledigt_.wait(sperre, [&] { return unterwegs_ == 0; });
-  sperre.unlock();
-  erledigt_.notify_all();
+  WarteBis(sperre, [&] { return unterwegs_ == 0; });
 }
 
 void Seitenwerkstatt::Arbeite() {
@@ -179,17 +214,24 @@ void Seitenwerkstatt::Arbeite() {
   eigener.startverzeichnis = kontext_.startverzeichnis;
   eigener.aufzeichnung = kontext_.aufzeichnung;
   eigener.baumwache = &wache_;
+  std::unique_lock<std::mutex> sperre(sperre_);
   for (;;) {
-    Seitenauftrag auftrag;
-    {
-      std::unique_lock<std::mutex> sperre(sperre_);
-      arbeitDa_.wait(sperre, [&] { return !schlange_.empty() || ende_; });
-      if (schlange_.empty()) break;
-      auftrag = std::move(schlange_.front());
-      schlange_.pop_front();
-      ++unterwegs_;
+    if (schlange_.empty() && !ende_) {
+      --wach_;
+      ++schlafend_;
+      // Only a wake call counts, and whoever gave it counted this worker
+      // awake again.
+      arbeitDa_.wait(sperre, [&] { return weckrufe_ > 0 || ende_; });
+      if (weckrufe_ > 0) --weckrufe_;
+      continue;
     }
-    erledigt_.notify_all();
+    if (schlange_.empty()) break;
+    Seitenauftrag auftrag = std::move(schlange_.front());
+    schlange_.pop_front();
+    ++unterwegs_;
+    bool wecken = WalkZuWecken();
+    sperre.unlock();
+    if (wecken) erledigt_.notify_one();
     // The page's directory first: the page and its work file stand in it.
     std::shared_ptr<const Haltkette> halte = startkette_;
     if (auftrag.halt) {
@@ -211,25 +253,20 @@ void Seitenwerkstatt::Arbeite() {
     if (!arbeitsdateiWeg && auftrag.arbeitsdateiGeblieben) {
       auftrag.arbeitsdateiGeblieben->store(true);
     }
-    {
-      std::lock_guard<std::mutex> sperre(sperre_);
-      links_ += zaehler.AnzahlLinks;
-      --unterwegs_;
-      const std::size_t schnitt = auftrag.pfad.rfind('/');
-      const std::pair<std::string, std::string> schluessel{auftrag.verzeichnis,
-                                                           auftrag.pfad.substr(schnitt + 1)};
-      for (auto it = offen_.begin(); it != offen_.end(); ++it) {
-        if (*it == schluessel) {
-          offen_.erase(it);
-          break;
-        }
-      }
-      if (fehler && !fehler_) {
-        fehler_ = fehler;
-        schlange_.clear();
-      }
+    links_.fetch_add(zaehler.AnzahlLinks);
+    sperre.lock();
+    --unterwegs_;
+    Entferne(auftrag);
+    if (fehler && !fehler_) {
+      fehler_ = fehler;
+      gescheitert_.store(true);
+      schlange_.clear();
     }
-    erledigt_.notify_all();
+    if (WalkZuWecken()) {
+      sperre.unlock();
+      erledigt_.notify_one();
+      sperre.lock();
+    }
   }
 }
 

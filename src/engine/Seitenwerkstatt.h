@@ -1,10 +1,12 @@
 // The pool of threads that rewrite pages while the walk goes on renaming.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -63,6 +65,11 @@ struct Seitenauftrag {
 /// walk's. Only the walk's thread calls the members.
 ///
 /// - The queue holds at most a few pages per worker; Gib waits for room.
+/// - A page wakes a sleeping worker only when more pages wait than workers
+///   are awake to take them, and a worker wakes the walk only when what
+///   the walk waits for holds: waking a thread costs more than the walk's
+///   own work per entry. Whenever the walk waits, every page queued has a
+///   worker awake for it.
 /// - Links are counted per worker and added to the walk's counters by
 ///   Ernte and Beende, on the walk's thread, so that only it writes them.
 /// - The first error of a worker (an EInOutError naming its page, or any
@@ -85,10 +92,11 @@ class Seitenwerkstatt {
   void Gib(Seitenauftrag auftrag);
 
   /// Waits until no page of `verzeichnis` is queued or under way whose
-  /// name `name` begins with (without regard to ASCII case), so that the
-  /// walk never renames onto a page, its work file or its backup while a
-  /// worker is at it.
-  void WarteAufNamen(const std::string& verzeichnis, std::string_view name);
+  /// name `name` or `anderer` begins with (without regard to ASCII case),
+  /// so that the walk never renames onto a page, its work file or its
+  /// backup while a worker is at it.
+  void WarteAufNamen(const std::string& verzeichnis, std::string_view name,
+                     std::string_view anderer);
 
   /// Waits until no page is queued or under way in the directory `pfad` or
   /// beneath it (without regard to ASCII case), before the walk renames it.
@@ -113,6 +121,15 @@ class Seitenwerkstatt {
   void Arbeite();
   bool Belegt(const std::string& verzeichnis, std::string_view name) const;
   bool BelegtUnter(const std::string& pfad) const;
+  /// Waits on erledigt_ until `bedingung` holds, under `sperre`; the
+  /// workers wake the walk once it does.
+  void WarteBis(std::unique_lock<std::mutex>& sperre, const std::function<bool()>& bedingung);
+  /// Under sperre_: whether the walk waits and what it waits for holds.
+  bool WalkZuWecken() const { return wartetAuf_ != nullptr && (*wartetAuf_)(); }
+  void Entferne(const Seitenauftrag& auftrag);
+  /// Under sperre_: gives wake calls to up to `anzahl` sleeping workers and
+  /// returns how many; the caller notifies arbeitDa_.
+  std::size_t RufeWach(std::size_t anzahl);
 
   Kontext& kontext_;
   GesperrteRueckmeldung rueckmeldung_;
@@ -122,15 +139,26 @@ class Seitenwerkstatt {
   const std::size_t grenze_;
 
   std::mutex sperre_;
-  std::condition_variable arbeitDa_;  ///< a page queued, or the end
-  std::condition_variable erledigt_;  ///< a page finished, or room in the queue
+  std::condition_variable arbeitDa_;  ///< pages for a sleeping worker, or the end
+  std::condition_variable erledigt_;  ///< what the walk waits for holds
   std::deque<Seitenauftrag> schlange_;
   /// The pages queued or under way, by directory and name.
   std::vector<std::pair<std::string, std::string>> offen_;
-  std::int64_t links_ = 0;  ///< counted by the workers, not yet added
+  /// Counted by the workers, not yet added.
+  std::atomic<std::int64_t> links_{0};
   std::size_t unterwegs_ = 0;
+  /// The workers not asleep on arbeitDa_ (at a page or on the way to the
+  /// queue), and those asleep.
+  std::size_t wach_ = 0;
+  std::size_t schlafend_ = 0;
+  /// Wake calls given and not yet taken by a sleeping worker.
+  std::size_t weckrufe_ = 0;
+  /// While the walk waits on erledigt_: what it waits for.
+  const std::function<bool()>* wartetAuf_ = nullptr;
   bool ende_ = false;
   std::exception_ptr fehler_;
+  /// fehler_ is set: read by Ernte without the lock.
+  std::atomic<bool> gescheitert_{false};
   std::vector<std::thread> arbeiter_;
 };
 

@@ -512,10 +512,11 @@ void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z, std::vector
       istLink = name == "blockquote" || name == "q" || name == "del" || name == "ins";
     } else if (attribut == "manifest") {
       istLink = name == "html";
-    } else if ((attribut == "archive" && name == "applet") || attribut == "ping") {
-      // An applet's archives are split at commas, the addresses of ping at
-      // blanks.
-      const bool komma = attribut == "archive";
+    } else if ((attribut == "archive" && (name == "applet" || name == "object")) ||
+               attribut == "ping") {
+      // An applet's archives are split at commas; an object's archives and
+      // the addresses of ping at blanks.
+      const bool komma = attribut == "archive" && name == "applet";
       std::size_t i = 0;
       while (i < wert.size()) {
         while (i < wert.size() && (IstHtmlLeerraum(wert[i]) || (komma && wert[i] == ','))) ++i;

@@ -74,10 +74,11 @@ struct Verweis {
 /// embed, audio, video, source, track, bgsound; href and src in every "v:"
 /// tag; background in every tag; action and formaction; data in object;
 /// code and every archive (split at commas) of applet; codebase of applet
-/// and object; cite of blockquote, q, del, ins; manifest of html; lowsrc,
-/// dynsrc, longdesc, poster; every URL of srcset and of ping (split at
-/// blanks); value of a <param> named movie, src, url or filename, or of
-/// valuetype "ref"; content of <meta http-equiv="refresh"> after "URL=";
+/// and object; every archive of object (split at blanks); cite of
+/// blockquote, q, del, ins; manifest of html; lowsrc, dynsrc, longdesc,
+/// poster; every URL of srcset and of ping (split at blanks); value of a
+/// <param> named movie, src, url or filename, or of valuetype "ref";
+/// content of <meta http-equiv="refresh"> after "URL=";
 /// url(…) and @import in a style attribute; quoted strings in on… handlers.
 /// Values count in double quotes, single quotes and unquoted. A comment
 /// "<!--#…-->" gives the files of its server-side directive (Anweisung):

@@ -1,6 +1,7 @@
 #include "engine/Verzeichnislauf.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -28,6 +29,21 @@ std::string_view OhneEndung(std::string_view name, std::string_view endung) {
   return name.substr(0, name.size() - endung.size());
 }
 
+// Handing a file to a worker costs the walk about what rewriting a tiny
+// one costs it, and a worker's start and wakes cost more. So the walk
+// rewrites stylesheets and scripts itself until those of the kind have given
+// it this much; a site's many empty or short ones never reach it, and a tree
+// without pages never starts the workers.
+constexpr std::int64_t kSelbstBisBytes = 64 * 1024;
+
+enum class Nebendatei { kStil, kSkript, kKeine };
+
+Nebendatei NebendateiVon(std::string_view name) {
+  if (IstCssName(name)) return Nebendatei::kStil;
+  if (IstSkriptName(name)) return Nebendatei::kSkript;
+  return Nebendatei::kKeine;
+}
+
 // The walk of one tree, without recursion: one listing per level on a stack
 // of its own, and one path buffer that grows by a name on the way down and
 // shrinks on the way up, so memory and stack grow with the depth alone.
@@ -50,9 +66,8 @@ class Lauf {
     pfad_ = start;
     if (!Betrete()) return;
     if (kontext_.optionen.arbeiter > 1) {
-      werkstatt_ = std::make_unique<Seitenwerkstatt>(kontext_, kontext_.optionen.arbeiter, start,
-                                                     fs_.HalteVerzeichnis(start), baumwache_);
-      rueckmeldung_ = &werkstatt_->Meldungen();
+      start_ = start;
+      haltDesStarts_ = fs_.HalteVerzeichnis(start);
     }
     try {
       Gehe();
@@ -161,8 +176,7 @@ class Lauf {
       werkstatt_->Ernte();
       // What a worker is at in this directory is finished before the walk
       // touches any name of it, as it would be with one thread.
-      werkstatt_->WarteAufNamen(pfad_, eintrag_.name);
-      werkstatt_->WarteAufNamen(pfad_, neu_);
+      werkstatt_->WarteAufNamen(pfad_, eintrag_.name, neu_);
       // A directory met again (its listing may yield it once more) keeps
       // its pages' paths until they are done.
       if (eintrag_.verzeichnis) werkstatt_->WarteAufVerzeichnis(Pfad(eintrag_.name));
@@ -227,9 +241,16 @@ class Lauf {
     const std::uint64_t nummer = ++seiten_;
     rueckmeldung_->SeiteVerteilt(nummer, pfad);
     Ebene& ebene = stapel_.back();
-    if (!werkstatt_) {
+    // Pages always go to the workers, stylesheets and scripts once their
+    // kind has shown itself to be worth it.
+    const Nebendatei art = NebendateiVon(neu_);
+    std::int64_t& selbst = selbstGelesen_[static_cast<std::size_t>(art)];
+    const bool klein = art != Nebendatei::kKeine && selbst < kSelbstBisBytes;
+    const std::int64_t vorher = kontext_.zaehler.GeleseneBytes;
+    if (!werkstatt_ && (kontext_.optionen.arbeiter <= 1 || klein)) {
       kontext_.seitennummer = nummer;
       if (!KonvertiereHtmlDatei(kontext_, pfad, fremd, pruefung)) ebene.ohneArbeitsdateien = false;
+      selbst += kontext_.zaehler.GeleseneBytes - vorher;
       return;
     }
     // A replacement moves the page to its backup and empties a work file
@@ -239,7 +260,7 @@ class Lauf {
     // system ignores letter case), the listing must not yield it afterwards
     // under the name it had: the page is rewritten before the next entry is
     // fetched, as with one thread.
-    if (!gelistet || VerdraengtArbeitsdatei(fremd)) {
+    if (klein || !gelistet || VerdraengtArbeitsdatei(fremd)) {
       // Beside the workers, its events go through the lock as theirs do.
       Kontext kontext{fs_,
                       kontext_.zaehler,
@@ -249,9 +270,16 @@ class Lauf {
                       kontext_.optionen,
                       kontext_.startverzeichnis,
                       kontext_.baumwache,
-                      nummer};
+                      nummer,
+                      kontext_.aufzeichnung};
       if (!KonvertiereHtmlDatei(kontext, pfad, fremd, pruefung)) ebene.ohneArbeitsdateien = false;
+      selbst += kontext_.zaehler.GeleseneBytes - vorher;
       return;
+    }
+    if (!werkstatt_) {
+      werkstatt_ = std::make_unique<Seitenwerkstatt>(kontext_, kontext_.optionen.arbeiter, start_,
+                                                     haltDesStarts_, baumwache_);
+      rueckmeldung_ = &werkstatt_->Meldungen();
     }
     if (!ebene.halt) ebene.halt = fs_.HalteVerzeichnis(pfad_);
     if (!ebene.arbeitsdateiGeblieben) {
@@ -537,7 +565,13 @@ class Lauf {
   bool gelistetAmNamen_ = false;
   std::uint64_t seiten_ = 0;  ///< pages handed on so far
   Baumwache baumwache_;
-  std::unique_ptr<Seitenwerkstatt> werkstatt_;  ///< with more than one page worker
+  /// With more than one page worker: the start directory, held for them.
+  std::string start_;
+  std::shared_ptr<const Verzeichnishalt> haltDesStarts_;
+  /// Started with the first page handed on.
+  std::unique_ptr<Seitenwerkstatt> werkstatt_;
+  /// By Nebendatei: the bytes of those the walk has rewritten itself.
+  std::array<std::int64_t, static_cast<std::size_t>(Nebendatei::kKeine) + 1> selbstGelesen_{};
   /// temp_ is a name this run gave another entry.
   bool temporaerVergeben_ = false;
   /// The paths of entries that this run named like one of its own files

@@ -180,6 +180,8 @@ class ProtokollierendeRueckmeldung : public RueckmeldungWeiterleitung {
 
   void VorUmbenennung(const Umbenennung& umbenennung) override;
   void NachUmbenennung(const Umbenennung& umbenennung) override;
+  /// The ersetzen line names the backup before the page goes to it.
+  bool WillSicherungVorErsetzen() const override { return true; }
   void VorErsetzen(const Ersetzung& ersetzung) override;
   void NachErsetzen(const Ersetzung& ersetzung) override;
 

@@ -43,9 +43,11 @@ std::string NameNachDemLauf(const std::string& name) {
   return neu;
 }
 
-bool SchonVorher(Dateisystem& fs, const std::string& wurzel, const KaputterVerweis& k,
-                 const Umbenennungsgedaechtnis& gedaechtnis) {
-  if (k.ankerFehlt) return true;
+enum class Vorher { kJa, kNein, kUnbekannt };
+
+Vorher SchonVorher(Dateisystem& fs, const std::string& wurzel, const KaputterVerweis& k,
+                   const Umbenennungsgedaechtnis& gedaechtnis) {
+  if (k.ankerFehlt) return Vorher::kJa;
   std::vector<std::string> jetzt;
   std::string pfad = wurzel;
   for (std::size_t i = 0; i < k.teile.size(); ++i) {
@@ -60,43 +62,43 @@ bool SchonVorher(Dateisystem& fs, const std::string& wurzel, const KaputterVerwe
     pfad += "/" + jetzt.back();
     // Had the target stood there, the walk would have put it here.
     Eintragsart art{};
-    if (fs.ErmittleArt(pfad, art) != 0) return true;
-    if (i + 1 < k.teile.size() && art != Eintragsart::kVerzeichnis) return true;
+    if (fs.ErmittleArt(pfad, art) != 0) return Vorher::kJa;
+    if (i + 1 < k.teile.size() && art != Eintragsart::kVerzeichnis) return Vorher::kJa;
     std::uint64_t alt = 0;
     switch (gedaechtnis.AlterName(jetzt, jetzt.size(), alt)) {
       case Umbenennungsgedaechtnis::Herkunft::kUmbenannt:
-        if (alt != Umbenennungsgedaechtnis::Namenswert(teil)) return true;
+        if (alt != Umbenennungsgedaechtnis::Namenswert(teil)) return Vorher::kJa;
         break;
       case Umbenennungsgedaechtnis::Herkunft::kNichtUmbenannt:
-        if (jetzt.back() != teil) return true;
+        if (jetzt.back() != teil) return Vorher::kJa;
         break;
       case Umbenennungsgedaechtnis::Herkunft::kUnbekannt:
-        return false;
+        return Vorher::kUnbekannt;
     }
   }
   // Every name on its way stood there as written: the run broke it.
-  return false;
+  return Vorher::kNein;
 }
 
 }  // namespace
 
-Umbenennungsgedaechtnis::Umbenennungsgedaechtnis(Rueckmeldung& weiter, std::string start)
-    : RueckmeldungWeiterleitung(weiter), start_(std::move(start)) {}
+Umbenennungsgedaechtnis::Umbenennungsgedaechtnis(Rueckmeldung& weiter, std::string start,
+                                                 std::size_t imSpeicher,
+                                                 std::vector<std::string> orte)
+    : RueckmeldungWeiterleitung(weiter),
+      start_(std::move(start)),
+      neuZuAlt_(start_, imSpeicher, std::move(orte)) {}
 
 void Umbenennungsgedaechtnis::NachUmbenennung(const Umbenennung& u) {
   weiter_.NachUmbenennung(u);
   if (u.fehler1 != 0 || u.verzeichnis.compare(0, start_.size(), start_) != 0) return;
-  if (neuZuAlt_.size() >= kHoechstensGemerkt) {
-    vergessen_ = true;
-    return;
-  }
   std::string pfad = u.verzeichnis.substr(start_.size());
   pfad += "/";
   pfad += u.fehler2 == 0 ? u.neu : u.temporaer;
-  neuZuAlt_.emplace_back(Pfadwert(pfad), Namenswert(u.alt));
+  neuZuAlt_.Fuege({Pfadwert(pfad), Namenswert(u.alt)});
 }
 
-void Umbenennungsgedaechtnis::Ordne() { std::sort(neuZuAlt_.begin(), neuZuAlt_.end()); }
+void Umbenennungsgedaechtnis::Ordne() { neuZuAlt_.Ordne(); }
 
 std::uint64_t Umbenennungsgedaechtnis::Namenswert(std::string_view name) {
   return std::hash<std::string_view>{}(name);
@@ -104,14 +106,8 @@ std::uint64_t Umbenennungsgedaechtnis::Namenswert(std::string_view name) {
 
 Umbenennungsgedaechtnis::Herkunft Umbenennungsgedaechtnis::AlterName(
     const std::vector<std::string>& teile, std::size_t anzahl, std::uint64_t& alt) const {
-  const std::uint64_t wert = Pfadwert(teile, anzahl);
-  const auto stelle = std::lower_bound(neuZuAlt_.begin(), neuZuAlt_.end(),
-                                       std::pair<std::uint64_t, std::uint64_t>{wert, 0});
-  if (stelle != neuZuAlt_.end() && stelle->first == wert) {
-    alt = stelle->second;
-    return Herkunft::kUmbenannt;
-  }
-  return vergessen_ ? Herkunft::kUnbekannt : Herkunft::kNichtUmbenannt;
+  if (neuZuAlt_.Finde(Pfadwert(teile, anzahl), alt)) return Herkunft::kUmbenannt;
+  return neuZuAlt_.Vollstaendig() ? Herkunft::kNichtUmbenannt : Herkunft::kUnbekannt;
 }
 
 std::optional<Leerverweise> PruefeLeerverweise(Dateisystem& fs, const std::string& start,
@@ -125,7 +121,9 @@ std::optional<Leerverweise> PruefeLeerverweise(Dateisystem& fs, const std::strin
   Verweispruefung pruefung(
       fs, wurzel, false,
       [&](const KaputterVerweis& k) {
-        const bool vorher = SchonVorher(fs, wurzel, k, gedaechtnis);
+        const Vorher befund = SchonVorher(fs, wurzel, k, gedaechtnis);
+        const bool vorher = befund == Vorher::kJa;
+        if (befund == Vorher::kUnbekannt) leer.vorherUntergrenze = true;
         ++leer.anzahl;
         if (vorher) ++leer.vorher;
         if (leer.liste.size() < Leerverweise::kHoechstensGelistet) {
@@ -139,6 +137,10 @@ std::optional<Leerverweise> PruefeLeerverweise(Dateisystem& fs, const std::strin
   pruefung.SetzeArbeiter(arbeiter);
   std::vector<char> meldet;
   if (buch && buch->Brauchbar() && buch->Wurzel() == wurzel) {
+    pruefung.SetzeZielseiten(
+        [buch](const std::string& pfad, std::unordered_set<std::string>& ids, bool& vollstaendig) {
+          return buch->IdsBei(pfad, ids, vollstaendig);
+        });
     meldet = pruefung.MeldetZiele(buch->AnzahlZiele(),
                                   [&](std::size_t i) -> std::string_view { return buch->Ziel(i); });
     if (pruefung.Abgebrochen()) return std::nullopt;
@@ -169,7 +171,8 @@ std::string Leerverweiszeile(const Leerverweise& leer, bool probelauf) {
   } else {
     zeile += einer ? "führt ins Leere" : "führen ins Leere";
   }
-  return zeile + " (" + std::to_string(leer.vorher) + " davon schon vorher)";
+  return zeile + (leer.vorherUntergrenze ? " (mindestens " : " (") + std::to_string(leer.vorher) +
+         " davon schon vorher)";
 }
 
 std::string Auslassungszeile(const Leerverweise& leer) {

@@ -12,6 +12,7 @@
 
 #include "dateisystem/Dateisystem.h"
 #include "engine/Rueckmeldung.h"
+#include "lauf/Paarablage.h"
 #include "lauf/Verweisbuch.h"
 #include "lauf/Verweispruefung.h"
 
@@ -31,6 +32,10 @@ struct Leerverweise {
 
   std::int64_t anzahl = 0;  ///< references of the converted tree that name nothing
   std::int64_t vorher = 0;  ///< of those, the ones that named nothing before the run
+  /// Whether `vorher` may be too small: the old names of some renamed
+  /// entries could not be kept (no temporary file could be made or
+  /// written), and some references went through one of them.
+  bool vorherUntergrenze = false;
   /// The first kHoechstensGelistet of them, in the order the check met them.
   std::vector<LeererVerweis> liste;
   std::int64_t ausgelassen = 0;  ///< those after the listed ones: anzahl - liste.size()
@@ -41,21 +46,25 @@ struct Leerverweise {
 
 /// Remembers the old name of each entry the walk renames, by its new path
 /// below the start directory, and forwards every event. Kept as two 64-bit
-/// hashes an entry, for at most kHoechstensGemerkt entries; beyond that it
-/// knows it has forgotten.
+/// hashes an entry: up to kHoechstensImSpeicher entries in memory (4 MiB),
+/// the others in a temporary file outside the start directory (Paarablage).
+/// Where that file cannot be made or written, it knows it has forgotten.
 class Umbenennungsgedaechtnis : public RueckmeldungWeiterleitung {
  public:
-  static constexpr std::size_t kHoechstensGemerkt = std::size_t{1} << 18;
+  static constexpr std::size_t kHoechstensImSpeicher = std::size_t{1} << 18;
 
   /// `start` as the walk is given it: every path of its events begins so.
-  Umbenennungsgedaechtnis(Rueckmeldung& weiter, std::string start);
+  /// `imSpeicher` and `orte` as for Paarablage.
+  Umbenennungsgedaechtnis(Rueckmeldung& weiter, std::string start,
+                          std::size_t imSpeicher = kHoechstensImSpeicher,
+                          std::vector<std::string> orte = Auslagerungsorte());
 
   void NachUmbenennung(const Umbenennung& umbenennung) override;
 
   enum class Herkunft {
     kUmbenannt,       ///< the entry had the name whose hash `alt` holds
     kNichtUmbenannt,  ///< the walk did not rename it: its name is its old one
-    kUnbekannt,       ///< the walk renamed more entries than were kept
+    kUnbekannt,       ///< not among those kept, and some could not be kept
   };
   /// Where the entry at `teile` (its first `anzahl` names, from the start
   /// directory) came from. The renames must be over (see Ordne).
@@ -70,8 +79,7 @@ class Umbenennungsgedaechtnis : public RueckmeldungWeiterleitung {
 
  private:
   std::string start_;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> neuZuAlt_;  ///< path hash, name hash
-  bool vergessen_ = false;
+  Paarablage neuZuAlt_;  ///< path hash, name hash
 };
 
 /// Checks the converted tree under `start` as Verweispruefung does (without
@@ -81,7 +89,8 @@ class Umbenennungsgedaechtnis : public RueckmeldungWeiterleitung {
 /// have given it the name the reference now names, or, for a reference left
 /// as written, the entries on its way had other names then (told by
 /// `gedaechtnis`). A missing fragment counts as missing before. Where the
-/// renames kept are not enough to tell, it counts as not missing before.
+/// renames kept are not enough to tell, it counts as not missing before,
+/// and `vorherUntergrenze` says so.
 /// Files that cannot be read are passed over; the run's problems name
 /// those that matter. When `anhalten` is given and set, the check stops
 /// before its next file and gives nothing. The files are read on
@@ -91,14 +100,17 @@ class Umbenennungsgedaechtnis : public RueckmeldungWeiterleitung {
 /// With `buch` (what the run's page workers took down), and where it is
 /// Brauchbar, a file is read only when the book does not tell it, it fails
 /// by itself, or one of its targets names nothing: each target is looked up
-/// once, and the files the book tells are not read. The result is the same.
+/// once, and the files the book tells are not read, neither for their own
+/// references nor for the ids a fragment names in them. The result is the
+/// same.
 std::optional<Leerverweise> PruefeLeerverweise(Dateisystem& fs, const std::string& start,
                                                Umbenennungsgedaechtnis& gedaechtnis,
                                                const std::atomic<bool>* anhalten = nullptr,
                                                int arbeiter = 1, const Verweisbuch* buch = nullptr);
 
 /// The line of the report, "12 Verweise führen ins Leere (10 davon schon
-/// vorher)"; in a dry run "… würden ins Leere führen (…)".
+/// vorher)"; in a dry run "… würden ins Leere führen (…)"; "(mindestens 10
+/// davon schon vorher)" where `vorherUntergrenze`.
 std::string Leerverweiszeile(const Leerverweise& leer, bool probelauf);
 
 /// After the listed ones, where any were left out: "… und 237300 weitere";

@@ -15,6 +15,7 @@
 #include "engine/Namensbereinigung.h"
 #include "engine/Seitenzerlegung.h"
 #include "engine/Verweissuche.h"
+#include "engine/Verweisumschreibung.h"
 #include "engine/Verzeichnislauf.h"
 #include "lauf/Darstellung.h"
 #include "lauf/Problemsammlung.h"
@@ -274,6 +275,15 @@ void LoeseAuf(std::string_view wert, const Namenspfad& ordner, Ziel& ziel) {
     anfang = ende + 1;
   }
   ziel.verzeichnis = letzterLeer;
+}
+
+// Whether the reference `wert` has no path ("#x", "?y"): what LoeseAuf
+// resolves to the file itself, or the base's document. It resolves from the
+// base, not from the directory the memo of good references is kept for.
+bool OhnePfad(std::string_view wert) {
+  std::size_t i = 0;
+  while (i < wert.size() && static_cast<unsigned char>(wert[i]) <= 0x20) ++i;
+  return i == wert.size() || wert[i] == '#' || wert[i] == '?';
 }
 
 // The path a browser requests for `ziel`, %-escaped, from "/".
@@ -560,8 +570,18 @@ class Befundziel {
 // the shared caches.
 class Seitenpruefer : public Seitenempfaenger {
  public:
-  Seitenpruefer(Dateisystem& fs, Pruefgedaechtnis& gedaechtnis, bool windowsPruefen)
-      : fs_(fs), gedaechtnis_(gedaechtnis), windowsPruefen_(windowsPruefen) {}
+  /// `zielseiten`, when given and set, tells the ids of a target page that
+  /// need not be read (Verweispruefung::SetzeZielseiten).
+  Seitenpruefer(Dateisystem& fs, Pruefgedaechtnis& gedaechtnis, bool windowsPruefen,
+                const Zielseitenquelle* zielseiten = nullptr)
+      : fs_(fs),
+        gedaechtnis_(gedaechtnis),
+        windowsPruefen_(windowsPruefen),
+        zielseiten_(zielseiten) {}
+
+  /// The ids and names of the file being read, so far.
+  const std::unordered_set<std::string>& EigeneIds() const { return eigeneIds_; }
+  bool EigeneIdsVollstaendig() const { return eigeneIdsVollstaendig_; }
 
   /// Reads the page or stylesheet `pfad` in the directory `ordnerteile`,
   /// counts it and its references in `zahlen` and hands what it finds to
@@ -604,6 +624,7 @@ class Seitenpruefer : public Seitenempfaenger {
     datei_ = pfad;
     ordner_ = ordnerteile;
     basisGesehen_ = false;
+    basisAnderswo_ = false;
     art_ = dateiart;
     zeile_ = 1;
     eigeneIds_.clear();
@@ -611,6 +632,8 @@ class Seitenpruefer : public Seitenempfaenger {
     eigeneIdBytes_ = 0;
     offeneAnker_.clear();
     offeneAnkerGesehen_ = 0;
+    // What a file taken down resolved is taken down with that file alone.
+    if (aufnahme_) gute_.Leere();
   }
 
   /// Once its last piece is in: its own fragments are looked up in its ids.
@@ -660,12 +683,16 @@ class Seitenpruefer : public Seitenempfaenger {
     ZerlegeTag(tag, zerlegung_);
     SammleIds(tag, zerlegung_, eigeneIds_, eigeneIdBytes_, eigeneIdsVollstaendig_);
     FindeVerweiseImTag(tag, zerlegung_, verweise_);
-    // An applet's code and archives are looked up in its codebase, a
-    // directory.
+    // An applet's code and archives, and an object's archives, are looked
+    // up in its codebase, a directory.
     hatCodebase_ = false;
     for (const Verweis& v : verweise_) {
-      if (v.attribut != "codebase" || !NameIst(tag, zerlegung_.name, "applet")) continue;
-      std::string alsOrdner = v.wert;
+      if (v.attribut != "codebase" ||
+          !(NameIst(tag, zerlegung_.name, "applet") || NameIst(tag, zerlegung_.name, "object"))) {
+        continue;
+      }
+      const std::string_view pfad = TeileVerweis(v.wert).pfad;
+      std::string alsOrdner(pfad);
       if (!alsOrdner.ends_with('/')) alsOrdner.push_back('/');
       LoeseAuf(alsOrdner, ordner_, ziel_);
       if (ziel_.lokal && !ziel_.kaputt) {
@@ -677,13 +704,20 @@ class Seitenpruefer : public Seitenempfaenger {
     hatCodebase_ = false;
     Zeilen(tag.data(), tag.size());
     // The first <base href> is what the later relative references resolve
-    // against.
+    // against. A base without a path ("?x", "#y") is the page itself.
     if (!basisGesehen_ && FindeBasis(tag, zerlegung_, basis_)) {
       basisGesehen_ = true;
       LoeseAuf(basis_, ordner_, ziel_);
-      if (ziel_.lokal && !ziel_.kaputt) {
+      if (ziel_.lokal && !ziel_.kaputt && !ziel_.nurAnker) {
         ordner_ = ziel_.teile;
         if (!ziel_.verzeichnis && ordner_.Anzahl() > 0) ordner_.Entferne();
+        // A reference without a path resolves against the base too: it
+        // leads to the base's document, unless that is the page itself.
+        basisAnderswo_ = ziel_.verzeichnis || ziel_.teile.Text() != datei_;
+        if (basisAnderswo_) {
+          basisziel_ = ziel_.teile;
+          basisVerzeichnis_ = ziel_.verzeichnis;
+        }
       }
     }
   }
@@ -692,6 +726,33 @@ class Seitenpruefer : public Seitenempfaenger {
     FindeVerweiseInCss(token, 0, "", false, verweise_);
     PruefeAlle(token);
     Zeilen(token.data(), token.size());
+  }
+
+  /// What Tag takes down of a tag being taken down (SetzeAufnahme), told by
+  /// what its rewriting found in it; false, and nothing taken, where that
+  /// does not tell all of it: a <base> before the first, an applet or an
+  /// object (its codebase), a comment, a reference beyond ASCII, whose
+  /// decoding would depend on the bytes around it.
+  bool TagAusFund(const Verweisfund& fund) {
+    const Tagzerlegung& z = fund.zerlegung;
+    if (fund.Anzahl() > 0 && (z.name.laenge == 0 || NameIst(fund.alterTag, z.name, "applet") ||
+                              NameIst(fund.alterTag, z.name, "object"))) {
+      return false;
+    }
+    if (!basisGesehen_ && NameIst(fund.alterTag, z.name, "base")) return false;
+    if (!NurAscii(fund)) return false;
+    // The rewriting keeps every value but those of the references byte for
+    // byte, and every attribute where it stands.
+    SammleIds(fund.alterTag, z, eigeneIds_, eigeneIdBytes_, eigeneIdsVollstaendig_);
+    NimmFund(fund, true);
+    return true;
+  }
+
+  /// The same for a CSS token or a script string.
+  bool TokenAusFund(const Verweisfund& fund) {
+    if (!NurAscii(fund)) return false;
+    NimmFund(fund, false);
+    return true;
   }
 
   void Skript(std::string& token) override {
@@ -809,6 +870,13 @@ class Seitenpruefer : public Seitenempfaenger {
     if (auto seite = gedaechtnis_.FindeZielseite(pfad)) return seite;
     auto seite = std::make_shared<Zielseite>();
     seite->pfad = pfad;
+    if (zielseiten_ && *zielseiten_ &&
+        (*zielseiten_)(seite->pfad, seite->ids, seite->vollstaendig)) {
+      seite->bytes = seite->pfad.size();
+      for (const auto& id : seite->ids) seite->bytes += id.size();
+      gedaechtnis_.MerkeZielseite(seite);
+      return seite;
+    }
     std::unique_ptr<Datei> d;
     if (fs_.OeffneZumLesen(seite->pfad, d) != 0) return nullptr;
     IdSammler sammler(seite->ids, seite->vollstaendig);
@@ -860,6 +928,14 @@ class Seitenpruefer : public Seitenempfaenger {
     if (!ziel_.lokal) return;
     const bool skript = v.art == Verweisart::Skriptzeichenkette;
     if (skript && (ziel_.nurAnker || v.wert.size() > kLaengsteSkriptzeichenkette)) return;
+    if (ziel_.nurAnker && basisAnderswo_ && art_ == Dateiart::Seite) {
+      // As a browser does, "#oben" after <base href="Seiten/"> asks for
+      // Seiten/ and looks for "oben" there, not in this page.
+      ziel_.nurAnker = false;
+      ziel_.teile = basisziel_;
+      ziel_.geerbt = basisziel_.Anzahl();
+      ziel_.verzeichnis = basisVerzeichnis_;
+    }
     if (aufnahme_ && !ziel_.nurAnker) {
       NimmAuf(skript);
       return;
@@ -966,12 +1042,41 @@ class Seitenpruefer : public Seitenempfaenger {
     zeile_ += ZaehleZeilenumbrueche(daten, anzahl);
   }
 
-  void PruefeAlle(std::string_view text) {
+  static bool NurAscii(const Verweisfund& fund) {
+    for (std::size_t i = 0; i < fund.Anzahl(); ++i) {
+      if (HatMehrbyteZeichen(fund.Text(i))) return false;
+    }
+    return true;
+  }
+
+  // The references of `fund`, ASCII all of them, as they stand in the new
+  // text: decoded as the search decodes them, which for ASCII does not
+  // depend on the bytes around them.
+  void NimmFund(const Verweisfund& fund, bool html) {
+    NeuerOrdnerFuerGute();
+    for (std::size_t i = 0; i < fund.Anzahl(); ++i) {
+      const std::string_view text = fund.Text(i);
+      einzeln_.art = fund.arten[i];
+      if (!std::any_of(text.begin(), text.end(),
+                       [html](char c) { return c == '\\' || (html && c == '&'); })) {
+        einzeln_.wert.assign(text);
+      } else {
+        einzeln_.wert = DekodiereVerweistext(einzeln_.art, text, html, false);
+      }
+      PruefeGemerkt(einzeln_, {}, zeile_);
+    }
+  }
+
+  void NeuerOrdnerFuerGute() {
     if (art_ != guteArt_ || ordner_.Text() != guteOrdner_) {
       gute_.Leere();
       guteOrdner_ = ordner_.Text();
       guteArt_ = art_;
     }
+  }
+
+  void PruefeAlle(std::string_view text) {
+    NeuerOrdnerFuerGute();
     // The references mostly stand in order: the lines are counted on from
     // the last one.
     std::size_t stelle = 0;
@@ -984,35 +1089,43 @@ class Seitenpruefer : public Seitenempfaenger {
       }
       zeile += ZaehleZeilenumbrueche(text.data() + stelle, bis - stelle);
       stelle = bis;
-      // A reference resolves from the same directory as it did before: only
-      // its value, whether it stands in a script, and the file's kind tell
-      // what it gives, unless an applet's codebase stands between.
-      const bool merkbar = !(hatCodebase_ && (v.attribut == "code" || v.attribut == "archive"));
-      std::size_t schluesselHash = 0;
-      if (merkbar) {
-        schluessel_.assign(1, v.art == Verweisart::Skriptzeichenkette ? 's' : 'a');
-        schluessel_.append(v.wert);
-        schluesselHash = Schnellspeicher<int>::Hash(schluessel_);
-        if (int gezaehlt = 0; gute_.Finde(schluessel_, schluesselHash, gezaehlt)) {
-          zahlen_->verweise += gezaehlt;
-          continue;
-        }
-      }
-      const std::int64_t verweise = zahlen_->verweise;
-      const std::int64_t kaputt = zahlen_->kaputt;
-      const std::size_t anker = offeneAnkerGesehen_;
-      PruefeVerweis(v, text, zeile);
-      // A bare fragment is looked up in the file's own ids, at its end.
-      if (merkbar && !ziel_.nurAnker && zahlen_->kaputt == kaputt && offeneAnkerGesehen_ == anker) {
-        gute_.Merke(schluessel_, schluesselHash, static_cast<int>(zahlen_->verweise - verweise));
-      }
+      PruefeGemerkt(v, text, zeile);
     }
     verweise_.clear();
+  }
+
+  // PruefeVerweis, unless a reference of the same value gave nothing to
+  // report from the same directory before.
+  void PruefeGemerkt(const Verweis& v, std::string_view text, std::size_t zeile) {
+    // A reference resolves from the same directory as it did before: only
+    // its value, whether it stands in a script, and the file's kind tell
+    // what it gives, unless an applet's codebase stands between.
+    const bool merkbar = !(hatCodebase_ && (v.attribut == "code" || v.attribut == "archive")) &&
+                         !(basisAnderswo_ && OhnePfad(v.wert));
+    std::size_t schluesselHash = 0;
+    if (merkbar) {
+      schluessel_.assign(1, v.art == Verweisart::Skriptzeichenkette ? 's' : 'a');
+      schluessel_.append(v.wert);
+      schluesselHash = Schnellspeicher<int>::Hash(schluessel_);
+      if (int gezaehlt = 0; gute_.Finde(schluessel_, schluesselHash, gezaehlt)) {
+        zahlen_->verweise += gezaehlt;
+        return;
+      }
+    }
+    const std::int64_t verweise = zahlen_->verweise;
+    const std::int64_t kaputt = zahlen_->kaputt;
+    const std::size_t anker = offeneAnkerGesehen_;
+    PruefeVerweis(v, text, zeile);
+    // A bare fragment is looked up in the file's own ids, at its end.
+    if (merkbar && !ziel_.nurAnker && zahlen_->kaputt == kaputt && offeneAnkerGesehen_ == anker) {
+      gute_.Merke(schluessel_, schluesselHash, static_cast<int>(zahlen_->verweise - verweise));
+    }
   }
 
   Dateisystem& fs_;
   Pruefgedaechtnis& gedaechtnis_;
   const bool windowsPruefen_;
+  const Zielseitenquelle* const zielseiten_;
   Pruefzahlen* zahlen_ = nullptr;
   Befundziel* befundziel_ = nullptr;
 
@@ -1021,12 +1134,19 @@ class Seitenpruefer : public Seitenempfaenger {
   Namenspfad ordner_;  ///< its directory; after a <base href>, the base's
   bool basisGesehen_ = false;
   std::string basis_;
+  /// Whether the base names another document than the page, which a
+  /// reference without a path then leads to: basisziel_, a directory when
+  /// basisVerzeichnis_.
+  bool basisAnderswo_ = false;
+  Namenspfad basisziel_;
+  bool basisVerzeichnis_ = false;
   Namenspfad codebase_;  ///< of the applet being checked, when hatCodebase_
   bool hatCodebase_ = false;
   Dateiart art_ = Dateiart::Keine;
   std::size_t zeile_ = 1;
   Tagzerlegung zerlegung_;
   std::vector<Verweis> verweise_;
+  Verweis einzeln_;  ///< one reference of a Verweisfund
   std::unordered_set<std::string> eigeneIds_;
   bool eigeneIdsVollstaendig_ = true;
   std::size_t eigeneIdBytes_ = 0;
@@ -1109,6 +1229,7 @@ struct Verweispruefung::Innen : public Befundziel {
   /// Of the directories being listed, the innermost first.
   std::shared_ptr<const Haltkette> halte;
   std::function<bool(const std::string&)> auswahl;  ///< the files to read; all when empty
+  Zielseitenquelle zielseiten;  ///< the target pages that need not be read; none when empty
 
   Innen(Dateisystem& f, std::string w, bool win, std::function<void(const KaputterVerweis&)> k,
         std::function<void(const Problem&)> p)
@@ -1124,7 +1245,8 @@ struct Verweispruefung::Innen : public Befundziel {
   Seitenpruefer& Pruefer(std::size_t nummer = 0) {
     if (pruefer.size() <= nummer) pruefer.resize(nummer + 1);
     if (!pruefer[nummer]) {
-      pruefer[nummer] = std::make_unique<Seitenpruefer>(fs, gedaechtnis, windowsPruefen);
+      pruefer[nummer] =
+          std::make_unique<Seitenpruefer>(fs, gedaechtnis, windowsPruefen, &zielseiten);
     }
     return *pruefer[nummer];
   }
@@ -1140,16 +1262,18 @@ struct Verweispruefung::Innen : public Befundziel {
 
   void PruefeDatei(const std::string& pfad, const Namenspfad& ordner, Dateiart art) {
     if (auswahl && !auswahl(pfad)) return;
-    if (!werkstatt) {
+    if (arbeiter <= 1) {
       Pruefer(0).PruefeDatei(pfad, ordner, art, zahlen, *this);
       return;
     }
+    // Started with the first file to read: where the run's book tells every
+    // file, no thread is started for nothing.
+    if (!werkstatt) StarteWerkstatt();
     werkstatt->Gib(Dateiauftrag{pfad, ordner, art, halte});
   }
 
   void StarteWerkstatt() {
     pruefer.resize(static_cast<std::size_t>(arbeiter));
-    if (arbeiter <= 1) return;
     werkstatt = std::make_unique<Pruefwerkstatt>(
         arbeiter, 4 * static_cast<std::size_t>(arbeiter),
         [this](int nummer, Dateiauftrag& auftrag, Pruefwerkstatt::Ablage& ablage) {
@@ -1194,7 +1318,7 @@ struct Verweispruefung::Innen : public Befundziel {
   int BeginneEbene(const Namenspfad& ordner, std::vector<Ebene>& ebenen) {
     Ebene ebene;
     if (const int f = fs.ListeAuf(ordner.Text(), ebene.auflistung)) return f;
-    if (werkstatt) {
+    if (arbeiter > 1) {
       // The workers resolve the paths below it from the same directory as
       // the walk's own calls.
       if (auto halt = fs.HalteVerzeichnis(ordner.Text())) {
@@ -1272,7 +1396,6 @@ Verweispruefung::~Verweispruefung() = default;
 int Verweispruefung::Pruefe() {
   Namenspfad ordner;
   ordner.Beginne(innen_->wurzel);
-  innen_->StarteWerkstatt();
   const int f = innen_->Durchlaufe(ordner);
   if (innen_->werkstatt) {
     // A stop that came while the last files were read stops the check as
@@ -1327,6 +1450,10 @@ void Verweispruefung::SetzeAuswahl(std::function<bool(const std::string&)> auswa
   innen_->auswahl = std::move(auswahl);
 }
 
+void Verweispruefung::SetzeZielseiten(Zielseitenquelle zielseiten) {
+  innen_->zielseiten = std::move(zielseiten);
+}
+
 Seitenaufnahme::Seitenaufnahme(Dateisystem& fs, const std::string& wurzel)
     : pruefung_(fs, wurzel, false, nullptr, nullptr) {
   Verweispruefung::Innen& innen = *pruefung_.innen_;
@@ -1358,10 +1485,28 @@ void Seitenaufnahme::Tag(std::string& tag) { pruefung_.innen_->Pruefer().Tag(tag
 void Seitenaufnahme::Css(std::string& token) { pruefung_.innen_->Pruefer().Css(token); }
 void Seitenaufnahme::Skript(std::string& token) { pruefung_.innen_->Pruefer().Skript(token); }
 
+void Seitenaufnahme::Tag(std::string& tag, const Verweisfund& fund) {
+  Seitenpruefer& pruefer = pruefung_.innen_->Pruefer();
+  if (!pruefer.TagAusFund(fund)) pruefer.Tag(tag);
+}
+
+void Seitenaufnahme::Css(std::string& token, const Verweisfund& fund) {
+  Seitenpruefer& pruefer = pruefung_.innen_->Pruefer();
+  if (!pruefer.TokenAusFund(fund)) pruefer.Css(token);
+}
+
+void Seitenaufnahme::Skript(std::string& token, const Verweisfund& fund) {
+  Seitenpruefer& pruefer = pruefung_.innen_->Pruefer();
+  if (!pruefer.TokenAusFund(fund)) pruefer.Skript(token);
+}
+
 const Seitenaufnahme::Stand& Seitenaufnahme::Beende() {
   Verweispruefung::Innen& innen = *pruefung_.innen_;
   Namenspfad ordnerteile;
-  innen.Pruefer().BeendeDatei(ordnerteile);
+  Seitenpruefer& pruefer = innen.Pruefer();
+  pruefer.BeendeDatei(ordnerteile);
+  stand_.ids.assign(pruefer.EigeneIds().begin(), pruefer.EigeneIds().end());
+  stand_.idsVollstaendig = pruefer.EigeneIdsVollstaendig();
   return stand_;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dateisystem/Dateisystem.h"
+#include "engine/Verweisumschreibung.h"
 #include "lauf/Problemliste.h"
 
 namespace linkfeger {
@@ -35,6 +36,13 @@ struct KaputterVerweis {
   bool windows = false;            ///< resolves when letter case is disregarded (it worked on
                                    ///< Windows); only computed when asked for
 };
+
+/// For a target page (its path as the check names it: the root, "/", the
+/// names below it), the ids and names it holds, where they are known
+/// without reading it: true, with `ids` and `vollstaendig` as reading it
+/// would give them. Called from any thread of the check.
+using Zielseitenquelle = std::function<bool(
+    const std::string& pfad, std::unordered_set<std::string>& ids, bool& vollstaendig)>;
 
 struct Pruefzahlen {
   std::int64_t seiten = 0;
@@ -96,6 +104,11 @@ class Verweispruefung {
   /// unset, all of them.
   void SetzeAuswahl(std::function<bool(const std::string&)> auswahl);
 
+  /// A fragment that names a target page is looked up in the ids that
+  /// `zielseiten` tells for it, and the page is read only where it tells
+  /// none; unset, every such page is read. Before Pruefe and MeldetZiele.
+  void SetzeZielseiten(Zielseitenquelle zielseiten);
+
  private:
   friend class Seitenaufnahme;
   struct Innen;
@@ -116,6 +129,11 @@ class Seitenaufnahme {
     std::unordered_set<std::string> ziele;
     std::size_t bytes = 0;  ///< of the ziele's texts
     bool sauber = true;
+    /// The file's ids and names, as a check of a fragment that names it
+    /// reads them, and whether they are all (they are held up to 1 MiB);
+    /// set by Beende.
+    std::vector<std::string> ids;
+    bool idsVollstaendig = true;
   };
 
   /// For the files below `wurzel`, one after the other.
@@ -130,6 +148,12 @@ class Seitenaufnahme {
   void Tag(std::string& tag);
   void Css(std::string& token);
   void Skript(std::string& token);
+  /// The same, told by what the rewriting found in the piece (`fund`, which
+  /// was gesucht) where that tells all the check needs, so that the piece
+  /// is not searched again; `tag` and `token` as they were written.
+  void Tag(std::string& tag, const Verweisfund& fund);
+  void Css(std::string& token, const Verweisfund& fund);
+  void Skript(std::string& token, const Verweisfund& fund);
   /// What the pieces so far gave.
   const Stand& Zwischenstand() const { return stand_; }
   /// After the last piece.

@@ -124,6 +124,7 @@ TEST(Leerverweise, ZeileNachDemBerichtUndListeMitV) {
       EXPECT_EQ(leer["liste"][i]["zeile"], std::stoi(fall.verweise[i].substr(1))) << i;
     }
     EXPECT_EQ(leer["vorher"], vorher);
+    EXPECT_EQ(leer["vorher_untergrenze"], false);
 
     // The count is what --pruefe finds in the converted tree.
     if (!fall.probelauf) {
@@ -228,6 +229,80 @@ TEST(Leerverweise, UeberDerGrenzeGezaehltAberNichtGelistet) {
     // --pruefe lists every one of them.
     const auto pruefung = nlohmann::json::parse(Rufe({"--pruefe", web2, "--json"}).aus);
     EXPECT_EQ(pruefung["kaputt"].size(), fall.anzahl);
+  }
+}
+
+// A FrontPage frame site whose menu page has a <base href> into the frame
+// it targets: the fragments of its rollover link and its image map are
+// looked up in the base's page, as a browser does, and stay as written; the
+// archives of its Java object are rewritten and looked up in the object's
+// codebase.
+void BaueRahmensite(const std::string& web) {
+  LegeVerzeichnisAn(web);
+  for (const char* ordner : {"/Seiten", "/Bilder", "/Skripte", "/Java"}) {
+    LegeVerzeichnisAn(web + ordner);
+  }
+  SchreibeDatei(web + "/Index.htm",
+                "<HTML><HEAD><TITLE>Galerie</TITLE></HEAD>\r\n"
+                "<FRAMESET COLS=\"160,*\"><FRAME SRC=\"Menue.htm\" NAME=\"Menue\">"
+                "<FRAME SRC=\"Seiten/Uebersicht.htm#Mitte\" NAME=\"Haupt\"></FRAMESET></HTML>\r\n");
+  SchreibeDatei(
+      web + "/Menue.htm",
+      "<HTML><HEAD><BASE HREF=\"Seiten/Uebersicht.htm\" TARGET=\"Haupt\">\r\n"
+      "<SCRIPT SRC=\"../Skripte/Rollover.JS\"></SCRIPT></HEAD>\r\n"
+      "<BODY onLoad=\"MM_preloadImages('../Bilder/Knopf An.GIF')\"><A NAME=\"Oben\"></A>\r\n"
+      "<A HREF=\"#Mitte\" onMouseOver=\"MM_swapImage('K1','','../Bilder/Knopf An.GIF',1)\">"
+      "<IMG NAME=\"K1\" SRC=\"../Bilder/Knopf Aus.GIF\"></A>\r\n"
+      "<IMG SRC=\"../Bilder/Karte.GIF\" USEMAP=\"#Karte\"><MAP NAME=\"Karte\">"
+      "<AREA SHAPE=rect COORDS=\"0,0,9,9\" HREF=\"#Unten\">"
+      "<AREA SHAPE=rect COORDS=\"10,0,19,9\" HREF=\"#Oben\"></MAP>\r\n"
+      "<OBJECT CLASSID=\"java:Laufschrift.class\" CODEBASE=\"../Java/\" "
+      "ARCHIVE=\"Laufschrift.JAR Lauf-Daten.JAR Fehlt.jar\" WIDTH=400 HEIGHT=20>"
+      "</OBJECT>\r\n"
+      "</BODY></HTML>\r\n");
+  SchreibeDatei(web + "/Seiten/Uebersicht.htm",
+                "<HTML><BODY><A NAME=\"Mitte\"></A>Bilder<A NAME=\"Unten\"></A></BODY></HTML>\r\n");
+  SchreibeDatei(web + "/Skripte/Rollover.JS", "function MM_swapImage() {}\r\n");
+  for (const char* bild : {"/Bilder/Knopf An.GIF", "/Bilder/Knopf Aus.GIF", "/Bilder/Karte.GIF"}) {
+    SchreibeDatei(web + bild, "GIF89a");
+  }
+  SchreibeDatei(web + "/Java/Laufschrift.JAR", "PK");
+  SchreibeDatei(web + "/Java/Lauf-Daten.JAR", "PK");
+}
+
+TEST(Leerverweise, BasisUndObjektWieImBrowser) {
+  for (const char* arbeiter : {"1", "4"}) {
+    SCOPED_TRACE(arbeiter);
+    TemporaeresVerzeichnis tmp;
+    const std::string web = tmp / "web";
+    BaueRahmensite(web);
+    const Ergebnis e = Rufe({"--json", "-j", arbeiter, web});
+    EXPECT_EQ(e.code, kFertig) << e.fehler;
+    const std::string menue = LiesDatei(web + "/menue.htm");
+    EXPECT_THAT(menue, HasSubstr("<base href=\"seiten/uebersicht.htm\" target=\"Haupt\">"));
+    EXPECT_THAT(menue, HasSubstr("<a href=\"#Mitte\" onmouseover=\"MM_swapImage('K1','',"
+                                 "'../bilder/knopfan.gif',1)\">"));
+    EXPECT_THAT(menue, HasSubstr("HREF=\"#Unten\"><AREA SHAPE=rect COORDS=\"10,0,19,9\" "
+                                 "HREF=\"#Oben\"></MAP>"));
+    EXPECT_THAT(menue, HasSubstr("codebase=\"../java/\" "
+                                 "archive=\"laufschrift.jar lauf-daten.jar fehlt.jar\""));
+    // "#Oben" asks for the base's page, which has no such anchor, however
+    // this page has one; "#Mitte" and "#Unten" are there.
+    const auto leer = nlohmann::json::parse(e.aus)["leerverweise"];
+    ASSERT_EQ(leer["liste"].size(), 2u) << leer.dump(1);
+    EXPECT_EQ(leer["liste"][0]["verweis"], "#Oben");
+    EXPECT_EQ(leer["liste"][0]["zeile"], 5);
+    EXPECT_EQ(leer["liste"][0]["anker_fehlt"], true);
+    EXPECT_EQ(leer["liste"][0]["adresse"], "/seiten/uebersicht.htm#Oben");
+    EXPECT_EQ(leer["liste"][1]["verweis"], "fehlt.jar");
+    EXPECT_EQ(leer["liste"][1]["adresse"], "/java/fehlt.jar");
+    EXPECT_EQ(leer["vorher"], 2);
+
+    const auto pruefung =
+        nlohmann::json::parse(Rufe({"--pruefe", web, "--json", "-j", arbeiter}).aus);
+    ASSERT_EQ(pruefung["kaputt"].size(), 2u) << pruefung.dump(1);
+    EXPECT_EQ(pruefung["kaputt"][0]["adresse"], "/seiten/uebersicht.htm#Oben");
+    EXPECT_EQ(pruefung["kaputt"][1]["adresse"], "/java/fehlt.jar");
   }
 }
 

@@ -180,9 +180,10 @@ TEST_F(LinkgrenzeTest, TauschGegenLinkMittenImLauf) {
   struct Fall {
     const char* name;
     Aufruf aufruf;
-    std::string pfad;       // the call right before which the swap happens
-    std::string getauscht;  // what is swapped for a link
-    std::string ziel;       // where the link points
+    std::string pfad;              // the call right before which the swap happens
+    std::string getauscht;         // what is swapped for a link
+    std::string ziel;              // where the link points
+    bool sicherungVorher = false;  // the backup's name is chosen before the renames
   };
   const std::string unter = baum_ + "/unter";
   const std::string seite = unter + "/seite.htm";
@@ -192,6 +193,8 @@ TEST_F(LinkgrenzeTest, TauschGegenLinkMittenImLauf) {
       {"Verzeichnis vor der Arbeitsdatei", Aufruf::kErzeugeZumSchreiben, seite + ".lfg.tmp", unter,
        draussen_.Pfad()},
       {"Verzeichnis vor der Wahl der Sicherung", Aufruf::kErmittleArt, seite + ".lfg.bak", unter,
+       draussen_.Pfad(), true},
+      {"Verzeichnis vor der Sicherung", Aufruf::kBenenneUm, seite + ".lfg.bak", unter,
        draussen_.Pfad()},
       // Beside the older backup, the new one is the first numbered name.
       {"Verzeichnis vor dem Ersetzen", Aufruf::kBenenneUm, seite + ".lfg.bak.1", unter,
@@ -205,6 +208,7 @@ TEST_F(LinkgrenzeTest, TauschGegenLinkMittenImLauf) {
     LegeVerzeichnisAn(baum_);
     LegeUnterverzeichnisAn();
     rueckmeldung_ = AufzeichnendeRueckmeldung{};
+    rueckmeldung_.sicherungVorher = f.sicherungVorher;
 
     FehlerDateisystem fs(platte_);
     bool getan = false;

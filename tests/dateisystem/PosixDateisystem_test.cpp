@@ -12,11 +12,17 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "dateisystem/Deskriptordatei.h"
+#include "support/Frist.h"
 #include "support/TemporaeresVerzeichnis.h"
 
 namespace linkfeger {
@@ -248,6 +254,111 @@ TEST_F(PosixDateisystemTest, LesenInStuecken) {
   EXPECT_EQ(LiesGanz(Pfad("datei")), inhalt);
   SchreibeDatei(Pfad("leer"), "");
   EXPECT_EQ(LiesGanz(Pfad("leer")), "");
+}
+
+// A file that changes size between its open and its reads is read to the
+// end it has when it is read, in any size of read: the size the open saw
+// ends the reading only where a read stops short there.
+TEST_F(PosixDateisystemTest, LesenBisZumEndeBeimLesen) {
+  struct Fall {
+    const char* name;
+    std::size_t stueck;      // bytes asked for per read
+    const char* angehaengt;  // written to the end after the open
+    off_t gekuerzt;          // the length it is cut to after the open, or -1
+    std::string erwartet;
+  };
+  const Fall kFaelle[] = {
+      {"unveraendert, ein Lesen", 64 * 1024, "", -1, "0123456789"},
+      {"unveraendert, genau die Groesse", 10, "", -1, "0123456789"},
+      {"gewachsen, ein Lesen", 64 * 1024, "abcde", -1, "0123456789abcde"},
+      {"gewachsen, Stuecke der alten Groesse", 10, "abcde", -1, "0123456789abcde"},
+      {"gewachsen, kleine Stuecke", 3, "abcde", -1, "0123456789abcde"},
+      {"gekuerzt", 64 * 1024, "", 4, "0123"},
+  };
+  for (const Fall& f : kFaelle) {
+    SCOPED_TRACE(f.name);
+    const std::string pfad = Pfad("seite.htm");
+    SchreibeDatei(pfad, "0123456789");
+    std::unique_ptr<Datei> datei;
+    ASSERT_EQ(fs_.OeffneZumLesen(pfad, datei), 0);
+    {
+      std::FILE* anhang = std::fopen(pfad.c_str(), "ab");
+      ASSERT_NE(anhang, nullptr);
+      std::fputs(f.angehaengt, anhang);
+      std::fclose(anhang);
+    }
+    if (f.gekuerzt >= 0) {
+      ASSERT_EQ(truncate(pfad.c_str(), f.gekuerzt), 0);
+    }
+    std::string inhalt;
+    std::vector<char> puffer(f.stueck);
+    for (;;) {
+      std::size_t gelesen = 0;
+      ASSERT_EQ(datei->Lies(puffer.data(), puffer.size(), gelesen), 0);
+      if (gelesen == 0) break;
+      inhalt.append(puffer.data(), gelesen);
+    }
+    EXPECT_EQ(inhalt, f.erwartet);
+    EXPECT_EQ(datei->Schliesse(), 0);
+  }
+}
+
+// The flags of this process's open descriptor of `pfad`, from
+// /proc/self/fdinfo; -1 when none is open.
+long FlagsDesOffenen(const std::string& pfad) {
+  for (const auto& eintrag : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code fehler;
+    if (std::filesystem::read_symlink(eintrag.path(), fehler) != pfad) continue;
+    std::ifstream info("/proc/self/fdinfo/" + eintrag.path().filename().string());
+    std::string schluessel;
+    std::string wert;
+    while (info >> schluessel >> wert) {
+      if (schluessel == "flags:") return std::stol(wert, nullptr, 8);
+    }
+  }
+  return -1;
+}
+
+// Reading without access times keeps O_NOATIME on the open file until it
+// is read: nothing that makes the page blocking again may clear it.
+TEST_F(PosixDateisystemTest, OhneZugriffszeitBleibtBeimLesen) {
+  const std::string pfad = std::filesystem::canonical(tmp_.Pfad()) / "seite.htm";
+  SchreibeDatei(pfad, "<p>Text</p>");
+  PosixDateisystem ohneZugriffszeit(PosixDateisystem::Lesen::kOhneZugriffszeit);
+  std::unique_ptr<Datei> datei;
+  ASSERT_EQ(ohneZugriffszeit.OeffneZumLesen(pfad, datei), 0);
+  const long flags = FlagsDesOffenen(pfad);
+  ASSERT_GE(flags, 0);
+  EXPECT_NE(flags & O_NOATIME, 0);
+  char puffer[64];
+  std::size_t gelesen = 0;
+  EXPECT_EQ(datei->Lies(puffer, sizeof puffer, gelesen), 0);
+  EXPECT_EQ(std::string(puffer, gelesen), "<p>Text</p>");
+}
+
+// A descriptor still non-blocking from its open that refuses a read for it
+// (EAGAIN) is read as any file: the read waits. A pipe refuses as no
+// regular file on Linux does today.
+TEST(Deskriptordatei, NichtBlockierendeVerweigerungWirdZumWarten) {
+  int enden[2];
+  ASSERT_EQ(pipe2(enden, O_NONBLOCK | O_CLOEXEC), 0);
+  Deskriptordatei datei(enden[0]);
+  // Writes once the read has made the descriptor blocking, or at the
+  // deadline, so that the test ends either way.
+  std::thread schreiber([&] {
+    const auto frist = Frist(10);
+    while ((fcntl(enden[0], F_GETFL) & O_NONBLOCK) != 0 &&
+           std::chrono::steady_clock::now() < frist) {
+      std::this_thread::yield();
+    }
+    EXPECT_EQ(write(enden[1], "x", 1), 1);
+  });
+  char puffer[8];
+  std::size_t gelesen = 0;
+  EXPECT_EQ(datei.Lies(puffer, sizeof puffer, gelesen), 0);
+  EXPECT_EQ(std::string(puffer, gelesen), "x");
+  schreiber.join();
+  close(enden[1]);
 }
 
 TEST_F(PosixDateisystemTest, OeffnenZumLesenScheitert) {

@@ -121,9 +121,10 @@ Zaehlung ZaehleAufrufe(const std::string& vorlauf, const std::string& start) {
 
 // What the pages of a directory need.
 enum class Seitenart {
-  kWindows,   ///< as Windows made them, with links that need rewriting
-  kRollover,  ///< the same with a script string
-  kFertig,    ///< name and links already as the run makes them
+  kWindows,    ///< as Windows made them, with links that need rewriting
+  kRollover,   ///< the same with a script string
+  kFertig,     ///< name and links already as the run makes them
+  kGesichert,  ///< as kWindows, with the backup of an earlier run beside each
 };
 
 void LegeSeitenAn(const std::string& verzeichnis, int anzahl, Seitenart art) {
@@ -135,6 +136,9 @@ void LegeSeitenAn(const std::string& verzeichnis, int anzahl, Seitenart art) {
                     "<html><body><a href=\"bilder/foto_1.jpg\">Foto</a><img src=\"knopf.gif\">"
                     "</body></html>\r\n");
       continue;
+    }
+    if (art == Seitenart::kGesichert) {
+      SchreibeDatei(verzeichnis + "/seite" + nummer + ".htm.lfg.bak", "<p>frueher</p>");
     }
     SchreibeDatei(
         verzeichnis + "/Seite" + nummer + ".HTM",
@@ -153,9 +157,10 @@ struct Kosten {
 };
 
 Kosten MissKosten(const TemporaeresVerzeichnis& tmp, Seitenart seitenart) {
-  const std::string art = seitenart == Seitenart::kRollover ? "-rollover"
-                          : seitenart == Seitenart::kFertig ? "-fertig"
-                                                            : "";
+  const std::string art = seitenart == Seitenart::kRollover    ? "-rollover"
+                          : seitenart == Seitenart::kFertig    ? "-fertig"
+                          : seitenart == Seitenart::kGesichert ? "-gesichert"
+                                                               : "";
   LegeSeitenAn(tmp / ("vorlauf" + art), 1, seitenart);
   LegeSeitenAn(tmp / ("eine" + art), 1, seitenart);
   LegeSeitenAn(tmp / ("drei" + art), 3, seitenart);
@@ -183,16 +188,18 @@ TEST(Seitenaufrufe, JeSeiteNichtMehrAlsNoetig) {
   ASSERT_FALSE(k.drei.empty()) << "ptrace counted nothing";
 
   // Per page, renamed straight to its new name and replaced: the rename of
-  // the walk and the two of the replacement; the open of the page and the
-  // exclusive create of the work file; one fstat of each, the one of the
-  // page telling what the open found; one look for a free backup name; the
-  // page's attributes listed once; the bits set once; two reads (the page,
-  // its end), one write, two closes. No unlink (the work file's name is
-  // free), no ACL removed (the directory has no default ACL), no fstatat of
-  // the walk (the listing said it is a file).
+  // the walk and the two of the replacement, the one to the backup finding
+  // its free name itself; the open of the page and the exclusive create of
+  // the work file; one fstat of each, the one of the page telling what the
+  // open found and where it ends, the one of the work file which owner and
+  // group the host gave it; the page's attributes listed once; the bits set
+  // once; one read (it stops short at the end fstat gave), one write, two
+  // closes. No fcntl (the page is read as opened), no unlink (the work
+  // file's name is free), no ACL removed (the directory has no default
+  // ACL), no fstatat of the walk (the listing said it is a file).
   const Zaehlung jeSeite = {
-      {"rename", 3}, {"open", 2}, {"stat", 3},  {"fcntl", 1}, {"flistxattr", 1},
-      {"fchmod", 1}, {"read", 2}, {"write", 1}, {"close", 2},
+      {"rename", 3}, {"open", 2}, {"stat", 2},  {"flistxattr", 1},
+      {"fchmod", 1}, {"read", 1}, {"write", 1}, {"close", 2},
   };
   EXPECT_EQ(k.jeSeite, jeSeite);
   // Whether a file made there inherits an ACL is asked once per directory.
@@ -209,10 +216,31 @@ TEST(Seitenaufrufe, UnveraenderteSeiteNurGelesen) {
   TemporaeresVerzeichnis tmp;
   const Kosten k = MissKosten(tmp, Seitenart::kFertig);
   ASSERT_FALSE(k.drei.empty()) << "ptrace counted nothing";
-  // The fstat tells what the open found, the fcntl lets the page block
-  // again once it is known to be a file.
-  const Zaehlung jeSeite = {{"open", 1}, {"stat", 1}, {"fcntl", 1}, {"read", 2}, {"close", 1}};
+  // The fstat tells what the open found and where the page ends, so one
+  // read that stops there is the last.
+  const Zaehlung jeSeite = {{"open", 1}, {"stat", 1}, {"read", 1}, {"close", 1}};
   EXPECT_EQ(k.jeSeite, jeSeite);
+}
+
+// Beside the backup of an earlier run, the rename to the first backup name
+// is refused and the next one taken: one rename more, and nothing else.
+TEST(Seitenaufrufe, AlteSicherungKostetEineUmbenennung) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "counts by the system call numbers of x86-64";
+#endif
+  TemporaeresVerzeichnis tmp;
+  const Kosten ohne = MissKosten(tmp, Seitenart::kWindows);
+  const Kosten mit = MissKosten(tmp, Seitenart::kGesichert);
+  Zaehlung mehr;
+  for (const auto& [gruppe, n] : mit.jeSeite) {
+    const int vorher = ohne.jeSeite.count(gruppe) ? ohne.jeSeite.at(gruppe) : 0;
+    if (n != vorher) mehr[gruppe] = n - vorher;
+  }
+  for (const auto& [gruppe, n] : ohne.jeSeite) {
+    if (!mit.jeSeite.count(gruppe)) mehr[gruppe] = -n;
+  }
+  const Zaehlung eineUmbenennung = {{"rename", 1}};
+  EXPECT_EQ(mehr, eineUmbenennung);
 }
 
 // A script string is looked up in the tree: its page lists the directory

@@ -184,28 +184,52 @@ TEST_F(HtmlDatei, DieSicherungNimmtDenErstenFreienNamen) {
       {"ein Link", {{".lfg.bak", Art::kLink}, {".lfg.bak.1", Art::kLink}}, ".lfg.bak.2"},
       {"nur eine nummerierte", {{".lfg.bak.1", Art::kDatei}}, ".lfg.bak"},
   };
-  for (const Fall& fall : faelle) {
-    SCOPED_TRACE(fall.name);
-    Umgebung u;
-    u.speicher.LegeDateiAn(kP, kMitLink);
-    std::vector<std::pair<std::string, Stand>> vorher;
-    for (const auto& [endung, art] : fall.da) {
-      const std::string pfad = kP + endung;
-      if (art == Art::kDatei) u.speicher.LegeDateiAn(pfad, "älter: " + endung);
-      if (art == Art::kVerzeichnis) u.speicher.LegeDateiAn(pfad + "/innen.txt", "i");
-      if (art == Art::kLink) u.speicher.LegeLinkAn(pfad, "/site/seite.htm");
-      vorher.emplace_back(pfad, u.StandVon(pfad));
+  // The same whether the name is looked for before the renames (for the
+  // journal) or found by the rename itself.
+  for (const bool sicherungVorher : {false, true}) {
+    for (const Fall& fall : faelle) {
+      SCOPED_TRACE(std::string(fall.name) +
+                   (sicherungVorher ? ", vorher gewählt" : ", beim Umbenennen"));
+      Umgebung u;
+      u.rueckmeldung.sicherungVorher = sicherungVorher;
+      u.speicher.LegeDateiAn(kP, kMitLink);
+      std::vector<std::pair<std::string, Stand>> vorher;
+      for (const auto& [endung, art] : fall.da) {
+        const std::string pfad = kP + endung;
+        if (art == Art::kDatei) u.speicher.LegeDateiAn(pfad, "älter: " + endung);
+        if (art == Art::kVerzeichnis) u.speicher.LegeDateiAn(pfad + "/innen.txt", "i");
+        if (art == Art::kLink) u.speicher.LegeLinkAn(pfad, "/site/seite.htm");
+        vorher.emplace_back(pfad, u.StandVon(pfad));
+      }
+
+      EXPECT_EQ(u.Konvertiere(), std::nullopt);
+
+      for (const auto& [pfad, stand] : vorher) EXPECT_EQ(u.StandVon(pfad), stand) << pfad;
+      EXPECT_EQ(u.speicher.Inhalt(kP + fall.neu), kMitLink);
+      EXPECT_EQ(u.speicher.Inhalt(kP), kMitLinkDanach);
+      ASSERT_EQ(u.rueckmeldung.ersetzungen.size(), 1u);
+      EXPECT_EQ(u.rueckmeldung.ersetzungen[0].sicherung, kP + fall.neu);
+      EXPECT_EQ(u.fs.Anzahl(Aufruf::kLoesche), 0);
     }
-
-    EXPECT_EQ(u.Konvertiere(), std::nullopt);
-
-    for (const auto& [pfad, stand] : vorher) EXPECT_EQ(u.StandVon(pfad), stand) << pfad;
-    EXPECT_EQ(u.speicher.Inhalt(kP + fall.neu), kMitLink);
-    EXPECT_EQ(u.speicher.Inhalt(kP), kMitLinkDanach);
-    ASSERT_EQ(u.rueckmeldung.ersetzungen.size(), 1u);
-    EXPECT_EQ(u.rueckmeldung.ersetzungen[0].sicherung, kP + fall.neu);
-    EXPECT_EQ(u.fs.Anzahl(Aufruf::kLoesche), 0);
   }
+}
+
+// Without the name chosen before, a backup name taken between any look at
+// the directory and the rename costs no page: the rename that refuses it
+// is the look, and the next name is tried.
+TEST_F(HtmlDatei, EineErstBeimUmbenennenBesetzteSicherungNimmtDenNaechstenNamen) {
+  speicher.LegeDateiAn(kP, kMitLink);
+  fs.LasseScheitern(Aufruf::kBenenneUm, 1, EEXIST);
+
+  EXPECT_EQ(Konvertiere(), std::nullopt);
+
+  EXPECT_EQ(speicher.Inhalt(kP), kMitLinkDanach);
+  EXPECT_EQ(speicher.Inhalt(kSicherung + ".1"), kMitLink);
+  EXPECT_FALSE(speicher.Existiert(kArbeit));
+  ASSERT_EQ(rueckmeldung.ersetzungen.size(), 1u);
+  EXPECT_EQ(rueckmeldung.ersetzungen[0].sicherung, kSicherung + ".1");
+  EXPECT_EQ(rueckmeldung.ersetzungen[0].fehlerSicherung, 0);
+  EXPECT_EQ(rueckmeldung.ersetzungen[0].fehlerErsetzen, 0);
 }
 
 TEST(Sicherungsname, ErkenntJedeSicherung) {
@@ -579,7 +603,7 @@ TEST_P(OhneArbeitsdatei, GleichesErgebnisWieMitAnlageVorab) {
   }
   // Made where the output left the buffer or a link changed, else never.
   EXPECT_EQ(fs.Anzahl(Aufruf::kErzeugeZumSchreiben) == 1,
-            fall.geaendert || fall.inhalt.size() > 64 * 1024);
+            fall.geaendert || fall.inhalt.size() > 128 * 1024);
 }
 
 TEST_P(OhneArbeitsdatei, ScheiterndeAnlageNurWoSieGebrauchtWird) {
@@ -623,6 +647,7 @@ struct Ersetzungsfall {
   bool pUnveraendert;  // otherwise P is gone
   enum { kFehlt, kWieVorher, kAltesP } sicherung;
   int fehlerSicherung, fehlerErsetzen;  // as NachErsetzen reports them
+  bool sicherungVorher = false;         // the backup's name chosen before the renames
 };
 
 class ScheiterndesErsetzen : public HtmlDatei,
@@ -630,6 +655,7 @@ class ScheiterndesErsetzen : public HtmlDatei,
 
 TEST_P(ScheiterndesErsetzen, WirdUebergangen) {
   const Ersetzungsfall& fall = GetParam();
+  rueckmeldung.sicherungVorher = fall.sicherungVorher;
   speicher.LegeDateiAn(kP, kMitLink);
   if (fall.alteSicherung == Ersetzungsfall::kDatei) speicher.LegeDateiAn(kSicherung, "alt");
   if (fall.alteSicherung == Ersetzungsfall::kVerzeichnis) {
@@ -667,13 +693,15 @@ TEST_P(ScheiterndesErsetzen, WirdUebergangen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faelle, ScheiterndesErsetzen,
-    ::testing::Values(
-        Ersetzungsfall{"SicherungWirdVorDerUmbenennungBesetzt", Ersetzungsfall::kKeine,
-                       Aufruf::kBenenneUm, 1, EEXIST, true, Ersetzungsfall::kFehlt, EEXIST, EEXIST},
-        Ersetzungsfall{"ErsteUmbenennungScheitert", Ersetzungsfall::kKeine, Aufruf::kBenenneUm, 1,
-                       EBUSY, true, Ersetzungsfall::kFehlt, EBUSY, EEXIST},
-        Ersetzungsfall{"ZweiteUmbenennungScheitert", Ersetzungsfall::kKeine, Aufruf::kBenenneUm, 2,
-                       EACCES, false, Ersetzungsfall::kAltesP, 0, EACCES}),
+    ::testing::Values(Ersetzungsfall{"SicherungWirdVorDerUmbenennungBesetzt",
+                                     Ersetzungsfall::kKeine, Aufruf::kBenenneUm, 1, EEXIST, true,
+                                     Ersetzungsfall::kFehlt, EEXIST, EEXIST, true},
+                      Ersetzungsfall{"ErsteUmbenennungScheitert", Ersetzungsfall::kKeine,
+                                     Aufruf::kBenenneUm, 1, EBUSY, true, Ersetzungsfall::kFehlt,
+                                     EBUSY, EEXIST},
+                      Ersetzungsfall{"ZweiteUmbenennungScheitert", Ersetzungsfall::kKeine,
+                                     Aufruf::kBenenneUm, 2, EACCES, false, Ersetzungsfall::kAltesP,
+                                     0, EACCES}),
     tabellen::NachName());
 
 // ---------------------------------------------------------------------------

@@ -104,7 +104,12 @@ TEST(FindeVerweiseImTag, TabelleDerAttribute) {
        {"attribut code [Ticker.class] => Ticker.class", "attribut codebase [Java/] => Java/",
         "attribut archive [A.jar] => A.jar", "attribut archive [B.JAR] => B.JAR"}},
       {R"~(<object codebase="Steuer/Flash.cab#version=6" archive="X.jar">)~",
-       {"attribut codebase [Steuer/Flash.cab#version=6] => Steuer/Flash.cab#version=6"}},
+       {"attribut codebase [Steuer/Flash.cab#version=6] => Steuer/Flash.cab#version=6",
+        "attribut archive [X.jar] => X.jar"}},
+      {R"~(<OBJECT CLASSID="java:Laufschrift.class" ARCHIVE=" Java/Laufschrift.JAR
+ Extra.jar ">)~",
+       {"attribut archive [Java/Laufschrift.JAR] => Java/Laufschrift.JAR",
+        "attribut archive [Extra.jar] => Extra.jar"}},
       {R"~(<div code="X" codebase="Y" cite="Z" manifest="W">)~", {}},
       {R"~(<blockquote cite="Quelle.HTM">)~", {"attribut cite [Quelle.HTM] => Quelle.HTM"}},
       {R"~(<q cite='Q.htm'>)~", {"attribut cite [Q.htm] => Q.htm"}},

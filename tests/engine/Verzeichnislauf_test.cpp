@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "dateisystem/GesperrtesDateisystem.h"
 #include "engine/EAFehler.h"
 #include "engine/Konvertierung.h"
 #include "support/Laufumgebung.h"
@@ -705,6 +709,76 @@ INSTANTIATE_TEST_SUITE_P(
         Dateisystemart{"IgnoriertAmPlatz", Schreibweise::kIgnoriert,
                        Umbenennungsort::kBehaeltPlatz}),
     tabellen::NachName());
+
+// Who rewrites what with four page workers. Handing a file to a worker
+// costs more than rewriting a small one, so stylesheets and scripts stay on
+// the walk's thread while those of their kind have been small, and a tree
+// without pages starts no worker; pages, and the stylesheets after the
+// first large one, go to the workers. The tree ends as with one.
+TEST(Seitenverteilung, KleineStilvorlagenUndSkripteBleibenBeimLauf) {
+  const std::string gross(70 * 1024, ' ');
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> dateien;
+    std::size_t ersetzt;  ///< replacements
+    long beimLauf;        ///< of them on the walk's thread
+  } faelle[] = {
+      {"kleine Stilvorlagen und Skripte",
+       {{"/site/Format.CSS", ".Kopf { background: url(Bilder/Hinter%20Grund.GIF) }\r\n"},
+        {"/site/Druck.css", "@import \"Format.CSS\";\r\n"},
+        {"/site/Skripte/Menue.JS", "var Menue = [{url:'../Bilder/Knopf An.GIF'}];\r\n"},
+        {"/site/Skripte/Leer.js", ""}},
+       3,
+       3},
+      {"Seiten",
+       {{"/site/Index.HTM", "<FRAME SRC=\"Menue Links.HTM\">\r\n"},
+        {"/site/Menue Links.HTM", "<A HREF=\"Index.HTM\" TARGET=\"_top\">\r\n"}},
+       2,
+       0},
+      {"große Stilvorlagen",
+       {{"/site/a.css", gross + "url(Bilder/Knopf%20An.GIF)"},
+        {"/site/b.css", gross + "url(Bilder/Knopf%20An.GIF)"},
+        {"/site/c.css", gross + "url(Bilder/Knopf%20An.GIF)"}},
+       3,
+       1},
+  };
+  // Records on which thread each replacement was reported.
+  struct Faeden : AufzeichnendeRueckmeldung {
+    std::vector<std::thread::id> ersetzt;
+    void NachErsetzen(const Ersetzung& e) override {
+      AufzeichnendeRueckmeldung::NachErsetzen(e);
+      ersetzt.push_back(std::this_thread::get_id());
+    }
+  };
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    std::map<int, Baum> baeume;
+    std::map<int, std::map<std::string, std::optional<std::string>>> inhalte;
+    for (const int arbeiter : {1, 4}) {
+      SpeicherDateisystem speicher;
+      speicher.LegeDateiAn("/site/Bilder/Hinter Grund.GIF", "gif");
+      speicher.LegeDateiAn("/site/Bilder/Knopf An.GIF", "gif");
+      for (const auto& [pfad, inhalt] : fall.dateien) speicher.LegeDateiAn(pfad, inhalt);
+      GesperrtesDateisystem fs(speicher);
+      Laufzaehler zaehler;
+      Faeden faeden;
+      Kontext kontext{fs, zaehler, faeden};
+      kontext.optionen.arbeiter = arbeiter;
+      KonvertiereStartverzeichnis(kontext, "/site");
+      baeume[arbeiter] = speicher.Baum("/site");
+      for (const std::string& pfad : baeume[arbeiter]) {
+        inhalte[arbeiter][pfad] = speicher.Inhalt("/site/" + pfad);
+      }
+      if (arbeiter == 1) continue;
+      const auto beimLauf =
+          std::count(faeden.ersetzt.begin(), faeden.ersetzt.end(), std::this_thread::get_id());
+      EXPECT_EQ(beimLauf, fall.beimLauf);
+      EXPECT_EQ(faeden.ersetzt.size(), fall.ersetzt);
+    }
+    EXPECT_EQ(baeume[4], baeume[1]);
+    EXPECT_EQ(inhalte[4], inhalte[1]);
+  }
+}
 
 }  // namespace
 }  // namespace linkfeger

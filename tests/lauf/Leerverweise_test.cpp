@@ -1,10 +1,11 @@
 // The check after a run, through the run library: a stop request ends it
-// without a count, and a reference left as written into entries the rename
-// record has forgotten counts as broken by the run, not as broken before.
+// without a count, and whether a reference led nowhere before is known
+// however many entries the run renamed.
 #include "lauf/Leerverweise.h"
 
 #include <gtest/gtest.h>
 
+#include "engine/Konvertierung.h"
 #include "lauf/Konvertierlauf.h"
 #include "support/AufzeichnendeRueckmeldung.h"
 #include "support/SpeicherDateisystem.h"
@@ -51,28 +52,77 @@ TEST(Leerverweise, EinHaltBeendetDiePruefungOhneZahl) {
   EXPECT_TRUE(PruefeLeerverweise(fs, "/web", gedaechtnis, &anhalten));
 }
 
-TEST(Leerverweise, VergesseneUmbenennungZaehltAlsVomLauf) {
-  SpeicherDateisystem fs;
-  LegeSite(fs);
-  AufzeichnendeRueckmeldung weiter;
-  Umbenennungsgedaechtnis gedaechtnis(weiter, "/web");
-  // The renames of a large tree elsewhere fill the record first.
-  Umbenennung u;
-  u.verzeichnis = "/web/anderswo";
-  for (std::size_t i = 0; i < Umbenennungsgedaechtnis::kHoechstensGemerkt; ++i) {
-    u.alt = "A" + std::to_string(i);
-    u.neu = "a" + std::to_string(i);
-    gedaechtnis.NachUmbenennung(u);
+// A FrontPage page under the classic rewriting, through directories the run
+// renames: a rollover image in single quotes and an image-map area that the
+// run breaks, and an image and an area that named nothing before it either.
+void LegeKartenseite(SpeicherDateisystem& fs) {
+  fs.LegeVerzeichnisAn("/web");
+  fs.LegeVerzeichnisAn("/web/Bilder");
+  fs.LegeVerzeichnisAn("/web/Seiten");
+  fs.LegeDateiAn("/web/Bilder/Knopf.GIF", "GIF89a");
+  fs.LegeDateiAn("/web/Seiten/Da.htm", "<html></html>");
+  fs.LegeDateiAn("/web/Index.htm",
+                 "<HTML><BODY>\r\n"
+                 "<IMG NAME=K SRC='Bilder/Knopf.GIF'>\r\n"
+                 "<IMG SRC='Bilder/Fehlt.GIF' USEMAP=\"#K\">\r\n"
+                 "<MAP NAME=\"K\"><AREA SHAPE=rect COORDS=\"0,0,9,9\" HREF=\"Seiten/Weg.htm\">"
+                 "<AREA SHAPE=rect COORDS=\"9,0,19,9\" HREF=\"Seiten/Da.htm\"></MAP>\r\n"
+                 "</BODY></HTML>\r\n");
+}
+
+// However many entries a run renames, it knows for every reference whether
+// it led nowhere before; only without a place for the renames that do not
+// fit in memory does it forget them, and then it says that the figure is a
+// lower bound.
+TEST(Leerverweise, JedeUmbenennungBleibtBekannt) {
+  const struct {
+    const char* name;
+    std::size_t vorweg;  ///< renames elsewhere before the walk's own
+    std::size_t imSpeicher;
+    bool mitOrt;
+    std::int64_t vorher;
+    bool untergrenze;
+    const char* zeile;
+  } faelle[] = {
+      {"alle im Speicher", 0, Umbenennungsgedaechtnis::kHoechstensImSpeicher, true, 2, false,
+       "4 Verweise führen ins Leere (2 davon schon vorher)"},
+      {"über der Grenze des Speichers", Umbenennungsgedaechtnis::kHoechstensImSpeicher,
+       Umbenennungsgedaechtnis::kHoechstensImSpeicher, true, 2, false,
+       "4 Verweise führen ins Leere (2 davon schon vorher)"},
+      {"in vielen Läufen", 1000, 3, true, 2, false,
+       "4 Verweise führen ins Leere (2 davon schon vorher)"},
+      {"ohne Ort für die Datei", 10, 3, false, 0, true,
+       "4 Verweise führen ins Leere (mindestens 0 davon schon vorher)"},
+  };
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    SpeicherDateisystem fs;
+    LegeKartenseite(fs);
+    AufzeichnendeRueckmeldung weiter;
+    Umbenennungsgedaechtnis gedaechtnis(
+        weiter, "/web", fall.imSpeicher,
+        fall.mitOrt ? Auslagerungsorte() : std::vector<std::string>{});
+    Umbenennung u;
+    u.verzeichnis = "/web/anderswo";
+    for (std::size_t i = 0; i < fall.vorweg; ++i) {
+      u.alt = "A" + std::to_string(i);
+      u.neu = "a" + std::to_string(i);
+      gedaechtnis.NachUmbenennung(u);
+    }
+    Laufzaehler zaehler;
+    Kontext kontext{fs, zaehler, gedaechtnis};
+    kontext.optionen.alleVerweise = false;
+    KonvertiereStartverzeichnis(kontext, "/web");
+    const auto leer = PruefeLeerverweise(fs, "/web", gedaechtnis);
+    ASSERT_TRUE(leer);
+    EXPECT_EQ(leer->anzahl, 4);
+    EXPECT_EQ(leer->vorher, fall.vorher);
+    EXPECT_EQ(leer->vorherUntergrenze, fall.untergrenze);
+    EXPECT_EQ(Leerverweiszeile(*leer, false), fall.zeile);
+    ASSERT_EQ(leer->liste.size(), 4u);
+    EXPECT_EQ(leer->liste[0].verweis.verweis, "Bilder/Knopf.GIF");
+    EXPECT_FALSE(leer->liste[0].vorher);
   }
-  // "Bilder" → "bilder" comes too late to be kept: as far as the record
-  // knows, the reference might have worked before.
-  fs.BenenneUm("/web/Bilder", "/web/bilder");
-  u = Umbenennung{"/web", "Bilder", "bilder.argh!", "bilder"};
-  gedaechtnis.NachUmbenennung(u);
-  const auto leer = PruefeLeerverweise(fs, "/web", gedaechtnis);
-  ASSERT_TRUE(leer);
-  EXPECT_EQ(leer->anzahl, 1);
-  EXPECT_EQ(leer->vorher, 0);
 }
 
 }  // namespace

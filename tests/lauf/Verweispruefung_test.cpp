@@ -154,6 +154,40 @@ TEST_F(Pruefe, BasisServerAnweisungenUndNeueArten) {
   EXPECT_EQ(Gelistet(e.aus), soll) << e.aus;
 }
 
+// A reference without a path resolves against the <base href> as a browser
+// resolves it: to the base's document, whose anchors it then names, unless
+// that is the page itself. A base without a path is the page itself.
+TEST_F(Pruefe, AnkerNachDerBasis) {
+  SchreibeDatei(tmp / "web/ordner/ziel.htm", "<A NAME=\"Mitte\"></A>");
+  const struct {
+    const char* datei;
+    const char* inhalt;
+    std::set<std::string> gelistet;
+  } faelle[] = {
+      {"datei.htm",
+       "<BASE HREF=\"ziel.htm\"><A NAME=\"Oben\"></A><A HREF=\"#Mitte\">\r\n"
+       "<MAP NAME=\"K\"><AREA SHAPE=rect COORDS=\"0,0,9,9\" HREF=\"#Oben\"></MAP>",
+       {"/ordner/datei.htm:2: href: #Oben (Anker fehlt)"}},
+      {"ordner.htm", "<base href=\"../Bilder/\"><a href=\"#Oben\">\r\n<a href=\"#\">", {}},
+      {"selbst.htm",
+       "<base href=\"selbst.htm\"><a name=\"Oben\"></a><a href=\"#Oben\">\r\n<a href=\"#Fehlt\">",
+       {"/ordner/selbst.htm:2: href: #Fehlt (Anker fehlt)"}},
+      {"abfrage.htm",
+       "<base href=\"?druck=1\"><img src=\"ziel.htm\">\r\n<a href=\"#Fehlt\">",
+       {"/ordner/abfrage.htm:2: href: #Fehlt (Anker fehlt)"}},
+      {"fehlt.htm",
+       "<base href=\"http://www.example.org/Fehlt/\">\r\n<a href=\"#Oben\">",
+       {"/ordner/fehlt.htm:2: href: #Oben"}},
+  };
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.datei);
+    SchreibeDatei(tmp / (std::string("web/ordner/") + fall.datei), fall.inhalt);
+    const Ergebnis e = Rufe({"--pruefe", tmp / "web"});
+    EXPECT_EQ(Gelistet(e.aus), fall.gelistet) << e.aus;
+    ASSERT_EQ(unlink((tmp / (std::string("web/ordner/") + fall.datei)).c_str()), 0);
+  }
+}
+
 TEST_F(Pruefe, RueckgabeUndAufruf) {
   SchreibeDatei(tmp / "web/ordner/seite.htm", "<a href=\"nachbar.htm\">x</a>");
   EXPECT_EQ(Rufe({"--pruefe", tmp / "web"}).code, 0);

@@ -33,6 +33,7 @@ class AufzeichnendeRueckmeldung : public Rueckmeldung {
   int vorErsetzungen = 0;
   int betrachtet = 0;
   bool tagsGewuenscht = false;
+  bool sicherungVorher = false;  ///< what WillSicherungVorErsetzen answers
 
   void ZeigeMeldung(const std::string& text) override {
     meldungen.push_back(text);
@@ -71,6 +72,7 @@ class AufzeichnendeRueckmeldung : public Rueckmeldung {
                     const std::string& nachher) override {
     ereignisse.push_back("Tag " + datei + ": " + vorher + " -> " + nachher);
   }
+  bool WillSicherungVorErsetzen() const override { return sicherungVorher; }
   void VorErsetzen(const Ersetzung&) override { ++vorErsetzungen; }
   void NachErsetzen(const Ersetzung& e) override {
     ersetzungen.push_back(e);
