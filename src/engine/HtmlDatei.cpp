@@ -200,12 +200,13 @@ class Umschreiber : public Seitenempfaenger {
     const std::int32_t linksVorher = kontext_.zaehler.AnzahlLinks;
     if (tagsMelden_) vorher_ = tag;
     if (alle_) {
-      PasseVerweiseAn(tag, Geaendert_, kontext_.zaehler.AnzahlLinks, &Pruefung());
+      PasseVerweiseAn(tag, Geaendert_, kontext_.zaehler.AnzahlLinks, &Pruefung(),
+                      aufnahme_ ? &fund_ : nullptr);
       if (!basisGesehen_ && tag.size() > 5 && (tag[1] == 'b' || tag[1] == 'B')) MerkeBasis(tag);
     } else {
       PasseTagAn(tag, Geaendert_, kontext_.zaehler.AnzahlLinks);
     }
-    if (aufnahme_) aufnahme_->Nimm(Seitenaufzeichnung::Stueck::kTag, tag);
+    if (aufnahme_) aufnahme_->Nimm(Seitenaufzeichnung::Stueck::kTag, tag, alle_ ? &fund_ : nullptr);
     Schreibe(tag, linksVorher);
   }
 
@@ -216,10 +217,11 @@ class Umschreiber : public Seitenempfaenger {
   void Token(std::string& token, bool css) {
     const std::int32_t linksVorher = kontext_.zaehler.AnzahlLinks;
     if (tagsMelden_) vorher_ = token;
-    PasseTokenAn(token, css, Geaendert_, kontext_.zaehler.AnzahlLinks, &Pruefung());
+    PasseTokenAn(token, css, Geaendert_, kontext_.zaehler.AnzahlLinks, &Pruefung(),
+                 aufnahme_ ? &fund_ : nullptr);
     if (aufnahme_) {
       aufnahme_->Nimm(css ? Seitenaufzeichnung::Stueck::kCss : Seitenaufzeichnung::Stueck::kSkript,
-                      token);
+                      token, &fund_);
     }
     Schreibe(token, linksVorher);
   }
@@ -273,6 +275,7 @@ class Umschreiber : public Seitenempfaenger {
   bool basisGesehen_ = false;
   std::string basis_;
   Tagzerlegung zerlegung_;
+  Verweisfund fund_;  ///< what the rewriting found, for aufnahme_
 };
 
 // Copies the input into the output byte for byte, each tag and token that

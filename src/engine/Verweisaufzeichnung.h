@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/Verweisumschreibung.h"
+
 namespace linkfeger {
 
 /// The pieces of one page's new content that may hold a reference, as a
@@ -16,8 +18,10 @@ class Seitenaufzeichnung {
  public:
   enum class Stueck { kTag, kCss, kSkript };
   virtual ~Seitenaufzeichnung() = default;
-  /// The next tag or token, as it goes into the new content.
-  virtual void Nimm(Stueck art, std::string& stueck) = 0;
+  /// The next tag or token, as it goes into the new content; with `fund`,
+  /// what its rewriting found in it (Verweisfund::gesucht), so that it need
+  /// not be searched again.
+  virtual void Nimm(Stueck art, std::string& stueck, const Verweisfund* fund = nullptr) = 0;
   /// The page now holds exactly the content that was written: it was
   /// replaced by it, or left alone without a change. Not called when
   /// anything else came of it (an error, a failed replacement).

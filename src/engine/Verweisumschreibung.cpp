@@ -196,7 +196,8 @@ bool NormalisiereVerweis(Verweisart art, std::string_view roh, bool html, bool i
 }
 
 void PasseVerweiseAn(std::string& tag, bool& Geaendert, std::int32_t& AnzahlLinks,
-                     Eintragspruefung* pruefung) {
+                     Eintragspruefung* pruefung, Verweisfund* fund) {
+  if (fund) fund->gesucht = false;
   // A tag without "=" has no value, and so no reference.
   if (tag.find('=') == std::string::npos) return;
   Puffer& p = PufferDesThreads();
@@ -204,13 +205,24 @@ void PasseVerweiseAn(std::string& tag, bool& Geaendert, std::int32_t& AnzahlLink
   ZerlegeTag(tag, p.zerlegung);
   p.verweise.clear();
   FindeVerweiseImTag(tag, p.zerlegung, p.verweise, false);
+  if (fund) {
+    fund->gesucht = true;
+    fund->alterTag.assign(tag);
+    fund->zerlegung = p.zerlegung;
+    fund->Leere();
+  }
   if (p.verweise.empty()) return;
   p.ersetzt = 0;
   for (const Verweis& v : p.verweise) {
     Textersetzung& e = p.Naechste();
-    if (ErsetzeVerweis(tag, v, true, pruefung, e.neu)) {
+    const bool ersetzt = ErsetzeVerweis(tag, v, true, pruefung, e.neu);
+    if (ersetzt) {
       e.bereich = v.bereich;
       ++p.ersetzt;
+    }
+    if (fund) {
+      fund->Nimm(v.art, ersetzt ? std::string_view(e.neu)
+                                : std::string_view(tag).substr(v.bereich.anfang, v.bereich.laenge));
     }
   }
   if (p.ersetzt == 0) return;
@@ -226,7 +238,7 @@ void PasseVerweiseAn(std::string& tag, bool& Geaendert, std::int32_t& AnzahlLink
 }
 
 void PasseTokenAn(std::string& token, bool css, bool& Geaendert, std::int32_t& AnzahlLinks,
-                  Eintragspruefung* pruefung) {
+                  Eintragspruefung* pruefung, Verweisfund* fund) {
   Puffer& p = PufferDesThreads();
   Rueckgabe rueckgabe{p};
   p.verweise.clear();
@@ -235,13 +247,26 @@ void PasseTokenAn(std::string& token, bool css, bool& Geaendert, std::int32_t& A
   } else {
     FindeSkriptzeichenketten(token, 0, "", false, p.verweise, false);
   }
+  if (fund) {
+    fund->gesucht = true;
+    fund->alterTag.clear();
+    fund->zerlegung.name = {};
+    fund->zerlegung.attribute.clear();
+    fund->Leere();
+  }
   if (p.verweise.empty()) return;
   p.ersetzt = 0;
   for (const Verweis& v : p.verweise) {
     Textersetzung& e = p.Naechste();
-    if (ErsetzeVerweis(token, v, false, pruefung, e.neu)) {
+    const bool ersetzt = ErsetzeVerweis(token, v, false, pruefung, e.neu);
+    if (ersetzt) {
       e.bereich = v.bereich;
       ++p.ersetzt;
+    }
+    if (fund) {
+      fund->Nimm(v.art, ersetzt
+                            ? std::string_view(e.neu)
+                            : std::string_view(token).substr(v.bereich.anfang, v.bereich.laenge));
     }
   }
   if (p.ersetzt == 0) return;

@@ -170,13 +170,10 @@ Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
     gedaechtnis.emplace(*weiter, start);
     weiter = &*gedaechtnis;
   }
-  // Taking the pages down costs the page workers about what reading them
-  // again costs the check: it pays where several workers share it, not on
-  // the one thread of -j 1, the journal or the dry run.
-  const bool einThread = optionen.engine.arbeiter <= 1 || optionen.journal || optionen.probelauf;
+  // The page workers take down what the rewriting found anyway, which
+  // costs less than reading the pages again, on one thread too.
   std::optional<Verweisbuch> buch;
-  if (optionen.leerverweise && optionen.engine.alleVerweise && !optionen.leerverweiseNachlesen &&
-      !einThread) {
+  if (optionen.leerverweise && optionen.engine.alleVerweise && !optionen.leerverweiseNachlesen) {
     buch.emplace(*weiter, dateisystem, start);
     weiter = &*buch;
   }

@@ -55,6 +55,15 @@ bool PfadUnter(const std::string& start, const std::string& wurzel, std::string_
   return einer;
 }
 
+// Whether a file of that name, in some spelling, may be one BeginneSeite
+// keeps.
+bool KannSeiteSein(std::string_view name) {
+  for (const std::string_view endung : {".htm", ".html", ".shtml", ".shtm", ".stm", ".css"}) {
+    if (EndetAufOhneSchreibweise(name, endung)) return true;
+  }
+  return false;
+}
+
 std::string Gefaltet(std::string_view pfad) {
   std::string aus(pfad);
   for (char& c : aus) c = KleinAscii(c);
@@ -105,21 +114,26 @@ bool LiestSichGleich(Seitenaufzeichnung::Stueck art, std::string_view stueck) {
 
 class Verweisbuch::Aufzeichnung : public Seitenaufzeichnung {
  public:
-  Aufzeichnung(Verweisbuch& buch, std::string datei, const std::vector<std::string>& ordner,
+  Aufzeichnung(Verweisbuch& buch, std::string datei, std::vector<std::string> ordner,
                bool stilvorlage)
-      : buch_(buch), datei_(std::move(datei)), aufnahme_(buch.fs_, buch.wurzel_) {
-    aufnahme_.Beginne(datei_, ordner, stilvorlage);
-  }
+      : buch_(buch),
+        datei_(std::move(datei)),
+        ordner_(std::move(ordner)),
+        stilvorlage_(stilvorlage) {}
 
   ~Aufzeichnung() override {
     if (!behalten_) buch_.LassLos(datei_);
+    if (aufnahme_) buch_.GibZurueck(std::move(aufnahme_));
   }
 
   void Gilt() override {
-    if (!verworfen_) behalten_ = buch_.Behalte(datei_, aufnahme_.Beende());
+    if (verworfen_) return;
+    // A file without a piece to take down names nothing and fails nothing.
+    static const Seitenaufnahme::Stand kLeer;
+    behalten_ = buch_.Behalte(datei_, aufnahme_ ? aufnahme_->Beende() : kLeer);
   }
 
-  void Nimm(Stueck art, std::string& stueck) override {
+  void Nimm(Stueck art, std::string& stueck, const Verweisfund* fund) override {
     // A tag without "=" has no value: no id, no reference, no base (and the
     // rewriting leaves it as it is).
     if (verworfen_ || (art == Stueck::kTag && stueck.find('=') == std::string::npos)) return;
@@ -127,18 +141,24 @@ class Verweisbuch::Aufzeichnung : public Seitenaufzeichnung {
       verworfen_ = true;
       return;
     }
+    // Lent with the first piece: many a stylesheet or script holds none.
+    if (!aufnahme_) {
+      aufnahme_ = buch_.LeiheAufnahme();
+      aufnahme_->Beginne(datei_, ordner_, stilvorlage_);
+    }
+    if (fund && !fund->gesucht) fund = nullptr;
     switch (art) {
       case Stueck::kTag:
-        aufnahme_.Tag(stueck);
+        fund ? aufnahme_->Tag(stueck, *fund) : aufnahme_->Tag(stueck);
         break;
       case Stueck::kCss:
-        aufnahme_.Css(stueck);
+        fund ? aufnahme_->Css(stueck, *fund) : aufnahme_->Css(stueck);
         break;
       case Stueck::kSkript:
-        aufnahme_.Skript(stueck);
+        fund ? aufnahme_->Skript(stueck, *fund) : aufnahme_->Skript(stueck);
         break;
     }
-    const Seitenaufnahme::Stand& stand = aufnahme_.Zwischenstand();
+    const Seitenaufnahme::Stand& stand = aufnahme_->Zwischenstand();
     if (stand.ziele.size() > kHoechstensZieleJeSeite || stand.bytes > kHoechstensBytesJeSeite) {
       verworfen_ = true;
     }
@@ -147,10 +167,29 @@ class Verweisbuch::Aufzeichnung : public Seitenaufzeichnung {
  private:
   Verweisbuch& buch_;
   const std::string datei_;
-  Seitenaufnahme aufnahme_;
+  const std::vector<std::string> ordner_;
+  const bool stilvorlage_;
+  std::unique_ptr<Seitenaufnahme> aufnahme_;
   bool verworfen_ = false;
   bool behalten_ = false;
 };
+
+std::unique_ptr<Seitenaufnahme> Verweisbuch::LeiheAufnahme() {
+  {
+    std::lock_guard<std::mutex> sperre(sperre_);
+    if (!freieAufnahmen_.empty()) {
+      std::unique_ptr<Seitenaufnahme> aufnahme = std::move(freieAufnahmen_.back());
+      freieAufnahmen_.pop_back();
+      return aufnahme;
+    }
+  }
+  return std::make_unique<Seitenaufnahme>(fs_, wurzel_);
+}
+
+void Verweisbuch::GibZurueck(std::unique_ptr<Seitenaufnahme> aufnahme) {
+  std::lock_guard<std::mutex> sperre(sperre_);
+  freieAufnahmen_.push_back(std::move(aufnahme));
+}
 
 Verweisbuch::Verweisbuch(Rueckmeldung& weiter, Dateisystem& fs, const std::string& start)
     : RueckmeldungWeiterleitung(weiter), fs_(fs), start_(start), wurzel_(start) {
@@ -182,7 +221,7 @@ std::unique_ptr<Seitenaufzeichnung> Verweisbuch::BeginneSeite(const std::string&
     std::lock_guard<std::mutex> sperre(sperre_);
     gefaltet_.emplace(Gefaltet(datei), datei);
   }
-  return std::make_unique<Aufzeichnung>(*this, std::move(datei), namen, stilvorlage);
+  return std::make_unique<Aufzeichnung>(*this, std::move(datei), std::move(namen), stilvorlage);
 }
 
 void Verweisbuch::LassLos(const std::string& datei) {
@@ -299,8 +338,11 @@ void Verweisbuch::NachUmbenennung(const Umbenennung& u) {
   weiter_.NachUmbenennung(u);
   // A failed rename moves nothing.
   if (u.fehler1 != 0) return;
-  PruefeBewegung(u.verzeichnis, u.alt);
-  PruefeBewegung(u.verzeichnis, u.fehler2 == 0 ? u.neu : u.temporaer);
+  // A file is above no page, and under a name that ends like no page's in
+  // any spelling it is none kept.
+  const std::string& jetzt = u.fehler2 == 0 ? u.neu : u.temporaer;
+  if (u.istVerzeichnis || KannSeiteSein(u.alt)) PruefeBewegung(u.verzeichnis, u.alt);
+  if (u.istVerzeichnis || KannSeiteSein(jetzt)) PruefeBewegung(u.verzeichnis, jetzt);
 }
 
 void Verweisbuch::Fortgesetzt(const Fortsetzung& f) {

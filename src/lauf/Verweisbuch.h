@@ -78,6 +78,10 @@ class Verweisbuch : public Verweisaufzeichnung, public RueckmeldungWeiterleitung
 
  private:
   class Aufzeichnung;
+  /// A Seitenaufnahme of one that a page is done with, or a new one: each
+  /// holds buffers and caches too large to be made for every page.
+  std::unique_ptr<Seitenaufnahme> LeiheAufnahme();
+  void GibZurueck(std::unique_ptr<Seitenaufnahme> aufnahme);
   bool Behalte(const std::string& datei, const Seitenaufnahme::Stand& stand);
   void LassLos(const std::string& datei);
   void LassLosGesperrt(const std::string& datei);
@@ -104,6 +108,8 @@ class Verweisbuch : public Verweisaufzeichnung, public RueckmeldungWeiterleitung
   std::multimap<std::string, std::string> gefaltet_;
   std::atomic<bool> brauchbar_{true};
   std::string bewegt_, bewegtGefaltet_;  ///< PruefeBewegung's, under sperre_
+  /// As many as pages were taken down at once, under sperre_.
+  std::vector<std::unique_ptr<Seitenaufnahme>> freieAufnahmen_;
 };
 
 }  // namespace linkfeger

@@ -15,6 +15,7 @@
 #include "engine/Namensbereinigung.h"
 #include "engine/Seitenzerlegung.h"
 #include "engine/Verweissuche.h"
+#include "engine/Verweisumschreibung.h"
 #include "engine/Verzeichnislauf.h"
 #include "lauf/Darstellung.h"
 #include "lauf/Problemsammlung.h"
@@ -621,6 +622,8 @@ class Seitenpruefer : public Seitenempfaenger {
     eigeneIdBytes_ = 0;
     offeneAnker_.clear();
     offeneAnkerGesehen_ = 0;
+    // What a file taken down resolved is taken down with that file alone.
+    if (aufnahme_) gute_.Leere();
   }
 
   /// Once its last piece is in: its own fragments are looked up in its ids.
@@ -713,6 +716,34 @@ class Seitenpruefer : public Seitenempfaenger {
     FindeVerweiseInCss(token, 0, "", false, verweise_);
     PruefeAlle(token);
     Zeilen(token.data(), token.size());
+  }
+
+  /// What Tag takes down of a tag being taken down (SetzeAufnahme), told by
+  /// what its rewriting found in it; false, and nothing taken, where that
+  /// does not tell all of it: a <base> before the first, an applet or an
+  /// object (its codebase), a comment, a reference beyond ASCII, whose
+  /// decoding would depend on the bytes around it.
+  bool TagAusFund(const Verweisfund& fund) {
+    const Tagzerlegung& z = fund.zerlegung;
+    if (fund.Anzahl() > 0 &&
+        (z.name.laenge == 0 || NameIst(fund.alterTag, z.name, "applet") ||
+         NameIst(fund.alterTag, z.name, "object"))) {
+      return false;
+    }
+    if (!basisGesehen_ && NameIst(fund.alterTag, z.name, "base")) return false;
+    if (!NurAscii(fund)) return false;
+    // The rewriting keeps every value but those of the references byte for
+    // byte, and every attribute where it stands.
+    SammleIds(fund.alterTag, z, eigeneIds_, eigeneIdBytes_, eigeneIdsVollstaendig_);
+    NimmFund(fund, true);
+    return true;
+  }
+
+  /// The same for a CSS token or a script string.
+  bool TokenAusFund(const Verweisfund& fund) {
+    if (!NurAscii(fund)) return false;
+    NimmFund(fund, false);
+    return true;
   }
 
   void Skript(std::string& token) override {
@@ -992,12 +1023,41 @@ class Seitenpruefer : public Seitenempfaenger {
     zeile_ += ZaehleZeilenumbrueche(daten, anzahl);
   }
 
-  void PruefeAlle(std::string_view text) {
+  static bool NurAscii(const Verweisfund& fund) {
+    for (std::size_t i = 0; i < fund.Anzahl(); ++i) {
+      if (HatMehrbyteZeichen(fund.Text(i))) return false;
+    }
+    return true;
+  }
+
+  // The references of `fund`, ASCII all of them, as they stand in the new
+  // text: decoded as the search decodes them, which for ASCII does not
+  // depend on the bytes around them.
+  void NimmFund(const Verweisfund& fund, bool html) {
+    NeuerOrdnerFuerGute();
+    for (std::size_t i = 0; i < fund.Anzahl(); ++i) {
+      const std::string_view text = fund.Text(i);
+      einzeln_.art = fund.arten[i];
+      if (!std::any_of(text.begin(), text.end(),
+                       [html](char c) { return c == '\\' || (html && c == '&'); })) {
+        einzeln_.wert.assign(text);
+      } else {
+        einzeln_.wert = DekodiereVerweistext(einzeln_.art, text, html, false);
+      }
+      PruefeGemerkt(einzeln_, {}, zeile_);
+    }
+  }
+
+  void NeuerOrdnerFuerGute() {
     if (art_ != guteArt_ || ordner_.Text() != guteOrdner_) {
       gute_.Leere();
       guteOrdner_ = ordner_.Text();
       guteArt_ = art_;
     }
+  }
+
+  void PruefeAlle(std::string_view text) {
+    NeuerOrdnerFuerGute();
     // The references mostly stand in order: the lines are counted on from
     // the last one.
     std::size_t stelle = 0;
@@ -1010,31 +1070,37 @@ class Seitenpruefer : public Seitenempfaenger {
       }
       zeile += ZaehleZeilenumbrueche(text.data() + stelle, bis - stelle);
       stelle = bis;
-      // A reference resolves from the same directory as it did before: only
-      // its value, whether it stands in a script, and the file's kind tell
-      // what it gives, unless an applet's codebase stands between.
-      const bool merkbar = !(hatCodebase_ && (v.attribut == "code" || v.attribut == "archive")) &&
-                           !(basisAnderswo_ && OhnePfad(v.wert));
-      std::size_t schluesselHash = 0;
-      if (merkbar) {
-        schluessel_.assign(1, v.art == Verweisart::Skriptzeichenkette ? 's' : 'a');
-        schluessel_.append(v.wert);
-        schluesselHash = Schnellspeicher<int>::Hash(schluessel_);
-        if (int gezaehlt = 0; gute_.Finde(schluessel_, schluesselHash, gezaehlt)) {
-          zahlen_->verweise += gezaehlt;
-          continue;
-        }
-      }
-      const std::int64_t verweise = zahlen_->verweise;
-      const std::int64_t kaputt = zahlen_->kaputt;
-      const std::size_t anker = offeneAnkerGesehen_;
-      PruefeVerweis(v, text, zeile);
-      // A bare fragment is looked up in the file's own ids, at its end.
-      if (merkbar && !ziel_.nurAnker && zahlen_->kaputt == kaputt && offeneAnkerGesehen_ == anker) {
-        gute_.Merke(schluessel_, schluesselHash, static_cast<int>(zahlen_->verweise - verweise));
-      }
+      PruefeGemerkt(v, text, zeile);
     }
     verweise_.clear();
+  }
+
+  // PruefeVerweis, unless a reference of the same value gave nothing to
+  // report from the same directory before.
+  void PruefeGemerkt(const Verweis& v, std::string_view text, std::size_t zeile) {
+    // A reference resolves from the same directory as it did before: only
+    // its value, whether it stands in a script, and the file's kind tell
+    // what it gives, unless an applet's codebase stands between.
+    const bool merkbar = !(hatCodebase_ && (v.attribut == "code" || v.attribut == "archive")) &&
+                         !(basisAnderswo_ && OhnePfad(v.wert));
+    std::size_t schluesselHash = 0;
+    if (merkbar) {
+      schluessel_.assign(1, v.art == Verweisart::Skriptzeichenkette ? 's' : 'a');
+      schluessel_.append(v.wert);
+      schluesselHash = Schnellspeicher<int>::Hash(schluessel_);
+      if (int gezaehlt = 0; gute_.Finde(schluessel_, schluesselHash, gezaehlt)) {
+        zahlen_->verweise += gezaehlt;
+        return;
+      }
+    }
+    const std::int64_t verweise = zahlen_->verweise;
+    const std::int64_t kaputt = zahlen_->kaputt;
+    const std::size_t anker = offeneAnkerGesehen_;
+    PruefeVerweis(v, text, zeile);
+    // A bare fragment is looked up in the file's own ids, at its end.
+    if (merkbar && !ziel_.nurAnker && zahlen_->kaputt == kaputt && offeneAnkerGesehen_ == anker) {
+      gute_.Merke(schluessel_, schluesselHash, static_cast<int>(zahlen_->verweise - verweise));
+    }
   }
 
   Dateisystem& fs_;
@@ -1060,6 +1126,7 @@ class Seitenpruefer : public Seitenempfaenger {
   std::size_t zeile_ = 1;
   Tagzerlegung zerlegung_;
   std::vector<Verweis> verweise_;
+  Verweis einzeln_;  ///< one reference of a Verweisfund
   std::unordered_set<std::string> eigeneIds_;
   bool eigeneIdsVollstaendig_ = true;
   std::size_t eigeneIdBytes_ = 0;
@@ -1170,10 +1237,13 @@ struct Verweispruefung::Innen : public Befundziel {
 
   void PruefeDatei(const std::string& pfad, const Namenspfad& ordner, Dateiart art) {
     if (auswahl && !auswahl(pfad)) return;
-    if (!werkstatt) {
+    if (arbeiter <= 1) {
       Pruefer(0).PruefeDatei(pfad, ordner, art, zahlen, *this);
       return;
     }
+    // Started with the first file to read: where the run's book tells every
+    // file, no thread is started for nothing.
+    if (!werkstatt) StarteWerkstatt();
     Dateiauftrag auftrag{pfad, ordner, art, {}};
     auftrag.halte.assign(halte.rbegin(), halte.rend());
     werkstatt->Gib(std::move(auftrag));
@@ -1181,7 +1251,6 @@ struct Verweispruefung::Innen : public Befundziel {
 
   void StarteWerkstatt() {
     pruefer.resize(static_cast<std::size_t>(arbeiter));
-    if (arbeiter <= 1) return;
     werkstatt = std::make_unique<Pruefwerkstatt>(
         arbeiter, 4 * static_cast<std::size_t>(arbeiter),
         [this](int nummer, Dateiauftrag& auftrag, Pruefwerkstatt::Ablage& ablage) {
@@ -1226,7 +1295,7 @@ struct Verweispruefung::Innen : public Befundziel {
   int BeginneEbene(const Namenspfad& ordner, std::vector<Ebene>& ebenen) {
     Ebene ebene;
     if (const int f = fs.ListeAuf(ordner.Text(), ebene.auflistung)) return f;
-    if (werkstatt) {
+    if (arbeiter > 1) {
       // The workers resolve the paths below it from the same directory as
       // the walk's own calls.
       if (auto halt = fs.HalteVerzeichnis(ordner.Text())) {
@@ -1304,7 +1373,6 @@ Verweispruefung::~Verweispruefung() = default;
 int Verweispruefung::Pruefe() {
   Namenspfad ordner;
   ordner.Beginne(innen_->wurzel);
-  innen_->StarteWerkstatt();
   const int f = innen_->Durchlaufe(ordner);
   if (innen_->werkstatt) {
     // A stop that came while the last files were read stops the check as
@@ -1389,6 +1457,21 @@ Seitenaufnahme::~Seitenaufnahme() = default;
 void Seitenaufnahme::Tag(std::string& tag) { pruefung_.innen_->Pruefer().Tag(tag); }
 void Seitenaufnahme::Css(std::string& token) { pruefung_.innen_->Pruefer().Css(token); }
 void Seitenaufnahme::Skript(std::string& token) { pruefung_.innen_->Pruefer().Skript(token); }
+
+void Seitenaufnahme::Tag(std::string& tag, const Verweisfund& fund) {
+  Seitenpruefer& pruefer = pruefung_.innen_->Pruefer();
+  if (!pruefer.TagAusFund(fund)) pruefer.Tag(tag);
+}
+
+void Seitenaufnahme::Css(std::string& token, const Verweisfund& fund) {
+  Seitenpruefer& pruefer = pruefung_.innen_->Pruefer();
+  if (!pruefer.TokenAusFund(fund)) pruefer.Css(token);
+}
+
+void Seitenaufnahme::Skript(std::string& token, const Verweisfund& fund) {
+  Seitenpruefer& pruefer = pruefung_.innen_->Pruefer();
+  if (!pruefer.TokenAusFund(fund)) pruefer.Skript(token);
+}
 
 const Seitenaufnahme::Stand& Seitenaufnahme::Beende() {
   Verweispruefung::Innen& innen = *pruefung_.innen_;

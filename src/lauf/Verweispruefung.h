@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dateisystem/Dateisystem.h"
+#include "engine/Verweisumschreibung.h"
 #include "lauf/Problemliste.h"
 
 namespace linkfeger {
@@ -130,6 +131,12 @@ class Seitenaufnahme {
   void Tag(std::string& tag);
   void Css(std::string& token);
   void Skript(std::string& token);
+  /// The same, told by what the rewriting found in the piece (`fund`, which
+  /// was gesucht) where that tells all the check needs, so that the piece
+  /// is not searched again; `tag` and `token` as they were written.
+  void Tag(std::string& tag, const Verweisfund& fund);
+  void Css(std::string& token, const Verweisfund& fund);
+  void Skript(std::string& token, const Verweisfund& fund);
   /// What the pieces so far gave.
   const Stand& Zwischenstand() const { return stand_; }
   /// After the last piece.

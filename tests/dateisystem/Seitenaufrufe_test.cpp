@@ -121,9 +121,10 @@ Zaehlung ZaehleAufrufe(const std::string& vorlauf, const std::string& start) {
 
 // What the pages of a directory need.
 enum class Seitenart {
-  kWindows,   ///< as Windows made them, with links that need rewriting
-  kRollover,  ///< the same with a script string
-  kFertig,    ///< name and links already as the run makes them
+  kWindows,    ///< as Windows made them, with links that need rewriting
+  kRollover,   ///< the same with a script string
+  kFertig,     ///< name and links already as the run makes them
+  kGesichert,  ///< as kWindows, with the backup of an earlier run beside each
 };
 
 void LegeSeitenAn(const std::string& verzeichnis, int anzahl, Seitenart art) {
@@ -135,6 +136,9 @@ void LegeSeitenAn(const std::string& verzeichnis, int anzahl, Seitenart art) {
                     "<html><body><a href=\"bilder/foto_1.jpg\">Foto</a><img src=\"knopf.gif\">"
                     "</body></html>\r\n");
       continue;
+    }
+    if (art == Seitenart::kGesichert) {
+      SchreibeDatei(verzeichnis + "/seite" + nummer + ".htm.lfg.bak", "<p>frueher</p>");
     }
     SchreibeDatei(
         verzeichnis + "/Seite" + nummer + ".HTM",
@@ -153,9 +157,10 @@ struct Kosten {
 };
 
 Kosten MissKosten(const TemporaeresVerzeichnis& tmp, Seitenart seitenart) {
-  const std::string art = seitenart == Seitenart::kRollover ? "-rollover"
-                          : seitenart == Seitenart::kFertig ? "-fertig"
-                                                            : "";
+  const std::string art = seitenart == Seitenart::kRollover    ? "-rollover"
+                          : seitenart == Seitenart::kFertig    ? "-fertig"
+                          : seitenart == Seitenart::kGesichert ? "-gesichert"
+                                                               : "";
   LegeSeitenAn(tmp / ("vorlauf" + art), 1, seitenart);
   LegeSeitenAn(tmp / ("eine" + art), 1, seitenart);
   LegeSeitenAn(tmp / ("drei" + art), 3, seitenart);
@@ -215,6 +220,27 @@ TEST(Seitenaufrufe, UnveraenderteSeiteNurGelesen) {
   // read that stops there is the last.
   const Zaehlung jeSeite = {{"open", 1}, {"stat", 1}, {"read", 1}, {"close", 1}};
   EXPECT_EQ(k.jeSeite, jeSeite);
+}
+
+// Beside the backup of an earlier run, the rename to the first backup name
+// is refused and the next one taken: one rename more, and nothing else.
+TEST(Seitenaufrufe, AlteSicherungKostetEineUmbenennung) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "counts by the system call numbers of x86-64";
+#endif
+  TemporaeresVerzeichnis tmp;
+  const Kosten ohne = MissKosten(tmp, Seitenart::kWindows);
+  const Kosten mit = MissKosten(tmp, Seitenart::kGesichert);
+  Zaehlung mehr;
+  for (const auto& [gruppe, n] : mit.jeSeite) {
+    const int vorher = ohne.jeSeite.count(gruppe) ? ohne.jeSeite.at(gruppe) : 0;
+    if (n != vorher) mehr[gruppe] = n - vorher;
+  }
+  for (const auto& [gruppe, n] : ohne.jeSeite) {
+    if (!mit.jeSeite.count(gruppe)) mehr[gruppe] = -n;
+  }
+  const Zaehlung eineUmbenennung = {{"rename", 1}};
+  EXPECT_EQ(mehr, eineUmbenennung);
 }
 
 // A script string is looked up in the tree: its page lists the directory

@@ -2,18 +2,24 @@
 // page workers took down while they wrote (Verweisbuch), against the same
 // count reading every page again: over generated trees and Windows-made
 // sites with references that lead nowhere of every kind, with one worker
-// and with four, both give the same count, the same "before" and the same
-// list, and the book spares the pages that name nothing that fails.
+// and with four, with a journal and in a dry run, both give the same count,
+// the same "before" and the same list, and the book spares the pages that
+// name nothing that fails.
 #include "lauf/Verweisbuch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "dateisystem/PosixDateisystem.h"
+#include "dateisystem/SimulierendesDateisystem.h"
+#include "engine/Seitenzerlegung.h"
+#include "engine/Verweisumschreibung.h"
 #include "lauf/Konvertierlauf.h"
 #include "support/AufzeichnendeRueckmeldung.h"
 #include "support/FehlerDateisystem.h"
@@ -46,13 +52,17 @@ std::string Beschreibe(const Leerverweise& leer, const std::string& start) {
   return text;
 }
 
-// Converts `start` with `arbeiter` page workers and the count from the
-// book, then counts the converted tree once more reading every page, with
-// the renames the run told.
-std::pair<Zaehlung, Zaehlung> Zaehle(Dateisystem& fs, const std::string& start, int arbeiter) {
+// Converts `start` with `arbeiter` page workers (or the journal `journal`
+// writes, or as a dry run on `fs`) and the count from the book, then counts
+// the converted tree once more reading every page, with the renames the run
+// told.
+std::pair<Zaehlung, Zaehlung> Zaehle(Dateisystem& fs, const std::string& start, int arbeiter,
+                                     Journal* journal = nullptr, bool probelauf = false) {
   AufzeichnendeRueckmeldung rueckmeldung;
   Laufoptionen optionen;
   optionen.engine.arbeiter = arbeiter;
+  optionen.journal = journal;
+  optionen.probelauf = probelauf;
   const Laufausgang ausgang = FuehreLaufDurch(start, fs, rueckmeldung, optionen);
   EXPECT_EQ(ausgang.schluss, Laufschluss::Fertig) << start;
   EXPECT_TRUE(ausgang.leerverweise) << start;
@@ -187,24 +197,51 @@ const Baumfall kBaeume[] = {
      }},
 };
 
-class Verweisbuchvergleich : public ::testing::TestWithParam<std::tuple<std::size_t, int>> {};
+// How the run is made: its page workers, with a journal, as a dry run.
+enum class Weise { kEinArbeiter, kVierArbeiter, kJournal, kProbelauf };
+
+const char* Name(Weise weise) {
+  switch (weise) {
+    case Weise::kEinArbeiter:
+      return "j1";
+    case Weise::kVierArbeiter:
+      return "j4";
+    case Weise::kJournal:
+      return "Journal";
+    case Weise::kProbelauf:
+      return "Probelauf";
+  }
+  return "";
+}
+
+class Verweisbuchvergleich : public ::testing::TestWithParam<std::tuple<std::size_t, Weise>> {};
 
 TEST_P(Verweisbuchvergleich, GleichDerPruefungJederSeite) {
   const Baumfall& fall = kBaeume[std::get<0>(GetParam())];
-  const int arbeiter = std::get<1>(GetParam());
+  const Weise weise = std::get<1>(GetParam());
   test::TemporaeresVerzeichnis tmp;
   const std::string start = tmp / "web";
   test::LegeVerzeichnisAn(start);
   fall.baue(start);
-  PosixDateisystem fs;
-  const auto [mitBuch, jedeSeite] = Zaehle(fs, start, arbeiter);
+  PosixDateisystem platte(PosixDateisystem::Lesen::kOhneZugriffszeit);
+  std::optional<SimulierendesDateisystem> simulation;
+  if (weise == Weise::kProbelauf) simulation.emplace(platte, platte);
+  Dateisystem& fs = simulation ? static_cast<Dateisystem&>(*simulation) : platte;
+  std::unique_ptr<Journal> journal;
+  if (weise == Weise::kJournal) {
+    std::string grund;
+    journal = Journal::Oeffne(tmp / "lauf.jsonl", grund);
+    ASSERT_TRUE(journal) << grund;
+  }
+  const auto vorher = test::Abbild(start);
+  const auto [mitBuch, jedeSeite] = Zaehle(fs, start, weise == Weise::kVierArbeiter ? 4 : 1,
+                                           journal.get(), weise == Weise::kProbelauf);
+  if (weise == Weise::kProbelauf) {
+    EXPECT_EQ(test::Abbild(start), vorher) << "der Probelauf hat die Platte verändert";
+  }
   EXPECT_EQ(mitBuch.text, jedeSeite.text);
   // The book spares a page that names nothing that fails, and reads each
-  // that does; one thread takes no book.
-  if (arbeiter == 1) {
-    EXPECT_EQ(mitBuch.gelesen, jedeSeite.gelesen);
-    return;
-  }
+  // that does, with one worker as with several.
   EXPECT_LT(mitBuch.gelesen, jedeSeite.gelesen);
   if (std::string(fall.name) == "WindowsSite") {
     EXPECT_EQ(mitBuch.gelesen, mitBuch.dateien) << mitBuch.text;
@@ -213,10 +250,12 @@ TEST_P(Verweisbuchvergleich, GleichDerPruefungJederSeite) {
 
 INSTANTIATE_TEST_SUITE_P(Baeume, Verweisbuchvergleich,
                          ::testing::Combine(::testing::Range<std::size_t>(0, std::size(kBaeume)),
-                                            ::testing::Values(1, 4)),
-                         [](const ::testing::TestParamInfo<std::tuple<std::size_t, int>>& info) {
-                           return std::string(kBaeume[std::get<0>(info.param)].name) + "_j" +
-                                  std::to_string(std::get<1>(info.param));
+                                            ::testing::Values(Weise::kEinArbeiter,
+                                                              Weise::kVierArbeiter, Weise::kJournal,
+                                                              Weise::kProbelauf)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::size_t, Weise>>& info) {
+                           return std::string(kBaeume[std::get<0>(info.param)].name) + "_" +
+                                  Name(std::get<1>(info.param));
                          });
 
 // A page whose replacement fails keeps its old content, which is not what
@@ -264,15 +303,20 @@ TEST(Verweisbuch, UmbenennungUeberBehaltenerSeite) {
     Schreibweise schreibweise = Schreibweise::kUnterscheidet;
   };
   const Fall faelle[] = {
-      {"ihr Verzeichnis", {"/web", "Unter", "unter.argh!", "unter"}, false},
+      {"ihr Verzeichnis", {"/web", "Unter", "unter.argh!", "unter", 0, 0, true}, false},
       {"sie selbst", {"/web/Unter", "Seite.htm", "seite.htm.argh!", "seite.htm"}, false},
       {"sie selbst, zum vorläufigen Namen",
        {"/web/Unter", "Seite.htm", "seite.htm.argh!", "seite.htm", 0, EEXIST},
        false},
       {"auf ihren Namen", {"/web/Unter", "Andere.htm", "x.argh!", "Seite.htm"}, false},
       {"ein Nachbar", {"/web/Unter", "Andere.htm", "andere.htm.argh!", "andere.htm"}, true},
-      {"ein Name, der mit ihrem beginnt", {"/web", "Unter2", "unter2.argh!", "unter2"}, true},
-      {"gescheitert", {"/web", "Unter", "unter.argh!", "unter", EACCES}, true},
+      {"ein Name, der mit ihrem beginnt",
+       {"/web", "Unter2", "unter2.argh!", "unter2", 0, 0, true},
+       true},
+      {"eine Datei, die keine Seite sein kann",
+       {"/web/Unter", "Seite.htm.JPG", "seite.htm.jpg.argh!", "seite.htm.jpg"},
+       true},
+      {"gescheitert", {"/web", "Unter", "unter.argh!", "unter", EACCES, 0, true}, true},
       {"auf einen besetzten Namen, der ihrer ist",
        {"/web/Unter", "Andere.htm", "andere.htm.argh!", "Seite.htm", 0, EEXIST},
        true},
@@ -284,7 +328,7 @@ TEST(Verweisbuch, UmbenennungUeberBehaltenerSeite) {
        false,
        Schreibweise::kIgnoriert},
       {"ihr Verzeichnis, anders geschrieben, derselbe Eintrag",
-       {"/web", "UNTER", "unter.argh!", "unter", 0, EEXIST},
+       {"/web", "UNTER", "unter.argh!", "unter", 0, EEXIST, true},
        false,
        Schreibweise::kIgnoriert},
   };
@@ -314,6 +358,133 @@ TEST(Verweisbuch, UmbenennungUeberBehaltenerSeite) {
     }
     buch.NachUmbenennung(u);
     EXPECT_EQ(buch.Brauchbar(), fall.brauchbar);
+  }
+}
+
+// Says a path names an entry when it is written in lower case: so the
+// rewriting changes a script string that is not.
+class KleinGeschriebenesGibtEs : public Eintragspruefung {
+ public:
+  bool NenntEintrag(std::string_view pfad) override {
+    return std::none_of(pfad.begin(), pfad.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  }
+};
+
+// Rewrites a page as the page rewriting does, and takes down each piece it
+// writes twice: from what the rewriting found in it, and by searching the
+// written piece again.
+class Doppelaufnahme : public Seitenempfaenger {
+ public:
+  Doppelaufnahme(Seitenaufnahme& ausFund, Seitenaufnahme& gelesen)
+      : ausFund_(ausFund), gelesen_(gelesen) {}
+  void Text(const char*, std::size_t) override {}
+  void Tag(std::string& tag) override {
+    PasseVerweiseAn(tag, geaendert_, links_, &pruefung_, &fund_);
+    if (tag.find('=') == std::string::npos) return;
+    ausFund_.Tag(tag, fund_);
+    gelesen_.Tag(tag);
+  }
+  void Css(std::string& token) override {
+    PasseTokenAn(token, true, geaendert_, links_, &pruefung_, &fund_);
+    ausFund_.Css(token, fund_);
+    gelesen_.Css(token);
+  }
+  void Skript(std::string& token) override {
+    PasseTokenAn(token, false, geaendert_, links_, &pruefung_, &fund_);
+    ausFund_.Skript(token, fund_);
+    gelesen_.Skript(token);
+  }
+
+ private:
+  Seitenaufnahme& ausFund_;
+  Seitenaufnahme& gelesen_;
+  KleinGeschriebenesGibtEs pruefung_;
+  Verweisfund fund_;
+  bool geaendert_ = false;
+  std::int32_t links_ = 0;
+};
+
+std::string Beschreibe(const Seitenaufnahme::Stand& stand) {
+  std::set<std::string> ziele(stand.ziele.begin(), stand.ziele.end());
+  std::string text = stand.sauber ? "sauber\n" : "nicht sauber\n";
+  for (const std::string& ziel : ziele) {
+    for (const char c : ziel) {
+      text += c == '\0' ? std::string("\\0")
+              : c < ' ' ? "\\" + std::to_string(c)
+                        : std::string(1, c);
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+// What the page workers take down from the rewriting's own search is what
+// the search of the written pieces gives, for the pieces of Windows-made
+// pages of every kind: rollovers, frames, image maps, external scripts, a
+// <base href>, applets, directives, styles, and references beyond ASCII,
+// with character references, escapes and bytes that the rebuilt tag
+// changes around them.
+TEST(Verweisbuch, FundGleichDemGeschriebenenStueck) {
+  const std::string seiten[] = {
+      // Rollovers and an image map, Windows-1252.
+      "<HTML><HEAD><SCRIPT LANGUAGE=\"JavaScript\" SRC=\"Skripte/Men\xFC.JS\"></SCRIPT>\r\n"
+      "<SCRIPT>MM_preloadImages('Bilder/Knopf An.GIF','bilder/knopf aus.gif');\r\n"
+      "var x = \"Bilder\\\\Fu\xDF.GIF\";</SCRIPT></HEAD>\r\n"
+      "<BODY onLoad=\"MM_preloadImages('Bilder/Knopf%20An.GIF')\">\r\n"
+      "<A HREF=\"Unter Seiten/Kontakt.htm#Anfahrt\" onMouseOver=\"MM_swapImage('K1','',"
+      "'Bilder/Knopf An.GIF',1)\" onMouseOut=\"MM_swapImgRestore()\">"
+      "<IMG NAME=\"K1\" SRC='Bilder/Knopf Aus.GIF' USEMAP=\"#Karte\"></A>\r\n"
+      "<MAP NAME=\"Karte\"><AREA SHAPE=rect COORDS=\"0,0,10,10\" HREF=\"Seite%202.HTM\">"
+      "<AREA HREF=\"#Karte\"><AREA HREF=\"#Fehlt\"><AREA HREF=#top></MAP>\r\n"
+      "<A HREF=\"Suche.HTM?Wort=Gr%FC%DFe&amp;Seite=2#Treffer&#x20;1\">x</A>"
+      "<A HREF=\"http://Www.B\xE4"
+      "cker.DE/Seite.HTM\">Partner</A>"
+      "<A HREF=\"mailto:Info@Verein.de\">Post</A>\r\n"
+      "<IMG SRC=\"Bilder/\xC4rger.GIF\" ALT=\"\xC4rger &amp; Gr\xFC\xDF\x65\">"
+      "<IMG SRC=\"bilder/schon-gut.gif\" ID=\"Bild&#49;\" "
+      "onMouseOver=\"z('bilder/\xE4rger.gif')\">\r\n"
+      "</BODY></HTML>\r\n",
+      // Frames, in UTF-8, and a tag cut off at the end.
+      "<html><frameset cols=\"20%,*\"><frame src=\"Men\xC3\xBC.htm\" name=\"Men\xC3\xBC\">"
+      "<frame src=\"Inhalt/Start.HTM\" name=inhalt></frameset>"
+      "<noframes><a href=\"Inhalt/Start.HTM#Oben\">Start</a></noframes>\r\n"
+      "<a href=\"Gr\xC3\xBC\xC3\x9F\x65.htm\" "
+      "onclick=\"window.open('Gr\xC3\xBC\xC3\x9F\x65.htm')\">"
+      "<img src=Bild\x01.gif id=\"x\x01y\" onmouseover=\"z('bilder/\xC3\xA4rger.gif')\"></a>"
+      "<a href=\"B\xC3\xBCro.htm\" title=\"\xC3\x84\">"
+      "<a href=\"Inhalt/Start.HTM\"\x01name=\"Zwei\">",
+      // A <base>, styles, srcset, refresh, param, applet, a directive.
+      "<html><head><BASE HREF=\"Unter Seiten/\"><base href=\"Anderswo/\">\r\n"
+      "<META HTTP-EQUIV=\"Refresh\" CONTENT=\"5; URL=Weiter.HTM\">\r\n"
+      "<style>@import \"Druck.CSS\";\r\n.a { background: url(Bild%20(1).GIF) }\r\n"
+      ".b { background: url('Bilder/Weg.GIF') } .c { background: url(Sch\\F6n.gif) }"
+      "</style></head>\r\n"
+      "<body BACKGROUND=\"Bilder/Hinter Grund.GIF\" style=\"background: url(Bild (2).GIF)\">\r\n"
+      "<p style=\"background:url(&quot;Bilder/Hinter Grund.GIF&quot;)\">x</p>\r\n"
+      "<img srcset=\"Bilder/Logo.GIF 1x, Bilder/Gross.GIF 2x\" src=\"Bilder/Logo.GIF\">\r\n"
+      "<applet code=\"Laufschrift.class\" codebase=\"Klassen\" archive=\"A.JAR, B.jar\">"
+      "</applet>\r\n<object data=\"Film.SWF\" codebase=\"Filme/\" archive=\"Teil.JAR\"><param name=\"Movie\" value=\"Film.SWF\">"
+      "<param name=\"Bild\" valuetype=\"REF\" value=\"Bilder/Logo.GIF\"></object>\r\n"
+      "<!--#include virtual=\"Kopf Zeile.SHTML\" -->\r\n"
+      "<!--#exec cgi=\"/cgi-bin/Z\xE4hler.PL\" -->\r\n"
+      "<a href=\"#Unten\">x</a><a id=\"Unten\"></a><a href=\"Seite.htm#\">y</a></body></html>\r\n",
+  };
+  SpeicherDateisystem fs;
+  Seitenaufnahme ausFund(fs, "/web");
+  Seitenaufnahme gelesen(fs, "/web");
+  const std::vector<std::string> ordner = {"Unter"};
+  for (const std::string& seite : seiten) {
+    SCOPED_TRACE(seite.substr(0, 60));
+    ausFund.Beginne("/web/Unter/seite.htm", ordner, false);
+    gelesen.Beginne("/web/Unter/seite.htm", ordner, false);
+    Doppelaufnahme doppelt(ausFund, gelesen);
+    Seitenzerleger zerleger(Eingabeart::SeiteAlle);
+    zerleger.Lies(seite.data(), seite.size(), doppelt);
+    zerleger.Ende(doppelt);
+    const std::string a = Beschreibe(ausFund.Beende());
+    const std::string b = Beschreibe(gelesen.Beende());
+    EXPECT_EQ(a, b);
+    EXPECT_GT(std::count(a.begin(), a.end(), '\n'), 5);
   }
 }
 
