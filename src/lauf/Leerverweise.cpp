@@ -137,6 +137,10 @@ std::optional<Leerverweise> PruefeLeerverweise(Dateisystem& fs, const std::strin
   pruefung.SetzeArbeiter(arbeiter);
   std::vector<char> meldet;
   if (buch && buch->Brauchbar() && buch->Wurzel() == wurzel) {
+    pruefung.SetzeZielseiten(
+        [buch](const std::string& pfad, std::unordered_set<std::string>& ids, bool& vollstaendig) {
+          return buch->IdsBei(pfad, ids, vollstaendig);
+        });
     meldet = pruefung.MeldetZiele(buch->AnzahlZiele(),
                                   [&](std::size_t i) -> std::string_view { return buch->Ziel(i); });
     if (pruefung.Abgebrochen()) return std::nullopt;

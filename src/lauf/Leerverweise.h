@@ -100,7 +100,9 @@ class Umbenennungsgedaechtnis : public RueckmeldungWeiterleitung {
 /// With `buch` (what the run's page workers took down), and where it is
 /// Brauchbar, a file is read only when the book does not tell it, it fails
 /// by itself, or one of its targets names nothing: each target is looked up
-/// once, and the files the book tells are not read. The result is the same.
+/// once, and the files the book tells are not read, neither for their own
+/// references nor for the ids a fragment names in them. The result is the
+/// same.
 std::optional<Leerverweise> PruefeLeerverweise(Dateisystem& fs, const std::string& start,
                                                Umbenennungsgedaechtnis& gedaechtnis,
                                                const std::atomic<bool>* anhalten = nullptr,

@@ -247,9 +247,15 @@ bool Verweisbuch::Behalte(const std::string& datei, const Seitenaufnahme::Stand&
   std::size_t neu = 3 * datei.size() + kJeSeite + sizeof(std::uint32_t) * stand.ziele.size();
   Seite seite;
   seite.sauber = stand.sauber;
+  seite.ids = stand.ids;
+  seite.idsVollstaendig = stand.idsVollstaendig;
+  for (const std::string& id : seite.ids) neu += id.size() + sizeof(std::string);
   seite.ziele.reserve(stand.ziele.size());
-  // By compartment, each locked once for the page.
-  std::array<std::vector<std::pair<std::size_t, const std::string*>>, kFaecher> nachFach;
+  // By compartment, each locked once for the page; the thread's lists keep
+  // their room from one page to the next.
+  thread_local std::array<std::vector<std::pair<std::size_t, const std::string*>>, kFaecher>
+      nachFach;
+  for (auto& liste : nachFach) liste.clear();
   for (const std::string& ziel : stand.ziele) {
     const std::size_t wert = std::hash<std::string_view>{}(ziel);
     nachFach[(wert >> 7) % kFaecher].emplace_back(wert, &ziel);
@@ -259,14 +265,10 @@ bool Verweisbuch::Behalte(const std::string& datei, const Seitenaufnahme::Stand&
     Fach& fach = faecher_[f];
     std::lock_guard<std::mutex> sperre(fach.sperre);
     for (const auto& [wert, ziel] : nachFach[f]) {
-      auto stelle = fach.index.find(*ziel);
-      if (stelle == fach.index.end()) {
-        fach.ziele.push_back(*ziel);
-        const auto nummer = static_cast<std::uint32_t>((fach.ziele.size() - 1) * kFaecher + f);
-        stelle = fach.index.emplace(fach.ziele.back(), nummer).first;
-        neu += ziel->size() + kJeEintrag;
-      }
-      seite.ziele.push_back(stelle->second);
+      bool neuesZiel = false;
+      const std::uint32_t platz = fach.Finde(*ziel, wert, neuesZiel);
+      if (neuesZiel) neu += ziel->size() + kJeEintrag;
+      seite.ziele.push_back(static_cast<std::uint32_t>(platz * kFaecher + f));
     }
   }
   bytes_ += neu;
@@ -274,6 +276,49 @@ bool Verweisbuch::Behalte(const std::string& datei, const Seitenaufnahme::Stand&
   if (!brauchbar_.load()) return false;
   seiten_[datei] = std::move(seite);
   return true;
+}
+
+bool Verweisbuch::IdsBei(const std::string& pfad, std::unordered_set<std::string>& ids,
+                         bool& vollstaendig) const {
+  const Seite* seite = SeiteBei(pfad);
+  if (!seite) return false;
+  ids.clear();
+  ids.insert(seite->ids.begin(), seite->ids.end());
+  vollstaendig = seite->idsVollstaendig;
+  return true;
+}
+
+std::uint32_t Verweisbuch::Fach::Finde(const std::string& ziel, std::size_t wert, bool& neu) {
+  if (2 * (ziele.size() + 1) > plaetze.size()) {
+    // Twice the room, each target to its place again by its hash.
+    std::vector<std::pair<std::size_t, std::uint32_t>> alt(
+        std::max<std::size_t>(64, 2 * plaetze.size()));
+    alt.swap(plaetze);
+    for (const auto& [h, nummer] : alt) {
+      if (nummer == 0) continue;
+      std::size_t i = Platz(h);
+      while (plaetze[i].second != 0) i = (i + 1) & (plaetze.size() - 1);
+      plaetze[i] = {h, nummer};
+    }
+  }
+  std::size_t i = Platz(wert);
+  for (; plaetze[i].second != 0; i = (i + 1) & (plaetze.size() - 1)) {
+    if (plaetze[i].first == wert && ziele[plaetze[i].second - 1] == ziel) {
+      neu = false;
+      return plaetze[i].second - 1;
+    }
+  }
+  ziele.push_back(ziel);
+  plaetze[i] = {wert, static_cast<std::uint32_t>(ziele.size())};
+  neu = true;
+  return static_cast<std::uint32_t>(ziele.size() - 1);
+}
+
+std::size_t Verweisbuch::Fach::Platz(std::size_t wert) const {
+  // The compartment took some bits of the hash: its places are told by all
+  // of them, mixed.
+  const std::uint64_t gemischt = static_cast<std::uint64_t>(wert) * 0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(gemischt >> 32) & (plaetze.size() - 1);
 }
 
 std::size_t Verweisbuch::AnzahlZiele() const {

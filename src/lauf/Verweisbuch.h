@@ -1,7 +1,7 @@
 // What the page workers of a run take down of the pages they write, for
 // the count of references that lead nowhere at its end: each page's targets
-// in the converted tree, so that the count reads again only the pages that
-// name a target that fails.
+// in the converted tree and its ids, so that the count reads again only the
+// pages that name a target that fails.
 #pragma once
 
 #include <array>
@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "dateisystem/Dateisystem.h"
@@ -68,10 +69,16 @@ class Verweisbuch : public Verweisaufzeichnung, public RueckmeldungWeiterleitung
   struct Seite {
     std::vector<std::uint32_t> ziele;  ///< indices into Ziele(), each once
     bool sauber = true;
+    std::vector<std::string> ids;  ///< its ids and names, as Seitenaufnahme::Stand holds them
+    bool idsVollstaendig = true;
   };
   /// What was kept of the file `pfad` (named as the check names it: the
   /// root, "/", the names below it); nullptr for one not kept.
   const Seite* SeiteBei(const std::string& pfad) const;
+
+  /// A Zielseitenquelle: the ids of a page kept. Once the run is over.
+  bool IdsBei(const std::string& pfad, std::unordered_set<std::string>& ids,
+              bool& vollstaendig) const;
 
   /// The root as the check is given it.
   const std::string& Wurzel() const { return wurzel_; }
@@ -98,7 +105,13 @@ class Verweisbuch : public Verweisaufzeichnung, public RueckmeldungWeiterleitung
   struct Fach {
     std::mutex sperre;
     std::deque<std::string> ziele;
-    std::unordered_map<std::string_view, std::uint32_t> index;  ///< into ziele
+    /// An open table of the targets by their hash: the hash and the place
+    /// in ziele plus 1 (0 where none is), at most half of them taken.
+    std::vector<std::pair<std::size_t, std::uint32_t>> plaetze;
+    /// The place of `ziel` (whose hash is `wert`) in ziele, where it is
+    /// put when it was not there (`neu`).
+    std::uint32_t Finde(const std::string& ziel, std::size_t wert, bool& neu);
+    std::size_t Platz(std::size_t wert) const;
   };
   std::array<Fach, kFaecher> faecher_;
   std::atomic<std::size_t> bytes_{0};

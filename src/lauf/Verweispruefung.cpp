@@ -570,8 +570,18 @@ class Befundziel {
 // the shared caches.
 class Seitenpruefer : public Seitenempfaenger {
  public:
-  Seitenpruefer(Dateisystem& fs, Pruefgedaechtnis& gedaechtnis, bool windowsPruefen)
-      : fs_(fs), gedaechtnis_(gedaechtnis), windowsPruefen_(windowsPruefen) {}
+  /// `zielseiten`, when given and set, tells the ids of a target page that
+  /// need not be read (Verweispruefung::SetzeZielseiten).
+  Seitenpruefer(Dateisystem& fs, Pruefgedaechtnis& gedaechtnis, bool windowsPruefen,
+                const Zielseitenquelle* zielseiten = nullptr)
+      : fs_(fs),
+        gedaechtnis_(gedaechtnis),
+        windowsPruefen_(windowsPruefen),
+        zielseiten_(zielseiten) {}
+
+  /// The ids and names of the file being read, so far.
+  const std::unordered_set<std::string>& EigeneIds() const { return eigeneIds_; }
+  bool EigeneIdsVollstaendig() const { return eigeneIdsVollstaendig_; }
 
   /// Reads the page or stylesheet `pfad` in the directory `ordnerteile`,
   /// counts it and its references in `zahlen` and hands what it finds to
@@ -725,9 +735,8 @@ class Seitenpruefer : public Seitenempfaenger {
   /// decoding would depend on the bytes around it.
   bool TagAusFund(const Verweisfund& fund) {
     const Tagzerlegung& z = fund.zerlegung;
-    if (fund.Anzahl() > 0 &&
-        (z.name.laenge == 0 || NameIst(fund.alterTag, z.name, "applet") ||
-         NameIst(fund.alterTag, z.name, "object"))) {
+    if (fund.Anzahl() > 0 && (z.name.laenge == 0 || NameIst(fund.alterTag, z.name, "applet") ||
+                              NameIst(fund.alterTag, z.name, "object"))) {
       return false;
     }
     if (!basisGesehen_ && NameIst(fund.alterTag, z.name, "base")) return false;
@@ -858,6 +867,13 @@ class Seitenpruefer : public Seitenempfaenger {
     if (auto seite = gedaechtnis_.FindeZielseite(pfad)) return seite;
     auto seite = std::make_shared<Zielseite>();
     seite->pfad = pfad;
+    if (zielseiten_ && *zielseiten_ &&
+        (*zielseiten_)(seite->pfad, seite->ids, seite->vollstaendig)) {
+      seite->bytes = seite->pfad.size();
+      for (const auto& id : seite->ids) seite->bytes += id.size();
+      gedaechtnis_.MerkeZielseite(seite);
+      return seite;
+    }
     std::unique_ptr<Datei> d;
     if (fs_.OeffneZumLesen(seite->pfad, d) != 0) return nullptr;
     IdSammler sammler(seite->ids, seite->vollstaendig);
@@ -1106,6 +1122,7 @@ class Seitenpruefer : public Seitenempfaenger {
   Dateisystem& fs_;
   Pruefgedaechtnis& gedaechtnis_;
   const bool windowsPruefen_;
+  const Zielseitenquelle* const zielseiten_;
   Pruefzahlen* zahlen_ = nullptr;
   Befundziel* befundziel_ = nullptr;
 
@@ -1206,6 +1223,7 @@ struct Verweispruefung::Innen : public Befundziel {
   std::unique_ptr<Pruefwerkstatt> werkstatt;            ///< with more than one
   std::vector<Haltbezug> halte;  ///< of the directories being listed, the outermost first
   std::function<bool(const std::string&)> auswahl;  ///< the files to read; all when empty
+  Zielseitenquelle zielseiten;  ///< the target pages that need not be read; none when empty
 
   Innen(Dateisystem& f, std::string w, bool win, std::function<void(const KaputterVerweis&)> k,
         std::function<void(const Problem&)> p)
@@ -1221,7 +1239,8 @@ struct Verweispruefung::Innen : public Befundziel {
   Seitenpruefer& Pruefer(std::size_t nummer = 0) {
     if (pruefer.size() <= nummer) pruefer.resize(nummer + 1);
     if (!pruefer[nummer]) {
-      pruefer[nummer] = std::make_unique<Seitenpruefer>(fs, gedaechtnis, windowsPruefen);
+      pruefer[nummer] =
+          std::make_unique<Seitenpruefer>(fs, gedaechtnis, windowsPruefen, &zielseiten);
     }
     return *pruefer[nummer];
   }
@@ -1427,6 +1446,10 @@ void Verweispruefung::SetzeAuswahl(std::function<bool(const std::string&)> auswa
   innen_->auswahl = std::move(auswahl);
 }
 
+void Verweispruefung::SetzeZielseiten(Zielseitenquelle zielseiten) {
+  innen_->zielseiten = std::move(zielseiten);
+}
+
 Seitenaufnahme::Seitenaufnahme(Dateisystem& fs, const std::string& wurzel)
     : pruefung_(fs, wurzel, false, nullptr, nullptr) {
   Verweispruefung::Innen& innen = *pruefung_.innen_;
@@ -1476,7 +1499,10 @@ void Seitenaufnahme::Skript(std::string& token, const Verweisfund& fund) {
 const Seitenaufnahme::Stand& Seitenaufnahme::Beende() {
   Verweispruefung::Innen& innen = *pruefung_.innen_;
   Namenspfad ordnerteile;
-  innen.Pruefer().BeendeDatei(ordnerteile);
+  Seitenpruefer& pruefer = innen.Pruefer();
+  pruefer.BeendeDatei(ordnerteile);
+  stand_.ids.assign(pruefer.EigeneIds().begin(), pruefer.EigeneIds().end());
+  stand_.idsVollstaendig = pruefer.EigeneIdsVollstaendig();
   return stand_;
 }
 

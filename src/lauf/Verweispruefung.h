@@ -37,6 +37,13 @@ struct KaputterVerweis {
                                    ///< Windows); only computed when asked for
 };
 
+/// For a target page (its path as the check names it: the root, "/", the
+/// names below it), the ids and names it holds, where they are known
+/// without reading it: true, with `ids` and `vollstaendig` as reading it
+/// would give them. Called from any thread of the check.
+using Zielseitenquelle = std::function<bool(
+    const std::string& pfad, std::unordered_set<std::string>& ids, bool& vollstaendig)>;
+
 struct Pruefzahlen {
   std::int64_t seiten = 0;
   std::int64_t stilvorlagen = 0;
@@ -97,6 +104,11 @@ class Verweispruefung {
   /// unset, all of them.
   void SetzeAuswahl(std::function<bool(const std::string&)> auswahl);
 
+  /// A fragment that names a target page is looked up in the ids that
+  /// `zielseiten` tells for it, and the page is read only where it tells
+  /// none; unset, every such page is read. Before Pruefe and MeldetZiele.
+  void SetzeZielseiten(Zielseitenquelle zielseiten);
+
  private:
   friend class Seitenaufnahme;
   struct Innen;
@@ -117,6 +129,11 @@ class Seitenaufnahme {
     std::unordered_set<std::string> ziele;
     std::size_t bytes = 0;  ///< of the ziele's texts
     bool sauber = true;
+    /// The file's ids and names, as a check of a fragment that names it
+    /// reads them, and whether they are all (they are held up to 1 MiB);
+    /// set by Beende.
+    std::vector<std::string> ids;
+    bool idsVollstaendig = true;
   };
 
   /// For the files below `wurzel`, one after the other.

@@ -12,6 +12,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -299,6 +301,39 @@ TEST_F(PosixDateisystemTest, LesenBisZumEndeBeimLesen) {
     EXPECT_EQ(inhalt, f.erwartet);
     EXPECT_EQ(datei->Schliesse(), 0);
   }
+}
+
+// The flags of this process's open descriptor of `pfad`, from
+// /proc/self/fdinfo; -1 when none is open.
+long FlagsDesOffenen(const std::string& pfad) {
+  for (const auto& eintrag : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code fehler;
+    if (std::filesystem::read_symlink(eintrag.path(), fehler) != pfad) continue;
+    std::ifstream info("/proc/self/fdinfo/" + eintrag.path().filename().string());
+    std::string schluessel;
+    std::string wert;
+    while (info >> schluessel >> wert) {
+      if (schluessel == "flags:") return std::stol(wert, nullptr, 8);
+    }
+  }
+  return -1;
+}
+
+// Reading without access times keeps O_NOATIME on the open file until it
+// is read: nothing that makes the page blocking again may clear it.
+TEST_F(PosixDateisystemTest, OhneZugriffszeitBleibtBeimLesen) {
+  const std::string pfad = std::filesystem::canonical(tmp_.Pfad()) / "seite.htm";
+  SchreibeDatei(pfad, "<p>Text</p>");
+  PosixDateisystem ohneZugriffszeit(PosixDateisystem::Lesen::kOhneZugriffszeit);
+  std::unique_ptr<Datei> datei;
+  ASSERT_EQ(ohneZugriffszeit.OeffneZumLesen(pfad, datei), 0);
+  const long flags = FlagsDesOffenen(pfad);
+  ASSERT_GE(flags, 0);
+  EXPECT_NE(flags & O_NOATIME, 0);
+  char puffer[64];
+  std::size_t gelesen = 0;
+  EXPECT_EQ(datei->Lies(puffer, sizeof puffer, gelesen), 0);
+  EXPECT_EQ(std::string(puffer, gelesen), "<p>Text</p>");
 }
 
 // A descriptor still non-blocking from its open that refuses a read for it
