@@ -85,6 +85,9 @@ Seitenwerkstatt::Seitenwerkstatt(Kontext& kontext, int arbeiter, std::string sta
       // A worker that has not started yet looks at the queue before it
       // sleeps, so it counts as awake.
       wach_(static_cast<std::size_t>(arbeiter)) {
+  const std::size_t plaetze = grenze_ + static_cast<std::size_t>(arbeiter) + 1;
+  fertig_ = std::make_unique<std::atomic<bool>[]>(plaetze);
+  for (std::size_t i = plaetze; i > 0; --i) frei_.push_back(i - 1);
   for (int i = 0; i < arbeiter; ++i) arbeiter_.emplace_back([this] { Arbeite(); });
 }
 
@@ -99,20 +102,37 @@ Seitenwerkstatt::~Seitenwerkstatt() {
 }
 
 bool Seitenwerkstatt::Belegt(const std::string& verzeichnis, std::string_view name) const {
-  for (const auto& [v, n] : offen_) {
-    if (BeginntMitOhneSchreibweise(name, n) && v == verzeichnis) return true;
+  for (const Offen& o : offen_) {
+    if (BeginntMitOhneSchreibweise(name, o.name) && o.verzeichnis == verzeichnis &&
+        !fertig_[o.platz].load(std::memory_order_acquire)) {
+      return true;
+    }
   }
   return false;
 }
 
 bool Seitenwerkstatt::BelegtUnter(const std::string& pfad) const {
-  for (const auto& eintrag : offen_) {
-    const std::string& v = eintrag.first;
-    if (BeginntMitOhneSchreibweise(v, pfad) && (v.size() == pfad.size() || v[pfad.size()] == '/')) {
+  for (const Offen& o : offen_) {
+    const std::string& v = o.verzeichnis;
+    if (BeginntMitOhneSchreibweise(v, pfad) && (v.size() == pfad.size() || v[pfad.size()] == '/') &&
+        !fertig_[o.platz].load(std::memory_order_acquire)) {
       return true;
     }
   }
   return false;
+}
+
+void Seitenwerkstatt::Raeume() {
+  std::erase_if(offen_, [&](const Offen& o) {
+    if (!fertig_[o.platz].load(std::memory_order_acquire)) return false;
+    frei_.push_back(o.platz);
+    return true;
+  });
+}
+
+void Seitenwerkstatt::LeereSchlange() {
+  for (const Posten& p : schlange_) fertig_[p.platz].store(true, std::memory_order_release);
+  schlange_.clear();
 }
 
 void Seitenwerkstatt::WarteBis(std::unique_lock<std::mutex>& sperre,
@@ -127,8 +147,9 @@ void Seitenwerkstatt::WarteBis(std::unique_lock<std::mutex>& sperre,
 }
 
 void Seitenwerkstatt::WarteAufVerzeichnis(const std::string& pfad) {
+  Raeume();
+  if (!BelegtUnter(pfad)) return;
   std::unique_lock<std::mutex> sperre(sperre_);
-  if (offen_.empty()) return;
   WarteBis(sperre, [&] { return fehler_ || !BelegtUnter(pfad); });
 }
 
@@ -139,9 +160,15 @@ void Seitenwerkstatt::Gib(Seitenauftrag auftrag) {
     WarteBis(sperre, [&] { return schlange_.size() <= grenze_ / 2 || fehler_ || ende_; });
   }
   if (fehler_) std::rethrow_exception(fehler_);
+  // At most grenze_ - 1 pages are queued now and one per worker under way:
+  // a place is free, or held by a page done.
+  if (frei_.empty()) Raeume();
+  const std::size_t platz = frei_.back();
+  frei_.pop_back();
+  fertig_[platz].store(false, std::memory_order_relaxed);
   const std::size_t schnitt = auftrag.pfad.rfind('/');
-  offen_.emplace_back(auftrag.verzeichnis, auftrag.pfad.substr(schnitt + 1));
-  schlange_.push_back(std::move(auftrag));
+  offen_.push_back({auftrag.verzeichnis, auftrag.pfad.substr(schnitt + 1), platz});
+  schlange_.push_back({std::move(auftrag), platz});
   // Each worker awake takes a page when it comes back to the queue; only a
   // page beyond those needs one more.
   const bool wecken = schlange_.size() > wach_ && RufeWach(1) > 0;
@@ -161,8 +188,9 @@ std::size_t Seitenwerkstatt::RufeWach(std::size_t anzahl) {
 
 void Seitenwerkstatt::WarteAufNamen(const std::string& verzeichnis, std::string_view name,
                                     std::string_view anderer) {
+  Raeume();
+  if (!Belegt(verzeichnis, name) && !Belegt(verzeichnis, anderer)) return;
   std::unique_lock<std::mutex> sperre(sperre_);
-  if (offen_.empty()) return;
   WarteBis(sperre, [&] {
     return fehler_ || (!Belegt(verzeichnis, name) && !Belegt(verzeichnis, anderer));
   });
@@ -181,27 +209,16 @@ void Seitenwerkstatt::Beende() {
     std::unique_lock<std::mutex> sperre(sperre_);
     WarteBis(sperre, [&] { return (schlange_.empty() && unterwegs_ == 0) || fehler_; });
     if (fehler_) {
-      schlange_.clear();
+      LeereSchlange();
       WarteBis(sperre, [&] { return unterwegs_ == 0; });
     }
   }
   Ernte();
 }
 
-void Seitenwerkstatt::Entferne(const Seitenauftrag& auftrag) {
-  const std::string_view name = std::string_view(auftrag.pfad).substr(auftrag.pfad.rfind('/') + 1);
-  for (auto it = offen_.begin(); it != offen_.end(); ++it) {
-    if (it->second == name && it->first == auftrag.verzeichnis) {
-      offen_.erase(it);
-      return;
-    }
-  }
-}
-
 void Seitenwerkstatt::Halte() {
   std::unique_lock<std::mutex> sperre(sperre_);
-  for (const Seitenauftrag& a : schlange_) Entferne(a);
-  schlange_.clear();
+  LeereSchlange();
   WarteBis(sperre, [&] { return unterwegs_ == 0; });
 }
 
@@ -225,7 +242,8 @@ void Seitenwerkstatt::Arbeite() {
       continue;
     }
     if (schlange_.empty()) break;
-    Seitenauftrag auftrag = std::move(schlange_.front());
+    Seitenauftrag auftrag = std::move(schlange_.front().auftrag);
+    const std::size_t platz = schlange_.front().platz;
     schlange_.pop_front();
     ++unterwegs_;
     bool wecken = WalkZuWecken();
@@ -251,13 +269,13 @@ void Seitenwerkstatt::Arbeite() {
       auftrag.arbeitsdateiGeblieben->store(true);
     }
     links_.fetch_add(zaehler.AnzahlLinks);
+    fertig_[platz].store(true, std::memory_order_release);
     sperre.lock();
     --unterwegs_;
-    Entferne(auftrag);
     if (fehler && !fehler_) {
       fehler_ = fehler;
       gescheitert_.store(true);
-      schlange_.clear();
+      LeereSchlange();
     }
     if (WalkZuWecken()) {
       sperre.unlock();

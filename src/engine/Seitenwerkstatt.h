@@ -119,14 +119,20 @@ class Seitenwerkstatt {
 
  private:
   void Arbeite();
+  /// The walk's: whether a page not done yet stands under that name or
+  /// below that path. Read only, so that a worker may ask for the walk
+  /// while it waits.
   bool Belegt(const std::string& verzeichnis, std::string_view name) const;
   bool BelegtUnter(const std::string& pfad) const;
+  /// The walk's: drops the pages done from offen_ and frees their places.
+  void Raeume();
+  /// Under sperre_: marks the queued pages done and drops them.
+  void LeereSchlange();
   /// Waits on erledigt_ until `bedingung` holds, under `sperre`; the
   /// workers wake the walk once it does.
   void WarteBis(std::unique_lock<std::mutex>& sperre, const std::function<bool()>& bedingung);
   /// Under sperre_: whether the walk waits and what it waits for holds.
   bool WalkZuWecken() const { return wartetAuf_ != nullptr && (*wartetAuf_)(); }
-  void Entferne(const Seitenauftrag& auftrag);
   /// Under sperre_: gives wake calls to up to `anzahl` sleeping workers and
   /// returns how many; the caller notifies arbeitDa_.
   std::size_t RufeWach(std::size_t anzahl);
@@ -141,9 +147,26 @@ class Seitenwerkstatt {
   std::mutex sperre_;
   std::condition_variable arbeitDa_;  ///< pages for a sleeping worker, or the end
   std::condition_variable erledigt_;  ///< what the walk waits for holds
-  std::deque<Seitenauftrag> schlange_;
-  /// The pages queued or under way, by directory and name.
-  std::vector<std::pair<std::string, std::string>> offen_;
+  /// A page queued, with its place in fertig_.
+  struct Posten {
+    Seitenauftrag auftrag;
+    std::size_t platz = 0;
+  };
+  std::deque<Posten> schlange_;
+  /// The pages queued or under way (and some done since), by directory and
+  /// name, with their places in fertig_. The walk's own: it looks a name up
+  /// without the lock, and a worker reads them only while the walk waits.
+  struct Offen {
+    std::string verzeichnis;
+    std::string name;
+    std::size_t platz = 0;
+  };
+  std::vector<Offen> offen_;
+  /// Per place: its page is done, or dropped. As many places as pages can
+  /// be queued or under way, and one more.
+  std::unique_ptr<std::atomic<bool>[]> fertig_;
+  /// The walk's own: the places that no page of offen_ holds.
+  std::vector<std::size_t> frei_;
   /// Counted by the workers, not yet added.
   std::atomic<std::int64_t> links_{0};
   std::size_t unterwegs_ = 0;
