@@ -131,11 +131,18 @@ class Lauf {
   };
 
   // Starts the listing of pfad_ and puts it on the stack; a listing that
-  // cannot be started is reported and leaves the stack as it was.
-  bool Betrete() {
+  // cannot be started is reported and leaves the stack as it was. With
+  // `ungeprueft` no one has looked at what pfad_ names since the listing
+  // showed a directory: one missing or no directory now is passed over
+  // unreported, as a look would have passed it over; a link swapped in is
+  // reported.
+  bool Betrete(bool ungeprueft = false) {
     std::unique_ptr<Auflistung> auflistung;
     if (const int fehler = fs_.ListeAuf(pfad_, auflistung); fehler != 0 || !auflistung) {
-      rueckmeldung_->AuflistungGescheitert({pfad_, fehler != 0 ? fehler : EIO, true});
+      const bool keinVerzeichnis = fehler == ENOENT || fehler == ENOTDIR;
+      if (!(ungeprueft && keinVerzeichnis)) {
+        rueckmeldung_->AuflistungGescheitert({pfad_, fehler != 0 ? fehler : EIO, true});
+      }
       return false;
     }
     rueckmeldung_->VerzeichnisBegonnen(pfad_);
@@ -219,6 +226,14 @@ class Lauf {
       // name: the rewriting makes sure of it on the open file itself.
       const Fremdbelegung fremd = BelegungNeben(neu_);
       GibSeite(Pfad(neu_), fremd, Artpruefung::kBeimOeffnen, true);
+      return;
+    }
+    if (absteigen && gelistetAmNamen_) {
+      // The same for a directory: its listing is opened as a directory
+      // only, never through a link.
+      pfad_.push_back('/');
+      pfad_.append(neu_);
+      Betrete(true);
       return;
     }
     const std::optional<Eintragsart> art = ArtVon(neu_);
