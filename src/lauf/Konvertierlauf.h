@@ -34,8 +34,9 @@ struct Laufoptionen {
   /// When the walk has come to its end, the converted tree is checked for
   /// references that lead nowhere (Laufausgang::leerverweise). The pages
   /// are read once more for it, after the journal is closed: with
-  /// Optionen::alleVerweise only those that what the page workers took down
-  /// (Verweisbuch) does not tell, unless `leerverweiseNachlesen`.
+  /// Optionen::alleVerweise (and without a journal, or with one page
+  /// worker) only those that what the page workers took down (Verweisbuch)
+  /// does not tell, unless `leerverweiseNachlesen`.
   bool leerverweise = true;
   /// The check reads every page, as it would without a Verweisbuch.
   bool leerverweiseNachlesen = false;
