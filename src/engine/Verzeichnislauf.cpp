@@ -424,13 +424,13 @@ class Lauf {
   }
 
   // Whether this run gave an entry of the directory the name `name` +
-  // `endung`, also as a temporary name it left.
-  bool Vergeben(std::string_view name, std::string_view endung = {}) {
-    if (vergeben_.empty() && geblieben_.empty()) return false;
+  // `endung` (with `auchGeblieben`, also as a temporary name it left).
+  bool Vergeben(std::string_view name, std::string_view endung = {}, bool auchGeblieben = true) {
+    if (vergeben_.empty() && (!auchGeblieben || geblieben_.empty())) return false;
     std::string voll;
     Pfad(voll, name);
     voll.append(endung);
-    return vergeben_.contains(voll) || geblieben_.contains(voll);
+    return vergeben_.contains(voll) || (auchGeblieben && geblieben_.contains(voll));
   }
 
   // After directory `alt` of the directory being walked has been renamed to
@@ -466,8 +466,12 @@ class Lauf {
     temp_.assign(neu_).append(kTemporaerendung);
     int fehler = ENOENT;
     std::optional<Eintragsart> temporaer;
-    if (Vergeben(temp_)) {
+    if (Vergeben(temp_, {}, false)) {
       temporaerVergeben_ = true;
+    } else if (Vergeben(temp_)) {
+      // This run left another entry under that name: it is taken, and no
+      // leftover of an earlier run.
+      fehler = EEXIST;
     } else if (!TemporaernameGewissFrei()) {
       temporaer = ArtVon(temp_, &fehler);
     }
