@@ -468,6 +468,10 @@ class Lauf {
     std::optional<Eintragsart> temporaer;
     if (Vergeben(temp_, {}, false)) {
       temporaerVergeben_ = true;
+    } else if (Vergeben(temp_)) {
+      // This run left another entry under that name: it is taken, and no
+      // leftover of an earlier run.
+      fehler = EEXIST;
     } else if (!TemporaernameGewissFrei()) {
       temporaer = ArtVon(temp_, &fehler);
     }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <set>
@@ -445,7 +446,13 @@ class Umbenennungswege : public ::testing::TestWithParam<Dateisystemart> {};
 TEST_P(Umbenennungswege, DirektEndetWieUeberDenTemporaernamen) {
   const Dateisystemart& art = GetParam();
   int mitProblemen = 0;
-  for (unsigned saat = 1; saat <= 150; ++saat) {
+  std::vector<unsigned> saaten(150);
+  std::iota(saaten.begin(), saaten.end(), 1u);
+  // A tree in which an entry this run left under its temporary name was once
+  // taken for a leftover of an earlier run, when a third entry wanted the
+  // name it had wanted.
+  saaten.push_back(8757);
+  for (const unsigned saat : saaten) {
     SCOPED_TRACE("Saat " + std::to_string(saat));
     const Ausgang zwei = LaufeImSpeicher(Zufallsbaum(saat), art.schreibweise, art.ort,
                                          Umbenennungsweg::kUeberTemporaernamen, art.kenntEndungen);
