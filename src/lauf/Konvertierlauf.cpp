@@ -180,7 +180,9 @@ Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
   std::optional<Verweisbuch> buch;
   if (optionen.leerverweise && optionen.engine.alleVerweise && !optionen.leerverweiseNachlesen &&
       buchZahltSich) {
-    buch.emplace(*weiter, dateisystem, start);
+    buch.emplace(*weiter, dateisystem, start,
+                 optionen.engine.arbeiter <= 1 ? Verweisbuch::kHoechstensBytesEinArbeiter
+                                               : Verweisbuch::kHoechstensBytes);
     weiter = &*buch;
   }
   Problemsammlung probleme(*weiter);

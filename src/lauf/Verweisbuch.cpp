@@ -191,8 +191,13 @@ void Verweisbuch::GibZurueck(std::unique_ptr<Seitenaufnahme> aufnahme) {
   freieAufnahmen_.push_back(std::move(aufnahme));
 }
 
-Verweisbuch::Verweisbuch(Rueckmeldung& weiter, Dateisystem& fs, const std::string& start)
-    : RueckmeldungWeiterleitung(weiter), fs_(fs), start_(start), wurzel_(start) {
+Verweisbuch::Verweisbuch(Rueckmeldung& weiter, Dateisystem& fs, const std::string& start,
+                         std::size_t hoechstensBytes)
+    : RueckmeldungWeiterleitung(weiter),
+      fs_(fs),
+      start_(start),
+      wurzel_(start),
+      hoechstensBytes_(hoechstensBytes) {
   while (wurzel_.size() > 1 && wurzel_.back() == '/') wurzel_.pop_back();
 }
 
@@ -243,7 +248,7 @@ bool Verweisbuch::Behalte(const std::string& datei, const Seitenaufnahme::Stand&
   // Counted once, and never given back: the bound holds however often a
   // page is written. The targets of pages being kept meanwhile may go
   // beyond it, by less than kHoechstensBytesJeSeite each.
-  if (!brauchbar_.load() || bytes_.load() > kHoechstensBytes) return false;
+  if (!brauchbar_.load() || bytes_.load() > hoechstensBytes_) return false;
   std::size_t neu = 3 * datei.size() + kJeSeite + sizeof(std::uint32_t) * stand.ziele.size();
   Seite seite;
   seite.sauber = stand.sauber;

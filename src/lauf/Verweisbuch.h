@@ -36,7 +36,7 @@ namespace linkfeger {
 /// unusable (Brauchbar); so does one whose paths differ from such a path in
 /// letter case alone, unless the page still stands there.
 ///
-/// Beyond kHoechstensBytes of targets and paths in all, or
+/// Beyond `hoechstensBytes` of targets and paths in all, or
 /// kHoechstensZieleJeSeite targets or kHoechstensBytesJeSeite of them on
 /// one page, a page is not kept: it is one the count reads in full. Any
 /// page worker may call at any time.
@@ -45,12 +45,16 @@ class Verweisbuch : public Verweisaufzeichnung, public RueckmeldungWeiterleitung
   // Enough for every page of a site of some 10,000 pages and 30,000
   // targets (about 14 MiB); a larger site has the rest read again.
   static constexpr std::size_t kHoechstensBytes = std::size_t{24} << 20;
+  // With one page worker the run keeps near the memory of the walk itself:
+  // a tree of a million small stylesheets would fill the larger book.
+  static constexpr std::size_t kHoechstensBytesEinArbeiter = std::size_t{4} << 20;
   static constexpr std::size_t kHoechstensZieleJeSeite = 1 << 14;
   static constexpr std::size_t kHoechstensBytesJeSeite = std::size_t{256} << 10;
 
   /// `start` as the walk is given it; `fs` is asked only whether a page
   /// still stands where a rename that differs in letter case left it.
-  Verweisbuch(Rueckmeldung& weiter, Dateisystem& fs, const std::string& start);
+  Verweisbuch(Rueckmeldung& weiter, Dateisystem& fs, const std::string& start,
+              std::size_t hoechstensBytes = kHoechstensBytes);
 
   std::unique_ptr<Seitenaufzeichnung> BeginneSeite(const std::string& pfad) override;
 
@@ -114,6 +118,7 @@ class Verweisbuch : public Verweisaufzeichnung, public RueckmeldungWeiterleitung
     std::size_t Platz(std::size_t wert) const;
   };
   std::array<Fach, kFaecher> faecher_;
+  const std::size_t hoechstensBytes_;
   std::atomic<std::size_t> bytes_{0};
   std::unordered_map<std::string, Seite> seiten_;
   /// The pages kept and those being written, by their paths with ASCII
