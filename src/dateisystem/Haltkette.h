@@ -32,6 +32,18 @@ class Haltkette {
   Haltkette(std::shared_ptr<const Haltkette> aeussere, std::string_view pfad,
             std::shared_ptr<const Verzeichnishalt> halt);
 
+  /// Lets go of the levels outside it that no other chain holds, one after
+  /// the other, so that a chain of any length ends without deep recursion.
+  ~Haltkette() {
+    std::shared_ptr<const Haltkette> naechste = std::move(aeussere_);
+    while (naechste && naechste.use_count() == 1) {
+      std::shared_ptr<const Haltkette> weiter = std::move(naechste->aeussere_);
+      naechste = std::move(weiter);
+    }
+  }
+  Haltkette(const Haltkette&) = delete;
+  Haltkette& operator=(const Haltkette&) = delete;
+
   const std::shared_ptr<const Haltkette>& Aeussere() const { return aeussere_; }
   const std::shared_ptr<const Verzeichnishalt>& Halt() const { return halt_; }
   /// The directory's path, put together from the levels.
@@ -45,7 +57,7 @@ class Haltkette {
   const Haltkette* Finde(std::string_view pfad, std::string_view& rest) const;
 
  private:
-  std::shared_ptr<const Haltkette> aeussere_;
+  mutable std::shared_ptr<const Haltkette> aeussere_;  ///< emptied only by the destructor
   std::shared_ptr<const Verzeichnishalt> halt_;
   std::string teil_;        ///< what the path adds to the path of aeussere_
   std::size_t laenge_ = 0;  ///< of the whole path
