@@ -234,14 +234,22 @@ TEST_P(Verweisbuchvergleich, GleichDerPruefungJederSeite) {
     ASSERT_TRUE(journal) << grund;
   }
   const auto vorher = test::Abbild(start);
-  const auto [mitBuch, jedeSeite] = Zaehle(fs, start, weise == Weise::kVierArbeiter ? 4 : 1,
-                                           journal.get(), weise == Weise::kProbelauf);
+  // The dry run is asked for four workers, as the window asks; the engine
+  // keeps its pages to one thread, the check reads on four.
+  const bool mitVier = weise == Weise::kVierArbeiter || weise == Weise::kProbelauf;
+  const auto [mitBuch, jedeSeite] =
+      Zaehle(fs, start, mitVier ? 4 : 1, journal.get(), weise == Weise::kProbelauf);
   if (weise == Weise::kProbelauf) {
     EXPECT_EQ(test::Abbild(start), vorher) << "der Probelauf hat die Platte verändert";
   }
   EXPECT_EQ(mitBuch.text, jedeSeite.text);
+  if (!mitVier) {
+    // With one worker or a journal no book is kept: every page is read.
+    EXPECT_EQ(mitBuch.gelesen, jedeSeite.gelesen);
+    return;
+  }
   // The book spares a page that names nothing that fails, and reads each
-  // that does, with one worker as with several.
+  // that does.
   EXPECT_LT(mitBuch.gelesen, jedeSeite.gelesen);
   if (std::string(fall.name) == "WindowsSite") {
     EXPECT_EQ(mitBuch.gelesen, mitBuch.dateien) << mitBuch.text;
@@ -463,7 +471,8 @@ TEST(Verweisbuch, FundGleichDemGeschriebenenStueck) {
       "<p style=\"background:url(&quot;Bilder/Hinter Grund.GIF&quot;)\">x</p>\r\n"
       "<img srcset=\"Bilder/Logo.GIF 1x, Bilder/Gross.GIF 2x\" src=\"Bilder/Logo.GIF\">\r\n"
       "<applet code=\"Laufschrift.class\" codebase=\"Klassen\" archive=\"A.JAR, B.jar\">"
-      "</applet>\r\n<object data=\"Film.SWF\" codebase=\"Filme/\" archive=\"Teil.JAR\"><param name=\"Movie\" value=\"Film.SWF\">"
+      "</applet>\r\n<object data=\"Film.SWF\" codebase=\"Filme/\" archive=\"Teil.JAR\"><param "
+      "name=\"Movie\" value=\"Film.SWF\">"
       "<param name=\"Bild\" valuetype=\"REF\" value=\"Bilder/Logo.GIF\"></object>\r\n"
       "<!--#include virtual=\"Kopf Zeile.SHTML\" -->\r\n"
       "<!--#exec cgi=\"/cgi-bin/Z\xE4hler.PL\" -->\r\n"
