@@ -61,6 +61,22 @@ def lege_kette_an(site, namen, zuunterst):
         os.close(fd)
 
 
+def lege_tiefe_an(site, ebenen, seite):
+    """`ebenen` directories "D", one in the other, below `site`; every 100th
+    level (from the top) holds "Seite.HTM" with the content seite(level)."""
+    fd = os.open(site, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        for i in range(ebenen):
+            if i % 100 == 0:
+                schreibe("Seite.HTM", seite(i), dir_fd=fd)
+            os.mkdir("D", dir_fd=fd)
+            neu = os.open("D", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = neu
+    finally:
+        os.close(fd)
+
+
 def fall_tiefe_1000(site):
     """1,000 levels of directories, an HTML page at the bottom."""
     lege_kette_an(site, ["E"] * 1000, lambda fd: schreibe(
@@ -98,17 +114,7 @@ def fall_tiefe_5000_kleiner_stapel(site):
     reference that leads nowhere: the conversion, its check at the end and
     --pruefe on several threads, which must give what one gives."""
     stapel = 1024 * 1024
-    fd = os.open(site, os.O_RDONLY | os.O_DIRECTORY)
-    try:
-        for i in range(5000):
-            if i % 100 == 0:
-                schreibe("Seite.HTM", b'<A HREF="D/Bild.GIF">', dir_fd=fd)
-            os.mkdir("D", dir_fd=fd)
-            neu = os.open("D", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
-            os.close(fd)
-            fd = neu
-    finally:
-        os.close(fd)
+    lege_tiefe_an(site, 5000, lambda i: b'<A HREF="D/Bild.GIF">')
 
     def danach(ergebnis, bild):
         pruefe(ergebnis.status == 0, "Status 0 erwartet")
@@ -141,18 +147,8 @@ def fall_tiefe_10000_mehrere_faeden(site):
     # still checks the count and that several threads give what one gives.
     ebenen = 2000 if os.environ.get("LINKFEGER_SANITIZE") else 10000
     seiten = ebenen // 100
-    fd = os.open(site, os.O_RDONLY | os.O_DIRECTORY)
-    try:
-        for i in range(ebenen):
-            if i % 100 == 0:
-                oben = b' <A HREF="' + b"../" * 100 + b'Seite.HTM">' if i > 0 else b""
-                schreibe("Seite.HTM", b'<A HREF="D/Bild.GIF">' + oben, dir_fd=fd)
-            os.mkdir("D", dir_fd=fd)
-            neu = os.open("D", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
-            os.close(fd)
-            fd = neu
-    finally:
-        os.close(fd)
+    lege_tiefe_an(site, ebenen, lambda i: b'<A HREF="D/Bild.GIF">' + (
+        b' <A HREF="' + b"../" * 100 + b'Seite.HTM">' if i > 0 else b""))
     # What a sanitizer adds to each allocation says nothing of the program's.
     grenze_mib = None if os.environ.get("LINKFEGER_SANITIZE") else 400
 
