@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 
 #include "engine/Verzeichnislauf.h"
 #include "lauf/Darstellung.h"
@@ -80,6 +81,35 @@ Vorher SchonVorher(Dateisystem& fs, const std::string& wurzel, const KaputterVer
   return Vorher::kNein;
 }
 
+// SchonVorher's answers by the reference's names, as written, and how many
+// of them its page's directory gives: a page that names one missing target
+// a thousand times asks the tree once. The tree stands still once the run
+// is over. Emptied when full, so that memory stays small.
+class Vorherbefunde {
+ public:
+  static constexpr std::size_t kHoechstens = 16384;
+
+  Vorher Finde(Dateisystem& fs, const std::string& wurzel, const KaputterVerweis& k,
+               const Umbenennungsgedaechtnis& gedaechtnis) {
+    if (k.ankerFehlt) return Vorher::kJa;
+    schluessel_ = std::to_string(k.geerbt);
+    for (const std::string& teil : k.teile) {
+      schluessel_.push_back('\0');
+      schluessel_ += teil;
+    }
+    if (const auto gefunden = befunde_.find(schluessel_); gefunden != befunde_.end())
+      return gefunden->second;
+    const Vorher befund = SchonVorher(fs, wurzel, k, gedaechtnis);
+    if (befunde_.size() >= kHoechstens) befunde_.clear();
+    befunde_.emplace(schluessel_, befund);
+    return befund;
+  }
+
+ private:
+  std::string schluessel_;
+  std::unordered_map<std::string, Vorher> befunde_;
+};
+
 }  // namespace
 
 Umbenennungsgedaechtnis::Umbenennungsgedaechtnis(Rueckmeldung& weiter, std::string start,
@@ -118,10 +148,11 @@ std::optional<Leerverweise> PruefeLeerverweise(Dateisystem& fs, const std::strin
   std::string wurzel = start;
   while (wurzel.size() > 1 && wurzel.back() == '/') wurzel.pop_back();
   Leerverweise leer;
+  Vorherbefunde befunde;
   Verweispruefung pruefung(
       fs, wurzel, false,
       [&](const KaputterVerweis& k) {
-        const Vorher befund = SchonVorher(fs, wurzel, k, gedaechtnis);
+        const Vorher befund = befunde.Finde(fs, wurzel, k, gedaechtnis);
         const bool vorher = befund == Vorher::kJa;
         if (befund == Vorher::kUnbekannt) leer.vorherUntergrenze = true;
         ++leer.anzahl;

@@ -125,5 +125,55 @@ TEST(Leerverweise, JedeUmbenennungBleibtBekannt) {
   }
 }
 
+// Asks the tree the kind of an entry, and counts how often.
+class ArtZaehlendesDateisystem : public DateisystemWeiterleitung {
+ public:
+  using DateisystemWeiterleitung::DateisystemWeiterleitung;
+  int ErmittleArt(const std::string& pfad, Eintragsart& art) override {
+    ++fragen;
+    return DateisystemWeiterleitung::ErmittleArt(pfad, art);
+  }
+  int fragen = 0;
+};
+
+// A page that names the same missing targets again and again, in the ways
+// Windows-made pages do (another letter case, a button and its image),
+// costs the check whether they led nowhere before as much as naming each
+// once, and every one of them is counted as before.
+TEST(Leerverweise, WiederholteZieleFragenDenBaumEinmal) {
+  int fragenBeiEinmal = -1;
+  for (const int mal : {1, 40}) {
+    SCOPED_TRACE(mal);
+    SpeicherDateisystem fs;
+    LegeKartenseite(fs);
+    std::string seite = "<HTML><BODY>\r\n";
+    for (int i = 0; i < mal; ++i) {
+      seite += "<A HREF=\"Seiten/Weg.htm\">"
+               "<IMG NAME=K SRC='Bilder/Knopf.GIF'></A>\r\n"
+               "<IMG SRC='BILDER/Fehlt.GIF'><IMG SRC='Bilder/Fehlt.GIF'>\r\n";
+    }
+    fs.LegeDateiAn("/web/Start.htm", seite + "</BODY></HTML>\r\n");
+    ArtZaehlendesDateisystem zaehlend(fs);
+    AufzeichnendeRueckmeldung weiter;
+    Umbenennungsgedaechtnis gedaechtnis(weiter, "/web");
+    Laufzaehler zaehler;
+    Kontext kontext{fs, zaehler, gedaechtnis};
+    kontext.optionen.alleVerweise = false;
+    KonvertiereStartverzeichnis(kontext, "/web");
+    const auto leer = PruefeLeerverweise(zaehlend, "/web", gedaechtnis);
+    ASSERT_TRUE(leer);
+    // Those of the map page, and per copy the image the run broke, the page
+    // that was never there and the image that was never there, in two
+    // spellings.
+    EXPECT_EQ(leer->anzahl, 4 + 4 * mal);
+    EXPECT_EQ(leer->vorher, 2 + 3 * mal);
+    if (fragenBeiEinmal < 0) {
+      fragenBeiEinmal = zaehlend.fragen;
+    } else {
+      EXPECT_EQ(zaehlend.fragen, fragenBeiEinmal);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace linkfeger
