@@ -417,18 +417,22 @@ abschnitt() {
 }
 
 # Eine Seite aus einem Stück: die Seite von baum.py (gewöhnliche Tags, ein
-# Link-Tag etwa alle 450 Byte), wiederholt bis BYTES. Setzt SEITE_MB.
-erzeuge_grosse_seite() { # VERZEICHNIS BYTES
-  local verzeichnis=$1 bytes=$2 einzel=$arbeit/einzelseite seite groesse n i
+# Link-Tag etwa alle 450 Byte), wiederholt bis BYTES, unter NAME (ohne NAME
+# unter ihrem eigenen, so dass ihre Links, die auf sie selbst zeigen, wie
+# unter Windows zu ihr führen; unter einem anderen führt jeder ins Leere).
+# Setzt SEITE_MB.
+erzeuge_grosse_seite() { # VERZEICHNIS BYTES [NAME]
+  local verzeichnis=$1 bytes=$2 name=${3:-} einzel=$arbeit/einzelseite seite groesse n i
   rm -rf "$einzel"
   $erzeuge --seed "$seed" --eintraege 1 --tiefe 0 --html-anteil 1 --html-mb 1 "$einzel" >/dev/null
   seite=$(find "$einzel" -type f | head -1)
+  [ -n "$name" ] || name=$(basename "$seite")
   groesse=$(stat -c %s "$seite")
   n=$(((bytes + groesse - 1) / groesse))
   mkdir -p "$verzeichnis"
-  for ((i = 0; i < n; i++)); do cat "$seite"; done >"$verzeichnis/Grosse Seite.HTM"
+  for ((i = 0; i < n; i++)); do cat "$seite"; done >"$verzeichnis/$name"
   rm -rf "$einzel"
-  SEITE_MB=$(awk -v b="$(stat -c %s "$verzeichnis/Grosse Seite.HTM")" 'BEGIN { printf "%.0f", b / 1e6 }')
+  SEITE_MB=$(awk -v b="$(stat -c %s "$verzeichnis/$name")" 'BEGIN { printf "%.0f", b / 1e6 }')
 }
 
 # --- 1. Namen ---------------------------------------------------------------
@@ -637,41 +641,57 @@ else
   done
 fi
 
-# Ein echter Lauf auf einer großen Seite, im Seitencache, auf einem Faden.
-seite=$arbeit/seite
-erzeuge_grosse_seite "$seite" $((seite_mb * 1000000))
-werkzeuge=()
-for i in $(gemessene_staende); do
-  stand_befehl "$i"
-  if [ "${stand_jobs[$i]}" -eq 1 ]; then
-    lege_befehl_an "s$i" "${BEFEHL[@]}" -j 1 @ZIEL
-  else
-    lege_befehl_an "s$i" "${BEFEHL[@]}" @ZIEL
-  fi
-  werkzeuge+=("s$i:befehl_s$i")
-done
-cat "$seite"/* >/dev/null
-echo
-echo "Ein echter Lauf auf einer Seite von $SEITE_MB MB (die Seite von baum.py aneinandergereiht, ein Link-Tag" \
-  "etwa alle 450 Byte, im Seitencache), mit \`-j 1\`, wo der Stand es kennt; die Zeit schließt Start," \
-  "Zählung der Verweise ins Leere und Ende ein:"
-echo
-tabellenkopf MB/s "Ziel"
-if [ "${#werkzeuge[@]}" -gt 0 ] && abwechselnd "$seite" "${werkzeuge[@]}"; then
+# Ein echter Lauf auf einer großen Seite, im Seitencache, auf einem Faden:
+# einmal unter ihrem eigenen Namen (das Ziel), einmal unter einem fremden,
+# so dass jeder ihrer Verweise ins Leere führt und die Zählung am Ende jeden
+# meldet.
+# echter_lauf SCHLÜSSEL NAME TITEL MIT_ZIEL
+echter_lauf() {
+  local schluessel=$1 name=$2 titel=$3 mit_ziel=$4 i mbs ziel werkzeuge=()
+  seite=$arbeit/seite
+  rm -rf "$seite"
+  erzeuge_grosse_seite "$seite" $((seite_mb * 1000000)) "$name"
   for i in $(gemessene_staende); do
-    mbs=$(awk -v t="${ZEIT_VON[s$i]}" -v m="$SEITE_MB" 'BEGIN { print m / t }')
-    ziel=-
-    if [ "${stand_verweise[$i]}" = "jeder Verweis" ]; then
-      ziel=$(awk -v m="$mbs" 'BEGIN { print (m >= 400) ? "≥ 400 MB/s" : "≥ 400 MB/s, verfehlt" }')
+    stand_befehl "$i"
+    if [ "${stand_jobs[$i]}" -eq 1 ]; then
+      lege_befehl_an "$schluessel$i" "${BEFEHL[@]}" -j 1 @ZIEL
+    else
+      lege_befehl_an "$schluessel$i" "${BEFEHL[@]}" @ZIEL
     fi
-    tabellenzeile "linkfeger-cli ${stand_name[$i]} (${stand_verweise[$i]})" "s$i" "$SEITE_MB" "$ziel"
-    merke_ziel "dichte Seite, ein Faden, echter Lauf auf $SEITE_MB MB [MB/s] (Ziel ≥ 400)" "$i" \
-      "$(de "$mbs" 0)$(if [ "${stand_verweise[$i]}" = "jeder Verweis" ]; then
-        awk -v m="$mbs" 'BEGIN { if (m < 400) print ", verfehlt" }'
-      else echo " (${stand_verweise[$i]})"; fi)"
+    werkzeuge+=("$schluessel$i:befehl_$schluessel$i")
   done
-fi
-rm -rf "$seite"
+  cat "$seite"/* >/dev/null
+  echo
+  echo "$titel"
+  echo
+  tabellenkopf MB/s "Ziel"
+  if [ "${#werkzeuge[@]}" -gt 0 ] && abwechselnd "$seite" "${werkzeuge[@]}"; then
+    for i in $(gemessene_staende); do
+      mbs=$(awk -v t="${ZEIT_VON[$schluessel$i]}" -v m="$SEITE_MB" 'BEGIN { print m / t }')
+      ziel=-
+      if [ "$mit_ziel" = ja ] && [ "${stand_verweise[$i]}" = "jeder Verweis" ]; then
+        ziel=$(awk -v m="$mbs" 'BEGIN { print (m >= 400) ? "≥ 400 MB/s" : "≥ 400 MB/s, verfehlt" }')
+      fi
+      tabellenzeile "linkfeger-cli ${stand_name[$i]} (${stand_verweise[$i]})" "$schluessel$i" "$SEITE_MB" "$ziel"
+      if [ "$mit_ziel" = ja ]; then
+        merke_ziel "dichte Seite, ein Faden, echter Lauf auf $SEITE_MB MB [MB/s] (Ziel ≥ 400)" "$i" \
+          "$(de "$mbs" 0)$(if [ "${stand_verweise[$i]}" = "jeder Verweis" ]; then
+            awk -v m="$mbs" 'BEGIN { if (m < 400) print ", verfehlt" }'
+          else echo " (${stand_verweise[$i]})"; fi)"
+      else
+        merke_ziel "dieselbe unter fremdem Namen, jeder Verweis ins Leere [MB/s]" "$i" \
+          "$(de "$mbs" 0)$([ "${stand_verweise[$i]}" = "jeder Verweis" ] || echo " (${stand_verweise[$i]})")"
+      fi
+    done
+  fi
+  rm -rf "$seite"
+}
+echter_lauf s "" "Ein echter Lauf auf einer Seite von $((seite_mb)) MB (die Seite von baum.py aneinandergereiht, ein \
+Link-Tag etwa alle 450 Byte, unter ihrem eigenen Namen, so dass ihre Links wie unter Windows zu ihr führen, \
+im Seitencache), mit \`-j 1\`, wo der Stand es kennt; die Zeit schließt Start, Zählung der Verweise ins Leere \
+und Ende ein:" ja
+echter_lauf l "Grosse Seite.HTM" "Dieselbe Seite unter einem fremden Namen (\`Grosse Seite.HTM\`): jeder ihrer \
+Verweise führt ins Leere, und die Zählung am Ende meldet jeden:" nein
 
 # --- 4. Speicher ------------------------------------------------------------
 if [ "$speicher" -eq 1 ] && [ "$hat_cli" -eq 1 ]; then
@@ -706,7 +726,7 @@ if [ "$speicher" -eq 1 ] && [ "$hat_cli" -eq 1 ]; then
   }
 
   gross=$arbeit/gross
-  erzeuge_grosse_seite "$gross" $((2 * 1024 * 1024 * 1024))
+  erzeuge_grosse_seite "$gross" $((2 * 1024 * 1024 * 1024)) "Grosse Seite.HTM"
   miss_speicher "1 Seite von 2 GiB" gross "$gross" "$SEITE_MB" "Seite von 2 GiB"
   rm -rf "$gross"
 

@@ -171,18 +171,17 @@ Laufausgang FuehreLaufDurch(const std::string& start, Dateisystem& dateisystem,
     weiter = &*gedaechtnis;
   }
   // The page workers take down what the rewriting found anyway, which
-  // costs less than reading the pages again where several share the work.
-  // On the one thread of -j 1 it does not pay: the bound that keeps that
-  // run's memory small lets most pages of a large site be read again all
-  // the same. With a journal the pages are written on one thread while the
-  // check after the run reads on every worker: there taking them down
-  // makes the run longer. The dry run's simulated tree answers the check
-  // one call at a time, which its workers do not make faster.
-  const bool buchZahltSich = optionen.engine.arbeiter > 1 && !optionen.journal;
+  // costs less than reading the pages again. With a journal the pages are
+  // written on one thread while the check after the run reads on every
+  // worker: there taking them down makes the run longer. The dry run's
+  // simulated tree answers the check one call at a time, which its workers
+  // do not make faster. On the one thread of -j 1 the files that hold
+  // nothing to take down are read again rather than kept, so that a tree
+  // of a million empty stylesheets keeps the memory of its walk.
   std::optional<Verweisbuch> buch;
   if (optionen.leerverweise && optionen.engine.alleVerweise && !optionen.leerverweiseNachlesen &&
-      buchZahltSich) {
-    buch.emplace(*weiter, dateisystem, start);
+      !optionen.journal) {
+    buch.emplace(*weiter, dateisystem, start, optionen.engine.arbeiter > 1);
     weiter = &*buch;
   }
   Problemsammlung probleme(*weiter);

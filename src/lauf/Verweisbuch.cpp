@@ -127,7 +127,7 @@ class Verweisbuch::Aufzeichnung : public Seitenaufzeichnung {
   }
 
   void Gilt() override {
-    if (verworfen_) return;
+    if (verworfen_ || (!aufnahme_ && !buch_.leereBehalten_)) return;
     // A file without a piece to take down names nothing and fails nothing.
     static const Seitenaufnahme::Stand kLeer;
     behalten_ = buch_.Behalte(datei_, aufnahme_ ? aufnahme_->Beende() : kLeer);
@@ -191,8 +191,13 @@ void Verweisbuch::GibZurueck(std::unique_ptr<Seitenaufnahme> aufnahme) {
   freieAufnahmen_.push_back(std::move(aufnahme));
 }
 
-Verweisbuch::Verweisbuch(Rueckmeldung& weiter, Dateisystem& fs, const std::string& start)
-    : RueckmeldungWeiterleitung(weiter), fs_(fs), start_(start), wurzel_(start) {
+Verweisbuch::Verweisbuch(Rueckmeldung& weiter, Dateisystem& fs, const std::string& start,
+                         bool leereBehalten)
+    : RueckmeldungWeiterleitung(weiter),
+      fs_(fs),
+      start_(start),
+      leereBehalten_(leereBehalten),
+      wurzel_(start) {
   while (wurzel_.size() > 1 && wurzel_.back() == '/') wurzel_.pop_back();
 }
 

@@ -50,7 +50,12 @@ class Verweisbuch : public Verweisaufzeichnung, public RueckmeldungWeiterleitung
 
   /// `start` as the walk is given it; `fs` is asked only whether a page
   /// still stands where a rename that differs in letter case left it.
-  Verweisbuch(Rueckmeldung& weiter, Dateisystem& fs, const std::string& start);
+  /// Without `leereBehalten` a file that held no piece to take down (an
+  /// empty stylesheet, say) is not kept: it costs the count little to read
+  /// and the book as much as any page, which a run on one thread keeps
+  /// within the memory of its walk.
+  Verweisbuch(Rueckmeldung& weiter, Dateisystem& fs, const std::string& start,
+              bool leereBehalten = true);
 
   std::unique_ptr<Seitenaufzeichnung> BeginneSeite(const std::string& pfad) override;
 
@@ -96,6 +101,7 @@ class Verweisbuch : public Verweisaufzeichnung, public RueckmeldungWeiterleitung
 
   Dateisystem& fs_;
   const std::string start_;
+  const bool leereBehalten_;
   std::string wurzel_;
   std::mutex sperre_;
   /// The targets, in compartments by their hash, so that the workers

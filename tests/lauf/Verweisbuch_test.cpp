@@ -160,6 +160,9 @@ void BaueWindowsSite(const std::function<void(const std::string&)>& ordner,
 struct Baumfall {
   const char* name;
   std::function<void(const std::string& wurzel)> baue;
+  /// Some page names nothing that fails (in the generated test trees each
+  /// names something missing): the book spares it.
+  bool saubereSeiten = true;
 };
 
 void BaueWindowsSiteAufDerPlatte(const std::string& wurzel) {
@@ -180,11 +183,13 @@ const Baumfall kBaeume[] = {
     {"Testbaum1",
      [](const std::string& w) {
        test::BaueBaum(w, 1, {400, 30, 3, 0.6, 600, true});
-     }},
+     },
+     false},
     {"Testbaum2",
      [](const std::string& w) {
        test::BaueBaum(w, 2, {300, 12, 4, 0.8, 300, true});
-     }},
+     },
+     false},
     {"BaumPy1",
      [](const std::string& w) {
        BaueMitBaumPy(w, "--seed 1 --eintraege 500 --html-anteil 0.5 --tiefe 4");
@@ -243,15 +248,19 @@ TEST_P(Verweisbuchvergleich, GleichDerPruefungJederSeite) {
     EXPECT_EQ(test::Abbild(start), vorher) << "der Probelauf hat die Platte verändert";
   }
   EXPECT_EQ(mitBuch.text, jedeSeite.text);
-  if (!mitVier) {
-    // With one worker or a journal no book is kept: every page is read.
+  if (weise == Weise::kJournal) {
+    // With a journal no book is kept: every page is read.
     EXPECT_EQ(mitBuch.gelesen, jedeSeite.gelesen);
     return;
   }
   // The book spares a page that names nothing that fails, and reads each
-  // that does.
-  EXPECT_LT(mitBuch.gelesen, jedeSeite.gelesen);
-  if (std::string(fall.name) == "WindowsSite") {
+  // that does; with one worker also each file that held nothing to take
+  // down (which with several it spares).
+  EXPECT_LE(mitBuch.gelesen, jedeSeite.gelesen);
+  if (mitVier || fall.saubereSeiten) {
+    EXPECT_LT(mitBuch.gelesen, jedeSeite.gelesen);
+  }
+  if (std::string(fall.name) == "WindowsSite" && mitVier) {
     EXPECT_EQ(mitBuch.gelesen, mitBuch.dateien) << mitBuch.text;
   }
 }
