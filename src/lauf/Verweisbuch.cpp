@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
+#include <thread>
 
 #include "engine/Seitenzerlegung.h"
 #include "engine/Verzeichnislauf.h"
@@ -176,10 +178,17 @@ class Verweisbuch::Aufzeichnung : public Seitenaufzeichnung {
 
 std::unique_ptr<Seitenaufnahme> Verweisbuch::LeiheAufnahme() {
   {
-    std::lock_guard<std::mutex> sperre(sperre_);
+    // One this thread gave back, where there is one: what it holds was
+    // made on this thread, and is given back to the allocator's arena of
+    // this thread, without waiting for another's.
+    std::lock_guard<std::mutex> sperre(aufnahmenSperre_);
     if (!freieAufnahmen_.empty()) {
-      std::unique_ptr<Seitenaufnahme> aufnahme = std::move(freieAufnahmen_.back());
-      freieAufnahmen_.pop_back();
+      const std::thread::id ich = std::this_thread::get_id();
+      auto stelle = std::find_if(freieAufnahmen_.begin(), freieAufnahmen_.end(),
+                                 [&](const auto& frei) { return frei.first == ich; });
+      if (stelle == freieAufnahmen_.end()) stelle = std::prev(freieAufnahmen_.end());
+      std::unique_ptr<Seitenaufnahme> aufnahme = std::move(stelle->second);
+      freieAufnahmen_.erase(stelle);
       return aufnahme;
     }
   }
@@ -187,8 +196,8 @@ std::unique_ptr<Seitenaufnahme> Verweisbuch::LeiheAufnahme() {
 }
 
 void Verweisbuch::GibZurueck(std::unique_ptr<Seitenaufnahme> aufnahme) {
-  std::lock_guard<std::mutex> sperre(sperre_);
-  freieAufnahmen_.push_back(std::move(aufnahme));
+  std::lock_guard<std::mutex> sperre(aufnahmenSperre_);
+  freieAufnahmen_.emplace_back(std::this_thread::get_id(), std::move(aufnahme));
 }
 
 Verweisbuch::Verweisbuch(Rueckmeldung& weiter, Dateisystem& fs, const std::string& start,
@@ -208,12 +217,16 @@ std::unique_ptr<Seitenaufzeichnung> Verweisbuch::BeginneSeite(const std::string&
   for (const std::string& name : namen) datei.append("/").append(name);
   if (!unter) return nullptr;
   {
-    std::lock_guard<std::mutex> sperre(sperre_);
     // Whatever comes of it, what was kept of the page before is past.
-    if (const auto stelle = seiten_.find(datei); stelle != seiten_.end()) {
-      seiten_.erase(stelle);
-      LassLosGesperrt(datei);
+    bool warBehalten = false;
+    {
+      std::lock_guard<std::mutex> sperre(seitenSperre_);
+      if (const auto stelle = seiten_.find(datei); stelle != seiten_.end()) {
+        seiten_.erase(stelle);
+        warBehalten = true;
+      }
     }
+    if (warBehalten) LassLos(datei);
   }
   // Only what the check reads, and read as the rewriting cut it.
   const std::string& name = namen.back();
@@ -277,7 +290,7 @@ bool Verweisbuch::Behalte(const std::string& datei, const Seitenaufnahme::Stand&
     }
   }
   bytes_ += neu;
-  std::lock_guard<std::mutex> sperre(sperre_);
+  std::lock_guard<std::mutex> sperre(seitenSperre_);
   if (!brauchbar_.load()) return false;
   seiten_[datei] = std::move(seite);
   return true;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -103,7 +104,12 @@ class Verweisbuch : public Verweisaufzeichnung, public RueckmeldungWeiterleitung
   const std::string start_;
   const bool leereBehalten_;
   std::string wurzel_;
+  /// For gefaltet_ and the buffers of PruefeBewegung; seiten_ and
+  /// freieAufnahmen_ have their own, so that the walk's renames wait for
+  /// the workers only where both look at the same paths.
   std::mutex sperre_;
+  std::mutex seitenSperre_;
+  std::mutex aufnahmenSperre_;
   /// The targets, in compartments by their hash, so that the workers
   /// seldom wait for each other; a target's number is its place in its
   /// compartment times kFaecher, plus the compartment's.
@@ -127,8 +133,9 @@ class Verweisbuch : public Verweisaufzeichnung, public RueckmeldungWeiterleitung
   std::multimap<std::string, std::string> gefaltet_;
   std::atomic<bool> brauchbar_{true};
   std::string bewegt_, bewegtGefaltet_;  ///< PruefeBewegung's, under sperre_
-  /// As many as pages were taken down at once, under sperre_.
-  std::vector<std::unique_ptr<Seitenaufnahme>> freieAufnahmen_;
+  /// As many as pages were taken down at once, each with the thread that
+  /// gave it back; under aufnahmenSperre_.
+  std::vector<std::pair<std::thread::id, std::unique_ptr<Seitenaufnahme>>> freieAufnahmen_;
 };
 
 }  // namespace linkfeger

@@ -443,25 +443,28 @@ class Pruefgedaechtnis {
   }
 
   std::shared_ptr<const Zielseite> FindeZielseite(std::string_view pfad) {
-    std::lock_guard<std::mutex> sperre(zielSperre_);
-    const auto stelle = zielindex_.find(pfad);
-    if (stelle == zielindex_.end()) return nullptr;
-    zielseiten_.splice(zielseiten_.begin(), zielseiten_, stelle->second);
-    return zielseiten_.front();
+    Zielfach& fach = ZielfachVon(pfad);
+    std::lock_guard<std::mutex> sperre(fach.sperre);
+    const auto stelle = fach.index.find(pfad);
+    if (stelle == fach.index.end()) return nullptr;
+    fach.seiten.splice(fach.seiten.begin(), fach.seiten, stelle->second);
+    return fach.seiten.front();
   }
 
   void MerkeZielseite(std::shared_ptr<const Zielseite> seite) {
-    std::lock_guard<std::mutex> sperre(zielSperre_);
-    if (zielindex_.count(seite->pfad)) return;
-    while (!zielseiten_.empty() && (zielseiten_.size() >= kHoechstensZielseiten ||
-                                    zielbytes_ + seite->bytes > kHoechstensZielbytes)) {
-      zielbytes_ -= zielseiten_.back()->bytes;
-      zielindex_.erase(zielseiten_.back()->pfad);
-      zielseiten_.pop_back();
+    Zielfach& fach = ZielfachVon(seite->pfad);
+    std::lock_guard<std::mutex> sperre(fach.sperre);
+    if (fach.index.count(seite->pfad)) return;
+    while (!fach.seiten.empty() &&
+           (fach.seiten.size() >= kHoechstensZielseiten / kFaecher ||
+            fach.bytes + seite->bytes > kHoechstensZielbytes / kFaecher)) {
+      fach.bytes -= fach.seiten.back()->bytes;
+      fach.index.erase(fach.seiten.back()->pfad);
+      fach.seiten.pop_back();
     }
-    zielbytes_ += seite->bytes;
-    zielseiten_.push_front(std::move(seite));
-    zielindex_.emplace(zielseiten_.front()->pfad, zielseiten_.begin());
+    fach.bytes += seite->bytes;
+    fach.seiten.push_front(std::move(seite));
+    fach.index.emplace(fach.seiten.front()->pfad, fach.seiten.begin());
   }
 
   std::shared_ptr<const Auflistungsbild> FindeAuflistung(const std::string& pfad) {
@@ -497,12 +500,20 @@ class Pruefgedaechtnis {
 
   std::array<Fach, kFaecher> faecher_;
 
-  std::mutex zielSperre_;
-  std::list<std::shared_ptr<const Zielseite>> zielseiten_;  ///< the most recently used first
-  std::unordered_map<std::string, std::list<std::shared_ptr<const Zielseite>>::iterator, Texthash,
-                     std::equal_to<>>
-      zielindex_;
-  std::size_t zielbytes_ = 0;
+  /// The target pages, in compartments by their paths' hash as the
+  /// probes, each with its share of the bound.
+  struct Zielfach {
+    std::mutex sperre;
+    std::list<std::shared_ptr<const Zielseite>> seiten;  ///< the most recently used first
+    std::unordered_map<std::string, std::list<std::shared_ptr<const Zielseite>>::iterator,
+                       Texthash, std::equal_to<>>
+        index;
+    std::size_t bytes = 0;
+  };
+  Zielfach& ZielfachVon(std::string_view pfad) {
+    return zielfaecher_[(Texthash{}(pfad) >> 7) % kFaecher];
+  }
+  std::array<Zielfach, kFaecher> zielfaecher_;
 
   std::mutex auflistungSperre_;
   std::list<std::pair<std::string, std::shared_ptr<const Auflistungsbild>>> auflistungen_;
