@@ -34,12 +34,24 @@ class Haltkette {
 
   /// Lets go of the levels outside it that no other chain holds, one after
   /// the other, so that a chain of any length ends without deep recursion.
+  /// Whether a level goes is told by letting go of it, not by asking how
+  /// many hold it: another thread may let go of it at the same moment.
   ~Haltkette() {
-    std::shared_ptr<const Haltkette> naechste = std::move(aeussere_);
-    while (naechste && naechste.use_count() == 1) {
-      std::shared_ptr<const Haltkette> weiter = std::move(naechste->aeussere_);
-      naechste = std::move(weiter);
+    // A level that goes while the outermost destructor of this thread
+    // runs leaves the one outside it here, for that destructor's loop.
+    thread_local bool imAbbau = false;
+    thread_local std::shared_ptr<const Haltkette> uebrig;
+    if (imAbbau) {
+      uebrig = std::move(aeussere_);
+      return;
     }
+    imAbbau = true;
+    std::shared_ptr<const Haltkette> naechste = std::move(aeussere_);
+    while (naechste) {
+      naechste.reset();
+      naechste = std::move(uebrig);
+    }
+    imAbbau = false;
   }
   Haltkette(const Haltkette&) = delete;
   Haltkette& operator=(const Haltkette&) = delete;

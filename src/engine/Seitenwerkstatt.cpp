@@ -7,7 +7,7 @@
 namespace linkfeger {
 
 #define LINKFEGER_GESPERRT(aufruf)                       \
-  std::lock_guard<std::recursive_mutex> sperre(sperre_); \
+  std::lock_guard<Kurzsperre> sperre(sperre_); \
   aufruf
 
 void GesperrteRueckmeldung::ZeigeMeldung(const std::string& text) {

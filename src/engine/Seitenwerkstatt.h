@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/HtmlDatei.h"
+#include "engine/Kurzsperre.h"
 #include "engine/Kontext.h"
 
 namespace linkfeger {
@@ -41,7 +42,7 @@ class GesperrteRueckmeldung : public RueckmeldungWeiterleitung {
   void RechteNichtUebertragen(const Rechteverlust& verlust) override;
 
  private:
-  std::recursive_mutex sperre_;
+  Kurzsperre sperre_{true};
 };
 
 /// One page for the pool: everything its rewriting needs, and nothing of

@@ -181,7 +181,7 @@ std::unique_ptr<Seitenaufnahme> Verweisbuch::LeiheAufnahme() {
     // One this thread gave back, where there is one: what it holds was
     // made on this thread, and is given back to the allocator's arena of
     // this thread, without waiting for another's.
-    std::lock_guard<std::mutex> sperre(aufnahmenSperre_);
+    std::lock_guard<Kurzsperre> sperre(aufnahmenSperre_);
     if (!freieAufnahmen_.empty()) {
       const std::thread::id ich = std::this_thread::get_id();
       auto stelle = std::find_if(freieAufnahmen_.begin(), freieAufnahmen_.end(),
@@ -196,7 +196,7 @@ std::unique_ptr<Seitenaufnahme> Verweisbuch::LeiheAufnahme() {
 }
 
 void Verweisbuch::GibZurueck(std::unique_ptr<Seitenaufnahme> aufnahme) {
-  std::lock_guard<std::mutex> sperre(aufnahmenSperre_);
+  std::lock_guard<Kurzsperre> sperre(aufnahmenSperre_);
   freieAufnahmen_.emplace_back(std::this_thread::get_id(), std::move(aufnahme));
 }
 
@@ -220,7 +220,7 @@ std::unique_ptr<Seitenaufzeichnung> Verweisbuch::BeginneSeite(const std::string&
     // Whatever comes of it, what was kept of the page before is past.
     bool warBehalten = false;
     {
-      std::lock_guard<std::mutex> sperre(seitenSperre_);
+      std::lock_guard<Kurzsperre> sperre(seitenSperre_);
       if (const auto stelle = seiten_.find(datei); stelle != seiten_.end()) {
         seiten_.erase(stelle);
         warBehalten = true;
@@ -236,14 +236,14 @@ std::unique_ptr<Seitenaufzeichnung> Verweisbuch::BeginneSeite(const std::string&
   namen.pop_back();
   {
     // From here on a rename that moves it is seen.
-    std::lock_guard<std::mutex> sperre(sperre_);
+    std::lock_guard<Kurzsperre> sperre(sperre_);
     gefaltet_.emplace(Gefaltet(datei), datei);
   }
   return std::make_unique<Aufzeichnung>(*this, std::move(datei), std::move(namen), stilvorlage);
 }
 
 void Verweisbuch::LassLos(const std::string& datei) {
-  std::lock_guard<std::mutex> sperre(sperre_);
+  std::lock_guard<Kurzsperre> sperre(sperre_);
   LassLosGesperrt(datei);
 }
 
@@ -281,7 +281,7 @@ bool Verweisbuch::Behalte(const std::string& datei, const Seitenaufnahme::Stand&
   for (std::size_t f = 0; f < kFaecher; ++f) {
     if (nachFach[f].empty()) continue;
     Fach& fach = faecher_[f];
-    std::lock_guard<std::mutex> sperre(fach.sperre);
+    std::lock_guard<Kurzsperre> sperre(fach.sperre);
     for (const auto& [wert, ziel] : nachFach[f]) {
       bool neuesZiel = false;
       const std::uint32_t platz = fach.Finde(*ziel, wert, neuesZiel);
@@ -290,7 +290,7 @@ bool Verweisbuch::Behalte(const std::string& datei, const Seitenaufnahme::Stand&
     }
   }
   bytes_ += neu;
-  std::lock_guard<std::mutex> sperre(seitenSperre_);
+  std::lock_guard<Kurzsperre> sperre(seitenSperre_);
   if (!brauchbar_.load()) return false;
   seiten_[datei] = std::move(seite);
   return true;
@@ -357,7 +357,7 @@ const Verweisbuch::Seite* Verweisbuch::SeiteBei(const std::string& pfad) const {
 }
 
 void Verweisbuch::PruefeBewegung(const std::string& verzeichnis, const std::string& name) {
-  std::lock_guard<std::mutex> sperre(sperre_);
+  std::lock_guard<Kurzsperre> sperre(sperre_);
   if (!brauchbar_ || gefaltet_.empty()) return;
   // Buffers of the walk's thread, kept from one rename to the next.
   std::string& pfad = bewegt_;

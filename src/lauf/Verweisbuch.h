@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dateisystem/Dateisystem.h"
+#include "engine/Kurzsperre.h"
 #include "engine/Rueckmeldung.h"
 #include "engine/Verweisaufzeichnung.h"
 #include "lauf/Verweispruefung.h"
@@ -107,15 +108,15 @@ class Verweisbuch : public Verweisaufzeichnung, public RueckmeldungWeiterleitung
   /// For gefaltet_ and the buffers of PruefeBewegung; seiten_ and
   /// freieAufnahmen_ have their own, so that the walk's renames wait for
   /// the workers only where both look at the same paths.
-  std::mutex sperre_;
-  std::mutex seitenSperre_;
-  std::mutex aufnahmenSperre_;
+  Kurzsperre sperre_;
+  Kurzsperre seitenSperre_;
+  Kurzsperre aufnahmenSperre_;
   /// The targets, in compartments by their hash, so that the workers
   /// seldom wait for each other; a target's number is its place in its
   /// compartment times kFaecher, plus the compartment's.
   static constexpr std::size_t kFaecher = 16;
   struct Fach {
-    std::mutex sperre;
+    Kurzsperre sperre;
     std::deque<std::string> ziele;
     /// An open table of the targets by their hash: the hash and the place
     /// in ziele plus 1 (0 where none is), at most half of them taken.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/Hostnamen.h"
+#include "engine/Kurzsperre.h"
 #include "engine/Namensbereinigung.h"
 #include "engine/Seitenzerlegung.h"
 #include "engine/Verweissuche.h"
@@ -424,7 +425,7 @@ class Pruefgedaechtnis {
  public:
   bool FindeProbe(std::string_view pfad, Probe& probe) {
     Fach& fach = FachVon(pfad);
-    std::lock_guard<std::mutex> sperre(fach.sperre);
+    std::lock_guard<Kurzsperre> sperre(fach.sperre);
     const auto stelle = fach.proben.find(pfad);
     if (stelle == fach.proben.end()) return false;
     probe = stelle->second;
@@ -433,7 +434,7 @@ class Pruefgedaechtnis {
 
   void MerkeProbe(std::string_view pfad, Probe probe) {
     Fach& fach = FachVon(pfad);
-    std::lock_guard<std::mutex> sperre(fach.sperre);
+    std::lock_guard<Kurzsperre> sperre(fach.sperre);
     if (fach.proben.size() >= kHoechstensProben / kFaecher ||
         fach.bytes + pfad.size() > kHoechstensProbenbytes / kFaecher) {
       fach.proben.clear();
@@ -444,7 +445,7 @@ class Pruefgedaechtnis {
 
   std::shared_ptr<const Zielseite> FindeZielseite(std::string_view pfad) {
     Zielfach& fach = ZielfachVon(pfad);
-    std::lock_guard<std::mutex> sperre(fach.sperre);
+    std::lock_guard<Kurzsperre> sperre(fach.sperre);
     const auto stelle = fach.index.find(pfad);
     if (stelle == fach.index.end()) return nullptr;
     fach.seiten.splice(fach.seiten.begin(), fach.seiten, stelle->second);
@@ -453,7 +454,7 @@ class Pruefgedaechtnis {
 
   void MerkeZielseite(std::shared_ptr<const Zielseite> seite) {
     Zielfach& fach = ZielfachVon(seite->pfad);
-    std::lock_guard<std::mutex> sperre(fach.sperre);
+    std::lock_guard<Kurzsperre> sperre(fach.sperre);
     if (fach.index.count(seite->pfad)) return;
     while (!fach.seiten.empty() &&
            (fach.seiten.size() >= kHoechstensZielseiten / kFaecher ||
@@ -468,7 +469,7 @@ class Pruefgedaechtnis {
   }
 
   std::shared_ptr<const Auflistungsbild> FindeAuflistung(const std::string& pfad) {
-    std::lock_guard<std::mutex> sperre(auflistungSperre_);
+    std::lock_guard<Kurzsperre> sperre(auflistungSperre_);
     for (auto it = auflistungen_.begin(); it != auflistungen_.end(); ++it) {
       if (it->first == pfad) {
         auflistungen_.splice(auflistungen_.begin(), auflistungen_, it);
@@ -479,7 +480,7 @@ class Pruefgedaechtnis {
   }
 
   void MerkeAuflistung(const std::string& pfad, std::shared_ptr<const Auflistungsbild> bild) {
-    std::lock_guard<std::mutex> sperre(auflistungSperre_);
+    std::lock_guard<Kurzsperre> sperre(auflistungSperre_);
     while (!auflistungen_.empty() &&
            gehalteneEintraege_ + bild->eintraege.size() > kHoechstensGehalteneEintraege) {
       gehalteneEintraege_ -= auflistungen_.back().second->eintraege.size();
@@ -492,7 +493,7 @@ class Pruefgedaechtnis {
  private:
   static constexpr std::size_t kFaecher = 16;
   struct Fach {
-    std::mutex sperre;
+    Kurzsperre sperre;
     std::unordered_map<std::string, Probe, Texthash, std::equal_to<>> proben;
     std::size_t bytes = 0;  ///< of the paths in proben
   };
@@ -503,7 +504,7 @@ class Pruefgedaechtnis {
   /// The target pages, in compartments by their paths' hash as the
   /// probes, each with its share of the bound.
   struct Zielfach {
-    std::mutex sperre;
+    Kurzsperre sperre;
     std::list<std::shared_ptr<const Zielseite>> seiten;  ///< the most recently used first
     std::unordered_map<std::string, std::list<std::shared_ptr<const Zielseite>>::iterator,
                        Texthash, std::equal_to<>>
@@ -515,7 +516,7 @@ class Pruefgedaechtnis {
   }
   std::array<Zielfach, kFaecher> zielfaecher_;
 
-  std::mutex auflistungSperre_;
+  Kurzsperre auflistungSperre_;
   std::list<std::pair<std::string, std::shared_ptr<const Auflistungsbild>>> auflistungen_;
   std::size_t gehalteneEintraege_ = 0;
 };
