@@ -119,8 +119,12 @@ void BM_KonvertiereHtmlDatei(benchmark::State& state) {
   for (auto _ : state) {
     KonvertiereHtmlDatei(kontext, "/site/seite.htm");
     if (windowsSeite) {
+      // The page as it came, and no backup beside it, as a run finds it:
+      // backups left from round to round would make each rename try more
+      // taken names.
       state.PauseTiming();
       fs.Loesche("/site/seite.htm");
+      fs.Loesche("/site/seite.htm.lfg.bak");
       fs.LegeDateiAn("/site/seite.htm", inhalt);
       state.ResumeTiming();
     }
