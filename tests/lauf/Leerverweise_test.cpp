@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "engine/Konvertierung.h"
 #include "lauf/Konvertierlauf.h"
 #include "support/AufzeichnendeRueckmeldung.h"
@@ -70,6 +72,17 @@ void LegeKartenseite(SpeicherDateisystem& fs) {
                  "</BODY></HTML>\r\n");
 }
 
+// Converts /web on `fs` under the classic rewriting, with `gedaechtnis`
+// taking down the renames, and counts what leads nowhere, asking `pruefen`.
+std::optional<Leerverweise> KonvertiereUndZaehle(Dateisystem& fs, Dateisystem& pruefen,
+                                                 Umbenennungsgedaechtnis& gedaechtnis) {
+  Laufzaehler zaehler;
+  Kontext kontext{fs, zaehler, gedaechtnis};
+  kontext.optionen.alleVerweise = false;
+  KonvertiereStartverzeichnis(kontext, "/web");
+  return PruefeLeerverweise(pruefen, "/web", gedaechtnis);
+}
+
 // However many entries a run renames, it knows for every reference whether
 // it led nowhere before; only without a place for the renames that do not
 // fit in memory does it forget them, and then it says that the figure is a
@@ -109,11 +122,7 @@ TEST(Leerverweise, JedeUmbenennungBleibtBekannt) {
       u.neu = "a" + std::to_string(i);
       gedaechtnis.NachUmbenennung(u);
     }
-    Laufzaehler zaehler;
-    Kontext kontext{fs, zaehler, gedaechtnis};
-    kontext.optionen.alleVerweise = false;
-    KonvertiereStartverzeichnis(kontext, "/web");
-    const auto leer = PruefeLeerverweise(fs, "/web", gedaechtnis);
+    const auto leer = KonvertiereUndZaehle(fs, fs, gedaechtnis);
     ASSERT_TRUE(leer);
     EXPECT_EQ(leer->anzahl, 4);
     EXPECT_EQ(leer->vorher, fall.vorher);
@@ -156,11 +165,7 @@ TEST(Leerverweise, WiederholteZieleFragenDenBaumEinmal) {
     ArtZaehlendesDateisystem zaehlend(fs);
     AufzeichnendeRueckmeldung weiter;
     Umbenennungsgedaechtnis gedaechtnis(weiter, "/web");
-    Laufzaehler zaehler;
-    Kontext kontext{fs, zaehler, gedaechtnis};
-    kontext.optionen.alleVerweise = false;
-    KonvertiereStartverzeichnis(kontext, "/web");
-    const auto leer = PruefeLeerverweise(zaehlend, "/web", gedaechtnis);
+    const auto leer = KonvertiereUndZaehle(fs, zaehlend, gedaechtnis);
     ASSERT_TRUE(leer);
     // Those of the map page, and per copy the image the run broke, the page
     // that was never there and the image that was never there, in two
