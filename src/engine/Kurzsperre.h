@@ -15,8 +15,8 @@
 
 namespace linkfeger {
 
-/// Meets the requirements of a mutex (lock, unlock, try_lock), for
-/// std::lock_guard and std::unique_lock, but not std::condition_variable.
+/// Locked and unlocked as a mutex is, for std::lock_guard, but not for
+/// std::condition_variable.
 /// With `mehrfach`, the thread that holds it may take it again, and lets go
 /// when it has given it back as often.
 class Kurzsperre {
@@ -37,13 +37,6 @@ class Kurzsperre {
     if (Wieder()) return;
     pthread_mutex_lock(&mutex_);
     Genommen();
-  }
-
-  bool try_lock() {
-    if (Wieder()) return true;
-    if (pthread_mutex_trylock(&mutex_) != 0) return false;
-    Genommen();
-    return true;
   }
 
   void unlock() {
