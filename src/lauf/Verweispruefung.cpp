@@ -239,10 +239,15 @@ void LoeseAuf(std::string_view wert, const Namenspfad& ordner, Ziel& ziel) {
   }
   if (pfad.front() != '/' && pfad.front() != '\\') ziel.teile = ordner;
   ziel.geerbt = ziel.teile.Anzahl();
+  // Most paths hold neither a backslash nor an escape: their names are
+  // found and copied whole.
+  const bool mitRueckstrich = pfad.find('\\') != std::string_view::npos;
+  const bool mitEscape = pfad.find('%') != std::string_view::npos ||
+                         pfad.find('\0') != std::string_view::npos;
   std::size_t anfang = 0;
   bool letzterLeer = false;
   while (anfang <= pfad.size()) {
-    std::size_t ende = anfang;
+    std::size_t ende = mitRueckstrich ? anfang : std::min(pfad.find('/', anfang), pfad.size());
     while (ende < pfad.size() && pfad[ende] != '/' && pfad[ende] != '\\') ++ende;
     const std::string_view teil = pfad.substr(anfang, ende - anfang);
     const bool letzter = ende == pfad.size();
@@ -258,7 +263,7 @@ void LoeseAuf(std::string_view wert, const Namenspfad& ordner, Ziel& ziel) {
     } else {
       ziel.teile.BeginneName();
       std::string& puffer = ziel.teile.Puffer();
-      std::size_t k = 0;
+      std::size_t k = mitEscape ? 0 : teil.size();
       while (k < teil.size() && teil[k] != '%' && teil[k] != '\0') ++k;
       puffer.append(teil.substr(0, k));
       for (; k < teil.size(); ++k) {
@@ -774,10 +779,20 @@ class Seitenpruefer : public Seitenempfaenger {
   }
 
  private:
-  // What opening `pfad` for reading gives: 0 or the errno.
+  // What opening `pfad` for reading would give: 0 or the errno; told by
+  // what the entry is, with one call instead of three (open, fstat, close).
+  // A file that cannot be read counts as one that can (Apache answers 403,
+  // not 404), and one that is neither a file nor a directory as what
+  // opening it gives.
   int Oeffne(std::string_view pfad) {
-    std::unique_ptr<Datei> d;
-    return fs_.OeffneZumLesen(std::string(pfad), d);
+    Eintragsart art{};
+    if (const int f = fs_.ErmittleArt(std::string(pfad), art)) return f;
+    switch (art) {
+      case Eintragsart::kDatei: return 0;
+      case Eintragsart::kVerzeichnis: return EISDIR;
+      case Eintragsart::kLink: return ELOOP;
+      default: return EINVAL;
+    }
   }
 
   // The answers kept by this thread come first: the shared ones are asked

@@ -1,6 +1,7 @@
 // --pruefe on a small tree on the disk: each reference as written is resolved
 // as a browser asks and Apache answers, and only those that name nothing are
 // listed.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,11 @@ class Pruefe : public ::testing::Test {
     SchreibeDatei(tmp / "aussen.htm", "geheim");
     ASSERT_EQ(symlink("../../aussen.htm", (tmp / "web/ordner/link.htm").c_str()), 0);
     ASSERT_EQ(symlink("../..", (tmp / "web/ordner/hoch").c_str()), 0);
+    // Entries Apache does not answer with 404: a file it may not read, and
+    // one that is no file.
+    SchreibeDatei(tmp / "web/ordner/gesperrt.htm", "x");
+    ASSERT_EQ(chmod((tmp / "web/ordner/gesperrt.htm").c_str(), 0), 0);
+    ASSERT_EQ(mkfifo((tmp / "web/ordner/rohr").c_str(), 0644), 0);
   }
   // The lines of the report that name a file below web/, from its path in
   // the tree on.
@@ -74,6 +80,9 @@ TEST_F(Pruefe, JederVerweisWieBrowserUndApache) {
       {"../Bilder/", false, true},
       {"nachbar.htm/", true, false},
       {"link.htm", false, false},  // a link is an entry; it is not followed
+      {"gesperrt.htm", false, false},
+      {"rohr", false, false},
+      {"rohr/weiter", true, false},
       {"hoch/web/ordner/nachbar.htm", false, false},
       {"http://example.org/Fehlt.htm", false, false},
       {"mailto:x@example.org", false, false},
