@@ -161,7 +161,7 @@ class Verweisbuch::Aufzeichnung : public Seitenaufzeichnung {
         break;
     }
     const Seitenaufnahme::Stand& stand = aufnahme_->Zwischenstand();
-    if (stand.ziele.size() > kHoechstensZieleJeSeite || stand.bytes > kHoechstensBytesJeSeite) {
+    if (stand.anzahl > kHoechstensZieleJeSeite || stand.bytes > kHoechstensBytesJeSeite) {
       verworfen_ = true;
     }
   }
@@ -262,21 +262,22 @@ bool Verweisbuch::Behalte(const std::string& datei, const Seitenaufnahme::Stand&
   // page is written. The targets of pages being kept meanwhile may go
   // beyond it, by less than kHoechstensBytesJeSeite each.
   if (!brauchbar_.load() || bytes_.load() > kHoechstensBytes) return false;
-  std::size_t neu = 3 * datei.size() + kJeSeite + sizeof(std::uint32_t) * stand.ziele.size();
+  std::size_t neu = 3 * datei.size() + kJeSeite + sizeof(std::uint32_t) * stand.anzahl;
   Seite seite;
   seite.sauber = stand.sauber;
   seite.ids = stand.ids;
   seite.idsVollstaendig = stand.idsVollstaendig;
   for (const std::string& id : seite.ids) neu += id.size() + sizeof(std::string);
-  seite.ziele.reserve(stand.ziele.size());
+  seite.ziele.reserve(stand.anzahl);
   // By compartment, each locked once for the page; the thread's lists keep
   // their room from one page to the next.
   thread_local std::array<std::vector<std::pair<std::size_t, const std::string*>>, kFaecher>
       nachFach;
   for (auto& liste : nachFach) liste.clear();
-  for (const std::string& ziel : stand.ziele) {
-    const std::size_t wert = std::hash<std::string_view>{}(ziel);
-    nachFach[(wert >> 7) % kFaecher].emplace_back(wert, &ziel);
+  const std::span<const std::string> ziele = stand.Ziele();
+  for (std::size_t i = 0; i < ziele.size(); ++i) {
+    const std::size_t wert = stand.Hash(i);
+    nachFach[(wert >> 7) % kFaecher].emplace_back(wert, &ziele[i]);
   }
   for (std::size_t f = 0; f < kFaecher; ++f) {
     if (nachFach[f].empty()) continue;

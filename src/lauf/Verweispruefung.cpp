@@ -218,8 +218,8 @@ void LoeseAuf(std::string_view wert, const Namenspfad& ordner, Ziel& ziel) {
   while (a < e && static_cast<unsigned char>(wert[a]) <= 0x20) ++a;
   while (e > a && static_cast<unsigned char>(wert[e - 1]) <= 0x20) --e;
   std::string_view sauber = wert.substr(a, e - a);
-  if (std::any_of(sauber.begin(), sauber.end(),
-                  [](char c) { return c == '\t' || c == '\n' || c == '\r'; })) {
+  if (sauber.find('\n') != std::string_view::npos || sauber.find('\r') != std::string_view::npos ||
+      sauber.find('\t') != std::string_view::npos) {
     ziel.sauber.clear();
     for (char c : sauber) {
       if (c != '\t' && c != '\n' && c != '\r') ziel.sauber.push_back(c);
@@ -305,11 +305,12 @@ std::string Adresse(const Ziel& ziel) {
 
 // What Seitenpruefer::Beurteile asks of a target, as one text: a byte of
 // flags, the names joined by "/" (none of them holds a "/" or a NUL, or the
-// target is kaputt), and after a NUL the fragment, where one is looked up.
+// target is kaputt), and after a NUL the fragment, where one is looked up;
+// into `s`.
 constexpr char kSkriptBit = 1, kVerzeichnisBit = 2;
 
-std::string Schluessel(const Ziel& ziel, bool skript) {
-  std::string s(
+void SchreibeSchluessel(const Ziel& ziel, bool skript, std::string& s) {
+  s.assign(
       1, static_cast<char>((skript ? kSkriptBit : 0) | (ziel.verzeichnis ? kVerzeichnisBit : 0)));
   for (std::size_t i = 0; i < ziel.teile.Anzahl(); ++i) {
     if (i > 0) s.push_back('/');
@@ -319,7 +320,6 @@ std::string Schluessel(const Ziel& ziel, bool skript) {
     s.push_back('\0');
     s.append(ziel.anker);
   }
-  return s;
 }
 
 // The target of `schluessel`, its names below `wurzel`, into `ziel`.
@@ -650,7 +650,12 @@ class Seitenpruefer : public Seitenempfaenger {
     offeneAnker_.clear();
     offeneAnkerGesehen_ = 0;
     // What a file taken down resolved is taken down with that file alone.
-    if (aufnahme_) gute_.Leere();
+    if (aufnahme_) {
+      gute_.Leere();
+      // A table that a file with many targets made large is given back.
+      if (zielplaetze_.size() > kBehalteneZielplaetze) std::vector<Zielplatz>().swap(zielplaetze_);
+      ++zielrunde_;
+    }
   }
 
   /// Once its last piece is in: its own fragments are looked up in its ids.
@@ -1053,16 +1058,50 @@ class Seitenpruefer : public Seitenempfaenger {
   }
 
   // A reference of a page being taken down (no bare fragment): what
-  // Beurteile would be asked of it, as its Schluessel.
+  // Beurteile would be asked of it, as its Schluessel, once for the file.
   void NimmAuf(bool skript) {
     if (ziel_.kaputt) {
       // Beurteile finds it missing, unless it is only maybe a path.
       if (!skript) aufnahme_->sauber = false;
       return;
     }
-    std::string schluessel = Schluessel(ziel_, skript);
-    const std::size_t laenge = schluessel.size();
-    if (aufnahme_->ziele.insert(std::move(schluessel)).second) aufnahme_->bytes += laenge;
+    SchreibeSchluessel(ziel_, skript, zielschluessel_);
+    const std::size_t hash = std::hash<std::string_view>{}(zielschluessel_);
+    Seitenaufnahme::Stand& stand = *aufnahme_;
+    if (2 * (stand.anzahl + 1) > zielplaetze_.size()) WachseZielplaetze();
+    const std::size_t maske = zielplaetze_.size() - 1;
+    std::size_t i = ZielplatzVon(hash);
+    for (; zielplaetze_[i].runde == zielrunde_; i = (i + 1) & maske) {
+      const std::uint32_t n = zielplaetze_[i].nummer;
+      if (stand.hashes[n] == hash && stand.ziele[n] == zielschluessel_) return;
+    }
+    zielplaetze_[i] = {zielrunde_, static_cast<std::uint32_t>(stand.anzahl)};
+    if (stand.ziele.size() <= stand.anzahl) {
+      stand.ziele.emplace_back();
+      stand.hashes.emplace_back();
+    }
+    // The string keeps its room from one file to the next.
+    stand.ziele[stand.anzahl].assign(zielschluessel_);
+    stand.hashes[stand.anzahl] = hash;
+    ++stand.anzahl;
+    stand.bytes += zielschluessel_.size();
+  }
+
+  std::size_t ZielplatzVon(std::size_t hash) const {
+    const std::uint64_t gemischt = static_cast<std::uint64_t>(hash) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(gemischt >> 32) & (zielplaetze_.size() - 1);
+  }
+
+  // Twice the room, the file's targets at their places again.
+  void WachseZielplaetze() {
+    const Seitenaufnahme::Stand& stand = *aufnahme_;
+    zielplaetze_.assign(std::max<std::size_t>(64, 2 * zielplaetze_.size()), Zielplatz{});
+    ++zielrunde_;
+    for (std::size_t n = 0; n < stand.anzahl; ++n) {
+      std::size_t i = ZielplatzVon(stand.hashes[n]);
+      while (zielplaetze_[i].runde == zielrunde_) i = (i + 1) & (zielplaetze_.size() - 1);
+      zielplaetze_[i] = {zielrunde_, static_cast<std::uint32_t>(n)};
+    }
   }
 
   void Zeilen(const char* daten, std::size_t anzahl) {
@@ -1084,8 +1123,8 @@ class Seitenpruefer : public Seitenempfaenger {
     for (std::size_t i = 0; i < fund.Anzahl(); ++i) {
       const std::string_view text = fund.Text(i);
       einzeln_.art = fund.arten[i];
-      if (!std::any_of(text.begin(), text.end(),
-                       [html](char c) { return c == '\\' || (html && c == '&'); })) {
+      if (text.find('\\') == std::string_view::npos &&
+          (!html || text.find('&') == std::string_view::npos)) {
         einzeln_.wert.assign(text);
       } else {
         einzeln_.wert = DekodiereVerweistext(einzeln_.art, text, html, false);
@@ -1185,6 +1224,16 @@ class Seitenpruefer : public Seitenempfaenger {
   std::size_t offeneAnkerGesehen_ = 0;  ///< bare fragments met, up to kHoechstensOffeneAnker
 
   Seitenaufnahme::Stand* aufnahme_ = nullptr;
+  /// The targets of the file taken down, by their hashes: an open table of
+  /// their numbers in aufnahme_, those of the round zielrunde_ taken.
+  struct Zielplatz {
+    std::uint64_t runde = 0;
+    std::uint32_t nummer = 0;
+  };
+  static constexpr std::size_t kBehalteneZielplaetze = 4096;
+  std::vector<Zielplatz> zielplaetze_;
+  std::uint64_t zielrunde_ = 1;
+  std::string zielschluessel_;
   Schnellspeicher<Probe> naheProben_{kNaheProben};
   /// The references that gave nothing to report from guteOrdner_ in a file
   /// of the kind guteArt_, and what each counted.
@@ -1489,13 +1538,13 @@ Seitenaufnahme::Seitenaufnahme(Dateisystem& fs, const std::string& wurzel)
 
 void Seitenaufnahme::Beginne(const std::string& datei, const std::vector<std::string>& ordner,
                              bool stilvorlage) {
-  // A set that a page with many targets made large is given back.
-  constexpr std::size_t kBehalteBis = 1024;
-  if (stand_.ziele.bucket_count() > kBehalteBis) {
-    std::unordered_set<std::string>().swap(stand_.ziele);
-  } else {
-    stand_.ziele.clear();
+  // The room that a page with many targets made large is given back.
+  constexpr std::size_t kBehalteBis = 2048;
+  if (stand_.ziele.size() > kBehalteBis) {
+    std::vector<std::string>().swap(stand_.ziele);
+    std::vector<std::size_t>().swap(stand_.hashes);
   }
+  stand_.anzahl = 0;
   stand_.bytes = 0;
   stand_.sauber = true;
   Verweispruefung::Innen& innen = *pruefung_.innen_;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -126,8 +127,16 @@ class Verweispruefung {
 class Seitenaufnahme {
  public:
   struct Stand {
-    std::unordered_set<std::string> ziele;
-    std::size_t bytes = 0;  ///< of the ziele's texts
+    /// Its distinct targets, each once, with their hashes (std::hash of
+    /// the text).
+    std::span<const std::string> Ziele() const { return {ziele.data(), anzahl}; }
+    std::size_t Hash(std::size_t i) const { return hashes[i]; }
+    /// The first `anzahl` of `ziele` and `hashes` are the file's; the rest
+    /// is room kept from one file to the next.
+    std::vector<std::string> ziele;
+    std::vector<std::size_t> hashes;
+    std::size_t anzahl = 0;
+    std::size_t bytes = 0;  ///< of the targets' texts
     bool sauber = true;
     /// The file's ids and names, as a check of a fragment that names it
     /// reads them, and whether they are all (they are held up to 1 MiB);

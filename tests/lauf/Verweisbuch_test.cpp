@@ -422,7 +422,7 @@ class Doppelaufnahme : public Seitenempfaenger {
 };
 
 std::string Beschreibe(const Seitenaufnahme::Stand& stand) {
-  std::set<std::string> ziele(stand.ziele.begin(), stand.ziele.end());
+  std::set<std::string> ziele(stand.Ziele().begin(), stand.Ziele().end());
   std::string text = stand.sauber ? "sauber\n" : "nicht sauber\n";
   for (const std::string& ziel : ziele) {
     for (const char c : ziel) {
