@@ -10,6 +10,7 @@
 
 #include "engine/Hostnamen.h"
 #include "engine/Namensbereinigung.h"
+#include "engine/Schnellspeicher.h"
 #include "engine/Tagbearbeitung.h"
 #include "engine/Tagzerlegung.h"
 
@@ -98,6 +99,38 @@ bool IstUtf8Text(std::string_view text) {
   return HatMehrbyteZeichen(text) && IstGueltigesUtf8(text);
 }
 
+// What NormalisiereVerweis gives for the bytes `roh`, read as UTF-8 or as
+// Windows-1252 by themselves: it depends on nothing else, so that the answer
+// for the same bytes, of the same kind, in the same quotes, is kept. A site
+// names the same targets in page after page.
+struct Normalform {
+  bool geaendert = false;
+  std::string neu;
+};
+
+bool NormalisiereGemerkt(Verweisart art, std::string_view roh, bool html, char anfuehrung,
+                         std::string& neu) {
+  constexpr std::size_t kPlaetze = 2048;
+  constexpr std::size_t kLaengsterVerweis = 256;
+  if (roh.size() > kLaengsterVerweis) {
+    return NormalisiereVerweis(art, roh, html, IstUtf8Text(roh), true, anfuehrung, neu);
+  }
+  thread_local Schnellspeicher<Normalform> gemerkt(kPlaetze);
+  thread_local std::string schluessel;
+  thread_local Normalform form;
+  schluessel.assign({static_cast<char>(art), static_cast<char>(html), anfuehrung});
+  schluessel.append(roh);
+  const std::size_t hash = Schnellspeicher<Normalform>::Hash(schluessel);
+  if (const Normalform* bekannt = gemerkt.Zeige(schluessel, hash)) {
+    if (bekannt->geaendert) neu.assign(bekannt->neu);
+    return bekannt->geaendert;
+  }
+  form.geaendert = NormalisiereVerweis(art, roh, html, IstUtf8Text(roh), true, anfuehrung, form.neu);
+  gemerkt.Merke(schluessel, hash, form);
+  if (form.geaendert) neu.assign(form.neu);
+  return form.geaendert;
+}
+
 // The replacement of one found reference in `text`, or false. A reference
 // is read as UTF-8 or as Windows-1252 by its own bytes, as the walk reads
 // the name it stands for: were it read by those of the whole tag, the
@@ -106,9 +139,9 @@ bool IstUtf8Text(std::string_view text) {
 bool ErsetzeVerweis(std::string_view text, const Verweis& v, bool html, Eintragspruefung* pruefung,
                     std::string& neu) {
   const std::string_view roh = text.substr(v.bereich.anfang, v.bereich.laenge);
-  const bool utf8 = IstUtf8Text(roh);
-  if (!NormalisiereVerweis(v.art, roh, html, utf8, true, v.anfuehrung, neu)) return false;
+  if (!NormalisiereGemerkt(v.art, roh, html, v.anfuehrung, neu)) return false;
   if (v.art != Verweisart::Skriptzeichenkette) return true;
+  const bool utf8 = IstUtf8Text(roh);
   // A script string is only maybe a path: it is one when its new form names
   // an entry of the converted tree and its old form none.
   if (pruefung == nullptr) return false;

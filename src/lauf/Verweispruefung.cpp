@@ -14,6 +14,7 @@
 #include "engine/Hostnamen.h"
 #include "engine/Kurzsperre.h"
 #include "engine/Namensbereinigung.h"
+#include "engine/Schnellspeicher.h"
 #include "engine/Seitenzerlegung.h"
 #include "engine/Verweissuche.h"
 #include "engine/Verweisumschreibung.h"
@@ -369,52 +370,6 @@ struct Texthash {
 struct Probe {
   std::size_t verzeichnisse = 0;
   int fehler = 0;
-};
-
-// A cache of a fixed number of places (a power of 2), each key in the one
-// its hash gives: asked and filled without an allocation once the keys'
-// buffers have grown; a key takes the place of the one before it. Keys
-// longer than kLaengsterSchluessel are not kept, so that no place grows
-// beyond it.
-template <class Wert>
-class Schnellspeicher {
- public:
-  static constexpr std::size_t kLaengsterSchluessel = 4096;
-
-  explicit Schnellspeicher(std::size_t plaetze) : plaetze_(plaetze) {}
-
-  static std::size_t Hash(std::string_view schluessel) { return Texthash{}(schluessel); }
-
-  bool Finde(std::string_view schluessel, std::size_t hash, Wert& wert) const {
-    const Platz& platz = plaetze_[hash & (plaetze_.size() - 1)];
-    if (platz.runde != runde_ || platz.hash != hash || platz.schluessel != schluessel) {
-      return false;
-    }
-    wert = platz.wert;
-    return true;
-  }
-
-  void Merke(std::string_view schluessel, std::size_t hash, const Wert& wert) {
-    if (schluessel.size() > kLaengsterSchluessel) return;
-    Platz& platz = plaetze_[hash & (plaetze_.size() - 1)];
-    platz.runde = runde_;
-    platz.hash = hash;
-    platz.schluessel.assign(schluessel);
-    platz.wert = wert;
-  }
-
-  /// Forgets every key.
-  void Leere() { ++runde_; }
-
- private:
-  struct Platz {
-    std::uint64_t runde = 0;
-    std::size_t hash = 0;
-    std::string schluessel;
-    Wert wert{};
-  };
-  std::vector<Platz> plaetze_;
-  std::uint64_t runde_ = 1;
 };
 
 }  // namespace
@@ -1119,6 +1074,8 @@ class Seitenpruefer : public Seitenempfaenger {
   // text: decoded as the search decodes them, which for ASCII does not
   // depend on the bytes around them.
   void NimmFund(const Verweisfund& fund, bool html) {
+    // Most tags name nothing.
+    if (fund.Anzahl() == 0) return;
     NeuerOrdnerFuerGute();
     for (std::size_t i = 0; i < fund.Anzahl(); ++i) {
       const std::string_view text = fund.Text(i);

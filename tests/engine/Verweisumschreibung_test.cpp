@@ -138,5 +138,58 @@ TEST(Verweisumschreibung, JederVerweisNachSeinenEigenenBytes) {
   }
 }
 
+// The same bytes are another reference in another kind, in other quotes, or
+// in a stylesheet rather than a page (a backslash escapes in CSS and
+// separates names in an attribute; "&amp;" is a character reference in a
+// page only; an unquoted url( escapes its parentheses). What the rewriting
+// made of them in one place is never what it writes in another: each comes
+// out as the normalization of that reference alone gives it, in every
+// order.
+TEST(Verweisumschreibung, GleicheBytesAnAndererStelle) {
+  const char* const rohe[] = {"Bilder\\Foto\\(1\\).GIF", "Seite&amp;Zwei.HTM", "B\\FCro\xFC.GIF",
+                              "Neu/../Alt.HTM"};
+  struct Stelle {
+    const char* vor;
+    const char* nach;
+    bool css;
+    Verweisart art;
+    char anfuehrung;
+  };
+  const Stelle stellen[] = {
+      {"<IMG SRC=\"", "\">", false, Verweisart::Attribut, '"'},
+      {"<IMG SRC='", "'>", false, Verweisart::Attribut, '\''},
+      {"<A HREF=", ">", false, Verweisart::Attribut, 0},
+      {"url(", ")", true, Verweisart::CssUrl, 0},
+      {"url('", "')", true, Verweisart::CssUrl, '\''},
+      {"@import \"", "\";", true, Verweisart::CssImport, '"'},
+  };
+  for (int runde = 0; runde < 2; ++runde) {
+    for (const char* roh : rohe) {
+      for (std::size_t i = 0; i < std::size(stellen); ++i) {
+        // Forwards in the first round, backwards in the second.
+        const Stelle& stelle = stellen[runde == 0 ? i : std::size(stellen) - 1 - i];
+        const std::string text = std::string(stelle.vor) + roh + stelle.nach;
+        SCOPED_TRACE(text);
+        std::string neu;
+        const bool aendert =
+            NormalisiereVerweis(stelle.art, roh, !stelle.css, false, true, stelle.anfuehrung, neu);
+        std::string stueck = text;
+        bool geaendert = false;
+        std::int32_t links = 0;
+        Verweisfund fund;
+        if (stelle.css) {
+          PasseTokenAn(stueck, true, geaendert, links, nullptr, &fund);
+        } else {
+          PasseVerweiseAn(stueck, geaendert, links, nullptr, &fund);
+        }
+        ASSERT_EQ(fund.Anzahl(), 1u);
+        EXPECT_EQ(fund.arten[0], stelle.art);
+        EXPECT_EQ(fund.Text(0), aendert ? neu : std::string(roh));
+        EXPECT_EQ(links, aendert ? 1 : 0);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace linkfeger
