@@ -6,7 +6,7 @@
 
 namespace linkfeger {
 
-#define LINKFEGER_GESPERRT(aufruf)                       \
+#define LINKFEGER_GESPERRT(aufruf)             \
   std::lock_guard<Kurzsperre> sperre(sperre_); \
   aufruf
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/HtmlDatei.h"
-#include "engine/Kurzsperre.h"
 #include "engine/Kontext.h"
+#include "engine/Kurzsperre.h"
 
 namespace linkfeger {
 

@@ -744,7 +744,7 @@ class Seitenpruefer : public Seitenempfaenger {
   // A file that cannot be read counts as one that can (Apache answers 403,
   // not 404), and one that is neither a file nor a directory as what
   // opening it gives.
-  int Oeffne(std::string_view pfad) {
+  int Oeffnungsfehler(std::string_view pfad) {
     Eintragsart art{};
     if (const int f = fs_.ErmittleArt(std::string(pfad), art)) return f;
     switch (art) {
@@ -780,7 +780,7 @@ class Seitenpruefer : public Seitenempfaenger {
     if (bekannt > 0 && probe.verzeichnisse < bekannt) return probe;
     probe = {bekannt, 0};
     for (std::size_t i = bekannt; i < n; ++i) {
-      const int f = Oeffne(teile.Bis(i + 1));
+      const int f = Oeffnungsfehler(teile.Bis(i + 1));
       probe = f == EISDIR ? Probe{i + 1, 0} : Probe{i, f};
       // A path too long to be asked for at once, where no walk's directory
       // stands beneath it, tells nothing of the tree: another thread, or a
