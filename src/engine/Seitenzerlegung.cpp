@@ -50,6 +50,65 @@ void Seitenzerleger::GibGehaltenAus(Seitenempfaenger& empfaenger) {
   gehalten_.clear();
 }
 
+void Seitenzerleger::BeginneTag() {
+  gehalten_.assign(1, '<');
+  zustand_ = Zustand::Tag;
+  lage_ = Attributlage::Tagname;
+  tagQuote_ = 0;
+}
+
+const char* Seitenzerleger::FindeTagende(const char* pos, const char* ende) {
+  const char* gt = FindeZeichen(pos, ende, '>');
+  // Only a quote can hide a ">": most tags have none before it.
+  if (lage_ != Attributlage::InQuote && gt != ende &&
+      FindeEinesVon(pos, gt, '"', '\'') == gt) {
+    return gt;
+  }
+  // The attributes as ZerlegeTag reads them, byte by byte.
+  for (; pos < ende; ++pos) {
+    const char c = *pos;
+    const bool leer = IstTagLeerraum(c);
+    switch (lage_) {
+      case Attributlage::InQuote:
+        if (c == tagQuote_) lage_ = Attributlage::Zwischen;
+        continue;
+      case Attributlage::Tagname:
+        if (leer || c == '/') lage_ = Attributlage::Zwischen;
+        break;
+      case Attributlage::Zwischen:
+        if (!leer && c != '/' && c != '>') lage_ = Attributlage::Name;
+        break;
+      case Attributlage::Name:
+        if (leer) lage_ = Attributlage::NachName;
+        if (c == '/') lage_ = Attributlage::Zwischen;
+        if (c == '=') lage_ = Attributlage::VorWert;
+        break;
+      case Attributlage::NachName:
+        if (c == '=') {
+          lage_ = Attributlage::VorWert;
+        } else if (c == '/') {
+          lage_ = Attributlage::Zwischen;
+        } else if (!leer && c != '>') {
+          lage_ = Attributlage::Name;
+        }
+        break;
+      case Attributlage::VorWert:
+        if (c == '"' || c == '\'') {
+          lage_ = Attributlage::InQuote;
+          tagQuote_ = c;
+          continue;
+        }
+        if (!leer && c != '>') lage_ = Attributlage::OhneQuote;
+        break;
+      case Attributlage::OhneQuote:
+        if (leer) lage_ = Attributlage::Zwischen;
+        break;
+    }
+    if (c == '>') return pos;
+  }
+  return ende;
+}
+
 void Seitenzerleger::BeendeTag(Seitenempfaenger& empfaenger) {
   // Which element the tag opens is read before the receiver may change it.
   Element element = Element::Keins;
@@ -63,6 +122,9 @@ void Seitenzerleger::BeendeTag(Seitenempfaenger& empfaenger) {
       const Bereich name{1, ende - 1};
       if (NameIst(gehalten_, name, "style")) element = Element::Stil;
       if (NameIst(gehalten_, name, "script")) element = Element::Skript;
+      if (NameIst(gehalten_, name, "title")) element = Element::Titel;
+      if (NameIst(gehalten_, name, "textarea")) element = Element::Textfeld;
+      if (NameIst(gehalten_, name, "xmp")) element = Element::Beispiel;
     }
   }
   if (element == Element::Keins &&
@@ -92,6 +154,35 @@ bool TagAnsehen(Eingabeart art, char zweites) {
   return KannLinkTagSein(zweites);
 }
 
+// With every reference: whether a "<" followed by `zweites` opens anything
+// at all. One before a digit, a blank or any mark but "/", "!" and "?" is
+// text ("Kinder <6 Jahre", "a <= b"), and what follows it is read as if it
+// were not there.
+bool OeffnetNichts(Eingabeart art, char zweites) {
+  return art == Eingabeart::SeiteAlle && !IstAsciiBuchstabe(zweites) && zweites != '!' &&
+         zweites != '/' && zweites != '?';
+}
+
+// Whether the start tag at `lt` may open an element whose content is read
+// apart (<style>, <script>, <title>, <textarea>, <xmp>): it is collected then,
+// though it holds no value. True too when the input ends before it tells.
+bool KannElementOeffnen(const char* lt, const char* ende) {
+  constexpr std::string_view kNamen[] = {"style", "script", "title", "textarea", "xmp"};
+  const char erstes = KleinAscii(lt[1]);
+  if (erstes != 's' && erstes != 't' && erstes != 'x') return false;
+  for (std::string_view name : kNamen) {
+    const char* p = lt + 1;
+    std::size_t i = 0;
+    while (i < name.size() && p < ende && KleinAscii(*p) == name[i]) {
+      ++i;
+      ++p;
+    }
+    if (p == ende) return true;
+    if (i == name.size() && (IstTagLeerraum(*p) || *p == '/' || *p == '>')) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void Seitenzerleger::Lies(const char* daten, std::size_t anzahl, Seitenempfaenger& empfaenger) {
@@ -107,6 +198,10 @@ void Seitenzerleger::Lies(const char* daten, std::size_t anzahl, Seitenempfaenge
         const char* lt = FindeZeichen(pos, ende, '<');
         while (lt + 1 < ende) {
           const char* gt;
+          if (OeffnetNichts(art_, lt[1])) {
+            lt = FindeZeichen(lt + 1, ende, '<');
+            continue;
+          }
           if (!TagAnsehen(art_, lt[1])) {
             gt = FindeZeichen(lt + 1, ende, '>');
             if (gt == ende) {
@@ -117,8 +212,13 @@ void Seitenzerleger::Lies(const char* daten, std::size_t anzahl, Seitenempfaenge
           } else {
             // A start tag with no "=" has no value, and so no reference:
             // text too, without collecting it, when it ends in this stretch.
-            // <style> and <script> open an element and are collected.
-            if (!IstAsciiBuchstabe(lt[1]) || lt[1] == 's' || lt[1] == 'S') break;
+            // <style>, <script> and the like open an element and are
+            // collected.
+            if (!IstAsciiBuchstabe(lt[1])) break;
+            if (art_ == Eingabeart::SeiteAlle ? KannElementOeffnen(lt, ende)
+                                              : (lt[1] == 's' || lt[1] == 'S')) {
+              break;
+            }
             gt = FindeEinesVon(lt + 2, ende, '>', '=');
             if (gt == ende || *gt == '=') break;
           }
@@ -126,8 +226,7 @@ void Seitenzerleger::Lies(const char* daten, std::size_t anzahl, Seitenempfaenge
         }
         if (lt > anfang) empfaenger.Text(anfang, static_cast<std::size_t>(lt - anfang));
         if (lt == ende) return;
-        gehalten_.assign(1, '<');
-        zustand_ = Zustand::Tag;
+        BeginneTag();
         pos = lt + 1;
         break;
       }
@@ -139,13 +238,19 @@ void Seitenzerleger::Lies(const char* daten, std::size_t anzahl, Seitenempfaenge
           break;
         }
         if (gehalten_.size() == 1) {
+          if (OeffnetNichts(art_, *pos)) {
+            GibGehaltenAus(empfaenger);
+            zustand_ = Zustand::Text;
+            break;
+          }
           if (!TagAnsehen(art_, *pos)) {
             GibGehaltenAus(empfaenger);
             zustand_ = Zustand::FremderTag;
             break;
           }
         }
-        const char* gt = FindeZeichen(pos, ende, '>');
+        const char* gt = art_ == Eingabeart::SeiteAlle ? FindeTagende(pos, ende)
+                                                       : FindeZeichen(pos, ende, '>');
         if (gt == ende) {
           gehalten_.append(pos, ende);
           pos = ende;
@@ -269,9 +374,18 @@ const char* Seitenzerleger::LiesKommentar(const char* pos, const char* ende,
 
 const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
                                        Seitenempfaenger& empfaenger) {
-  const std::string_view schlusstag = element_ == Element::Skript ? "</script" : "</style";
   const bool css = element_ == Element::Stil || element_ == Element::Stilvorlage;
-  const bool mitSchlusstag = element_ == Element::Stil || element_ == Element::Skript;
+  const bool mitSchlusstag =
+      element_ != Element::Stilvorlage && element_ != Element::Skriptdatei;
+  // The content of <title>, <textarea> and <xmp> is text, whatever it
+  // looks like, up to the element's end tag.
+  const bool nurText = element_ == Element::Titel || element_ == Element::Textfeld ||
+                       element_ == Element::Beispiel;
+  const std::string_view schlusstag = element_ == Element::Skript     ? "</script"
+                                      : element_ == Element::Titel    ? "</title"
+                                      : element_ == Element::Textfeld ? "</textarea"
+                                      : element_ == Element::Beispiel ? "</xmp"
+                                                                      : "</style";
   const char* text = pos;  // start of the text not yet handed on
   auto gibTextAus = [&](const char* bis) {
     if (bis > text) empfaenger.Text(text, static_cast<std::size_t>(bis - text));
@@ -315,6 +429,7 @@ const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
       } else {
         schluss_ = c == '<' ? 1 : 0;
       }
+      if (nurText) continue;
     }
 
     bool merke = true;  // whether `c` is the byte before the next one

@@ -67,7 +67,27 @@ class Seitenzerleger {
 
  private:
   enum class Zustand : std::uint8_t { Text, Tag, FremderTag, Auszeichnung, Kommentar, Inhalt };
-  enum class Element : std::uint8_t { Keins, Stil, Skript, Stilvorlage, Skriptdatei };
+  enum class Element : std::uint8_t {
+    Keins,
+    Stil,
+    Skript,
+    Stilvorlage,
+    Skriptdatei,
+    Titel,      ///< <title>: text up to its end tag, as a browser reads it
+    Textfeld,   ///< <textarea>: the same
+    Beispiel,   ///< <xmp>: the same
+  };
+  /// Where the collecting of a tag (Eingabeart::SeiteAlle) stands, as a
+  /// browser reads its attributes: a ">" inside a quoted value ends nothing.
+  enum class Attributlage : std::uint8_t {
+    Tagname,
+    Zwischen,   ///< between attributes
+    Name,       ///< in an attribute's name
+    NachName,   ///< after it, before an "=" or the next
+    VorWert,    ///< after the "="
+    InQuote,    ///< in a quoted value
+    OhneQuote,  ///< in an unquoted value
+  };
   /// What is held of a comment.
   enum class Kommentarteil : std::uint8_t {
     Offen,       ///< its first bytes, until they tell what kind it is
@@ -87,6 +107,8 @@ class Seitenzerleger {
   const char* LiesInhalt(const char* pos, const char* ende, Seitenempfaenger& empfaenger);
   const char* LiesKommentar(const char* pos, const char* ende, Seitenempfaenger& empfaenger);
   void BeendeTag(Seitenempfaenger& empfaenger);
+  const char* FindeTagende(const char* pos, const char* ende);
+  void BeginneTag();
   void GibGehaltenAus(Seitenempfaenger& empfaenger);
   void BeginneInhalt(Element element);
 
@@ -95,6 +117,8 @@ class Seitenzerleger {
   Element element_ = Element::Keins;
   Inhalt inhalt_ = Inhalt::Normal;
   std::string gehalten_;     ///< the tag or token being collected
+  Attributlage lage_ = Attributlage::Tagname;
+  char tagQuote_ = 0;        ///< the quote of the value, in Attributlage::InQuote
   bool import_ = false;      ///< the held token began with "@import"
   bool ohneQuote_ = false;   ///< the url( token's value is unquoted
   bool nachQuote_ = false;   ///< the url( token's value was a string

@@ -263,7 +263,7 @@ struct Grenzfall {
 
 class Taggrenzen : public HtmlDatei, public ::testing::WithParamInterface<Grenzfall> {};
 
-TEST_P(Taggrenzen, FolgenDemErstenGroesserZeichen) {
+TEST_P(Taggrenzen, WieImBrowser) {
   const Grenzfall& fall = GetParam();
   speicher.LegeDateiAn(kP, fall.vorher);
   const Stand vorher = StandVon(kP);
@@ -288,13 +288,35 @@ INSTANTIATE_TEST_SUITE_P(
         // included.
         Grenzfall{"KleinerImLinkTag", "<A TITLE=x <B HREF=\"X.html\">y",
                   "<a title=x <b href=\"x.html\">y"},
-        Grenzfall{"DoppeltesKleiner", "<<A HREF=\"X.html\">", "<<A HREF=\"X.html\">"},
+        // A "<" that opens nothing is text, and the next "<" opens the tag.
+        Grenzfall{"DoppeltesKleiner", "<<A HREF=\"X.html\">", "<<a href=\"x.html\">"},
+        Grenzfall{"KleinerVorZiffer", "Kinder <6 Jahre" + kLinkTag, "Kinder <6 Jahre" + kLinkTagDanach},
+        Grenzfall{"KleinerGleich", "a <= b " + kLinkTag, "a <= b " + kLinkTagDanach},
+        // ... and so does a <script> after it: the script stays as it is.
+        Grenzfall{"KleinerVorSkript",
+                  "Preis <5 EUR <script>document.write('<img src=\"' + pfad + 'Leer.GIF\">');</script>",
+                  "Preis <5 EUR <script>document.write('<img src=\"' + pfad + 'Leer.GIF\">');</script>"},
+        // A ">" in a quoted value ends no tag.
         Grenzfall{"GroesserInEinfachenAnfuehrungszeichen", "<a href='x>y'>" + kLinkTag,
-                  "<a href='x>y'>" + kLinkTagDanach},
-        // The tag ends inside the quoted value; its link has no closing quote
-        // before the ">" and "Y.html\">" is text.
+                  "<a href='xy'>" + kLinkTagDanach},
         Grenzfall{"GroesserInDoppeltenAnfuehrungszeichen", "<A HREF=\"X>Y.html\">",
-                  "<a href=\"x>Y.html\">"},
+                  "<a href=\"xy.html\">"},
+        Grenzfall{"GroesserVorDemLink", "<IMG ALT=\"weiter >>\" SRC=\"Bilder/Foto 1.JPG\">",
+                  "<img alt=\"weiter >>\" src=\"bilder/foto1.jpg\">"},
+        Grenzfall{"GroesserImHandler", "<A onClick=\"return a>b\" HREF=\"Bilder/Foto 1.JPG\">",
+                  "<a onclick=\"return a>b\" href=\"bilder/foto1.jpg\">"},
+        // A quote in a name or an unquoted value opens nothing.
+        Grenzfall{"QuoteImNamen", "<p it's>" + kLinkTag, "<p it's>" + kLinkTagDanach},
+        Grenzfall{"QuoteOhneQuotes", "<img alt=a\"b>" + kLinkTag, "<img alt=a\"b>" + kLinkTagDanach},
+        // The content of <title>, <textarea> and <xmp> is text up to its end
+        // tag: a comment or a tag there opens nothing.
+        Grenzfall{"KommentarImTitel", "<title>Tipps <!-- neu</title>" + kLinkTag,
+                  "<title>Tipps <!-- neu</title>" + kLinkTagDanach},
+        Grenzfall{"StilImTextfeld", "<textarea><style></TEXTAREA >" + kLinkTag,
+                  "<textarea><style></TEXTAREA >" + kLinkTagDanach},
+        Grenzfall{"TagImBeispiel", "<xmp>" + kLinkTag + "</xmp>", "<xmp>" + kLinkTag + "</xmp>"},
+        Grenzfall{"TitelMitAttribut", "<TITLE lang=de>" + kLinkTag + "</TITLE>" + kLinkTag,
+                  "<TITLE lang=de>" + kLinkTag + "</TITLE>" + kLinkTagDanach},
         Grenzfall{"EinzelnesGroesser", "a > b" + kLinkTag + ">>", "a > b" + kLinkTagDanach + ">>"},
         Grenzfall{"EndetImTag", kLinkTag + "Text <A HREF=\"Y.html\"",
                   kLinkTagDanach + "Text <A HREF=\"Y.html\""},
@@ -307,6 +329,24 @@ INSTANTIATE_TEST_SUITE_P(
         Grenzfall{"SonderbytesImUmgeschriebenenTag", "<A\0HREF=\"X.html\"\x1aTITLE=\"\xdc\0\">"s,
                   "<a href=\"x.html\" title=\"\xdc\0\">"s}),
     tabellen::NachName());
+
+// With only the classic link tags, as earlier versions read a page: a tag
+// runs from "<" to the next ">", wherever that stands.
+TEST(HtmlDateiNurTagLinks, EndenAmErstenGroesser) {
+  const std::pair<std::string, std::string> faelle[] = {
+      {"<A HREF=\"X>Y.html\">", "<a href=\"x>Y.html\">"},
+      {"<IMG ALT=\"weiter >>\" SRC=\"Bilder/Foto 1.JPG\">", "<IMG ALT=\"weiter >>\" SRC=\"Bilder/Foto 1.JPG\">"},
+      {"<<A HREF=\"X.html\">", "<<A HREF=\"X.html\">"},
+  };
+  for (const auto& [vorher, danach] : faelle) {
+    SCOPED_TRACE(vorher);
+    Umgebung u;
+    u.kontext.optionen.alleVerweise = false;
+    u.speicher.LegeDateiAn(kP, vorher);
+    EXPECT_EQ(u.Konvertiere(), std::nullopt);
+    EXPECT_EQ(u.speicher.Inhalt(kP), danach);
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Large files: tags across the boundaries of the read buffers

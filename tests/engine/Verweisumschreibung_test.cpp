@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "engine/Seitenzerlegung.h"
 #include "engine/Verweisumschreibung.h"
@@ -186,6 +188,67 @@ TEST(Verweisumschreibung, GleicheBytesAnAndererStelle) {
         EXPECT_EQ(fund.arten[0], stelle.art);
         EXPECT_EQ(fund.Text(0), aendert ? neu : std::string(roh));
         EXPECT_EQ(links, aendert ? 1 : 0);
+      }
+    }
+  }
+}
+
+// Answers NenntEintrag by a fixed set, as the tree of one directory would.
+class FesteEintraege : public Eintragspruefung {
+ public:
+  explicit FesteEintraege(std::initializer_list<std::string_view> pfade) : pfade_(pfade) {}
+  bool NenntEintrag(std::string_view pfad) override {
+    for (std::string_view p : pfade_) {
+      if (p == pfad) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<std::string_view> pfade_;
+};
+
+// A page repeats its tags, and the same bytes in another page give the
+// same tag, with one exception: a script string is rewritten only where the
+// tree of the page names its new form. Each tag, asked again and again, in
+// turn with and without what was found, comes out as it did the first
+// time, and the script string as the tree at hand decides.
+TEST(Verweisumschreibung, GleicherTagInAnderenSeiten) {
+  const std::string rollover =
+      "<IMG SRC=\"Bilder/Knopf.GIF\" onMouseOver=\"swap('Bilder/Knopf An.GIF')\">";
+  FesteEintraege mitBild{"bilder/knopfan.gif"};
+  FesteEintraege ohneBild{};
+  struct Fall {
+    std::string tag;
+    Eintragspruefung* pruefung;
+    std::string erwartet;
+    std::size_t funde;
+  };
+  const Fall faelle[] = {
+      {rollover, &mitBild,
+       "<img src=\"bilder/knopf.gif\" onmouseover=\"swap('bilder/knopfan.gif')\">", 2},
+      {rollover, &ohneBild, "<img src=\"bilder/knopf.gif\" onmouseover=\"swap('Bilder/Knopf An.GIF')\">",
+       2},
+      {"<A HREF=\"Über uns.HTM\" TARGET=\"_top\">", nullptr, "<a href=\"ueberuns.htm\" target=\"_top\">",
+       1},
+      {"<FONT FACE=\"Arial\" SIZE=2>", nullptr, "<FONT FACE=\"Arial\" SIZE=2>", 0},
+  };
+  for (int runde = 0; runde < 3; ++runde) {
+    for (const Fall& fall : faelle) {
+      for (const bool mitFund : {runde == 1, runde != 1}) {
+        SCOPED_TRACE(fall.tag + (mitFund ? " mit Fund" : " ohne Fund"));
+        std::string tag = fall.tag;
+        bool geaendert = false;
+        std::int32_t links = 0;
+        Verweisfund fund;
+        PasseVerweiseAn(tag, geaendert, links, fall.pruefung, mitFund ? &fund : nullptr);
+        EXPECT_EQ(tag, fall.erwartet);
+        EXPECT_EQ(geaendert, fall.erwartet != fall.tag);
+        EXPECT_EQ(links, geaendert ? 1 : 0);
+        EXPECT_EQ(fund.gesucht, mitFund);
+        if (!mitFund) continue;
+        EXPECT_EQ(fund.alterTag, fall.tag);
+        EXPECT_EQ(fund.Anzahl(), fall.funde);
       }
     }
   }
