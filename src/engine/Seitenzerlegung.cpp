@@ -1,6 +1,8 @@
 #include "engine/Seitenzerlegung.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "engine/Tagbearbeitung.h"
@@ -57,55 +59,70 @@ void Seitenzerleger::BeginneTag() {
   tagQuote_ = 0;
 }
 
+namespace {
+
+// What a byte is to the attributes of a tag.
+enum Tagzeichen : std::uint8_t { kSonst, kLeer, kSchraeg, kGleich, kZu, kQuote, kZeichenarten };
+
+constexpr std::array<std::uint8_t, 256> kTagzeichen = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c <= 0x20; ++c) t[c] = kLeer;
+  t['/'] = kSchraeg;
+  t['='] = kGleich;
+  t['>'] = kZu;
+  t['"'] = kQuote;
+  t['\''] = kQuote;
+  return t;
+}();
+
+// The next Attributlage after a byte of each Tagzeichen, as ZerlegeTag reads
+// the attributes; kEnde where the byte ends the tag.
+using Lage = Seitenzerleger::Attributlage;
+constexpr std::uint8_t kEnde = 0xFF;
+constexpr auto L(Lage lage) { return static_cast<std::uint8_t>(lage); }
+constexpr std::uint8_t kNachTagzeichen[][kZeichenarten] = {
+    // kSonst, kLeer, kSchraeg, kGleich, kZu, kQuote
+    /* Tagname */ {L(Lage::Tagname), L(Lage::Zwischen), L(Lage::Zwischen), L(Lage::Tagname), kEnde,
+                   L(Lage::Tagname)},
+    /* Zwischen */ {L(Lage::Name), L(Lage::Zwischen), L(Lage::Zwischen), L(Lage::Name), kEnde,
+                    L(Lage::Name)},
+    /* Name */ {L(Lage::Name), L(Lage::NachName), L(Lage::Zwischen), L(Lage::VorWert), kEnde,
+                L(Lage::Name)},
+    /* NachName */ {L(Lage::Name), L(Lage::NachName), L(Lage::Zwischen), L(Lage::VorWert), kEnde,
+                    L(Lage::Name)},
+    /* VorWert */ {L(Lage::OhneQuote), L(Lage::VorWert), L(Lage::OhneQuote), L(Lage::OhneQuote),
+                   kEnde, L(Lage::InQuote)},
+    /* InQuote: left by the search for the closing quote */ {},
+    /* OhneQuote */ {L(Lage::OhneQuote), L(Lage::Zwischen), L(Lage::OhneQuote), L(Lage::OhneQuote),
+                     kEnde, L(Lage::OhneQuote)},
+};
+
+}  // namespace
+
 const char* Seitenzerleger::FindeTagende(const char* pos, const char* ende) {
-  const char* gt = FindeZeichen(pos, ende, '>');
-  // Only a quote can hide a ">": most tags have none before it.
-  if (lage_ != Attributlage::InQuote && gt != ende &&
-      FindeEinesVon(pos, gt, '"', '\'') == gt) {
-    return gt;
+  // Only a quote can hide a ">": one before the first quote ends the tag.
+  if (lage_ != Attributlage::InQuote) {
+    const char* quote = FindeEinesVon(pos, ende, '"', '\'');
+    const char* gt = FindeZeichen(pos, quote, '>');
+    if (gt != quote) return gt;
   }
-  // The attributes as ZerlegeTag reads them, byte by byte.
-  for (; pos < ende; ++pos) {
-    const char c = *pos;
-    const bool leer = IstTagLeerraum(c);
-    switch (lage_) {
-      case Attributlage::InQuote:
-        if (c == tagQuote_) lage_ = Attributlage::Zwischen;
-        continue;
-      case Attributlage::Tagname:
-        if (leer || c == '/') lage_ = Attributlage::Zwischen;
-        break;
-      case Attributlage::Zwischen:
-        if (!leer && c != '/' && c != '>') lage_ = Attributlage::Name;
-        break;
-      case Attributlage::Name:
-        if (leer) lage_ = Attributlage::NachName;
-        if (c == '/') lage_ = Attributlage::Zwischen;
-        if (c == '=') lage_ = Attributlage::VorWert;
-        break;
-      case Attributlage::NachName:
-        if (c == '=') {
-          lage_ = Attributlage::VorWert;
-        } else if (c == '/') {
-          lage_ = Attributlage::Zwischen;
-        } else if (!leer && c != '>') {
-          lage_ = Attributlage::Name;
-        }
-        break;
-      case Attributlage::VorWert:
-        if (c == '"' || c == '\'') {
-          lage_ = Attributlage::InQuote;
-          tagQuote_ = c;
-          continue;
-        }
-        if (!leer && c != '>') lage_ = Attributlage::OhneQuote;
-        break;
-      case Attributlage::OhneQuote:
-        if (leer) lage_ = Attributlage::Zwischen;
-        break;
+  auto lage = static_cast<std::uint8_t>(lage_);
+  while (pos < ende) {
+    if (lage == L(Attributlage::InQuote)) {
+      // A quoted value, most of a tag's bytes, in one step.
+      const char* quote = FindeZeichen(pos, ende, tagQuote_);
+      if (quote == ende) break;
+      lage = L(Attributlage::Zwischen);
+      pos = quote + 1;
+      continue;
     }
-    if (c == '>') return pos;
+    const char c = *pos;
+    lage = kNachTagzeichen[lage][kTagzeichen[static_cast<unsigned char>(c)]];
+    if (lage == kEnde) return pos;
+    if (lage == L(Attributlage::InQuote)) tagQuote_ = c;
+    ++pos;
   }
+  lage_ = static_cast<Attributlage>(lage);
   return ende;
 }
 
@@ -167,20 +184,20 @@ bool OeffnetNichts(Eingabeart art, char zweites) {
 // apart (<style>, <script>, <title>, <textarea>, <xmp>): it is collected then,
 // though it holds no value. True too when the input ends before it tells.
 bool KannElementOeffnen(const char* lt, const char* ende) {
-  constexpr std::string_view kNamen[] = {"style", "script", "title", "textarea", "xmp"};
-  const char erstes = KleinAscii(lt[1]);
-  if (erstes != 's' && erstes != 't' && erstes != 'x') return false;
-  for (std::string_view name : kNamen) {
-    const char* p = lt + 1;
-    std::size_t i = 0;
-    while (i < name.size() && p < ende && KleinAscii(*p) == name[i]) {
-      ++i;
-      ++p;
+  auto ist = [&](std::string_view name) {
+    const char* p = lt + 2;
+    for (std::size_t i = 1; i < name.size(); ++i, ++p) {
+      if (p == ende) return true;
+      if (KleinAscii(*p) != name[i]) return false;
     }
-    if (p == ende) return true;
-    if (i == name.size() && (IstTagLeerraum(*p) || *p == '/' || *p == '>')) return true;
+    return p == ende || IstTagLeerraum(*p) || *p == '/' || *p == '>';
+  };
+  switch (KleinAscii(lt[1])) {
+    case 's': return ist("style") || ist("script");
+    case 't': return ist("title") || ist("textarea");
+    case 'x': return ist("xmp");
+    default: return false;
   }
-  return false;
 }
 
 }  // namespace

@@ -58,6 +58,18 @@ enum class Eingabeart : std::uint8_t {
 /// one token, whatever the input.
 class Seitenzerleger {
  public:
+  /// Where the collecting of a tag (Eingabeart::SeiteAlle) stands, as a
+  /// browser reads its attributes: a ">" inside a quoted value ends nothing.
+  enum class Attributlage : std::uint8_t {
+    Tagname,
+    Zwischen,   ///< between attributes
+    Name,       ///< in an attribute's name
+    NachName,   ///< after it, before an "=" or the next
+    VorWert,    ///< after the "="
+    InQuote,    ///< in a quoted value
+    OhneQuote,  ///< in an unquoted value
+  };
+
   explicit Seitenzerleger(Eingabeart art);
 
   /// Hands on the next `anzahl` bytes of the input, in pieces.
@@ -76,17 +88,6 @@ class Seitenzerleger {
     Titel,      ///< <title>: text up to its end tag, as a browser reads it
     Textfeld,   ///< <textarea>: the same
     Beispiel,   ///< <xmp>: the same
-  };
-  /// Where the collecting of a tag (Eingabeart::SeiteAlle) stands, as a
-  /// browser reads its attributes: a ">" inside a quoted value ends nothing.
-  enum class Attributlage : std::uint8_t {
-    Tagname,
-    Zwischen,   ///< between attributes
-    Name,       ///< in an attribute's name
-    NachName,   ///< after it, before an "=" or the next
-    VorWert,    ///< after the "="
-    InQuote,    ///< in a quoted value
-    OhneQuote,  ///< in an unquoted value
   };
   /// What is held of a comment.
   enum class Kommentarteil : std::uint8_t {

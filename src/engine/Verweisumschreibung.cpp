@@ -228,13 +228,11 @@ bool NormalisiereVerweis(Verweisart art, std::string_view roh, bool html, bool i
   return true;
 }
 
-namespace {
-
-// The rewriting of a tag that holds a value, by its bytes alone.
-// `kontextfrei` comes back false when a script string in it was looked up
-// in the tree: what the tag turns into then depends on where it stands.
-void PasseTagBytesAn(std::string& tag, bool& geaendert, Eintragspruefung* pruefung,
-                     Verweisfund* fund, bool& kontextfrei) {
+void PasseVerweiseAn(std::string& tag, bool& Geaendert, std::int32_t& AnzahlLinks,
+                     Eintragspruefung* pruefung, Verweisfund* fund) {
+  if (fund) fund->gesucht = false;
+  // A tag without "=" has no value, and so no reference.
+  if (tag.find('=') == std::string::npos) return;
   Puffer& p = PufferDesThreads();
   Rueckgabe rueckgabe{p};
   ZerlegeTag(tag, p.zerlegung);
@@ -246,11 +244,9 @@ void PasseTagBytesAn(std::string& tag, bool& geaendert, Eintragspruefung* pruefu
     fund->zerlegung = p.zerlegung;
     fund->Leere();
   }
-  kontextfrei = true;
   if (p.verweise.empty()) return;
   p.ersetzt = 0;
   for (const Verweis& v : p.verweise) {
-    if (v.art == Verweisart::Skriptzeichenkette) kontextfrei = false;
     Textersetzung& e = p.Naechste();
     const bool ersetzt = ErsetzeVerweis(tag, v, true, pruefung, e.neu);
     if (ersetzt) {
@@ -270,54 +266,6 @@ void PasseTagBytesAn(std::string& tag, bool& geaendert, Eintragspruefung* pruefu
     BaueTagNeu(tag, IstUtf8Text(tag), p.zerlegung, p.Ersetzungen(), p.neu);
     tag.swap(p.neu);
   }
-  geaendert = true;
-}
-
-// What a tag turned into, kept by its bytes: a site's pages repeat their
-// tags (the navigation, the layout) far more than their references.
-struct Tagform {
-  bool geaendert = false;
-  std::string neu;   ///< the new tag, when geaendert
-  Verweisfund fund;  ///< when one was asked for
-};
-
-}  // namespace
-
-void PasseVerweiseAn(std::string& tag, bool& Geaendert, std::int32_t& AnzahlLinks,
-                     Eintragspruefung* pruefung, Verweisfund* fund) {
-  if (fund) fund->gesucht = false;
-  // A tag without "=" has no value, and so no reference.
-  if (tag.find('=') == std::string::npos) return;
-  bool geaendert = false;
-  bool kontextfrei = true;
-  constexpr std::size_t kPlaetze = 1024;
-  constexpr std::size_t kLaengsterTag = 256;
-  if (tag.size() > kLaengsterTag) {
-    PasseTagBytesAn(tag, geaendert, pruefung, fund, kontextfrei);
-  } else {
-    thread_local Schnellspeicher<Tagform> gemerkt(kPlaetze);
-    thread_local std::string schluessel;
-    thread_local Tagform form;
-    // Whether a fund was asked for is part of the key: a form kept without
-    // one cannot give it.
-    schluessel.assign(1, fund ? 'f' : '-').append(tag);
-    const std::size_t hash = Schnellspeicher<Tagform>::Hash(schluessel);
-    if (const Tagform* bekannt = gemerkt.Zeige(schluessel, hash)) {
-      if (fund) *fund = bekannt->fund;
-      if (!bekannt->geaendert) return;
-      tag.assign(bekannt->neu);
-      geaendert = true;
-    } else {
-      PasseTagBytesAn(tag, geaendert, pruefung, fund, kontextfrei);
-      if (kontextfrei) {
-        form.geaendert = geaendert;
-        if (geaendert) form.neu.assign(tag);
-        if (fund) form.fund = *fund;
-        gemerkt.Merke(schluessel, hash, form);
-      }
-    }
-  }
-  if (!geaendert) return;
   ++AnzahlLinks;
   Geaendert = true;
 }
