@@ -79,8 +79,8 @@ Optionen:
                        angegeben (ein abgebrochener Lauf und der, der ihn
                        vollendete) alle, der Reihe nach, in eine DATEI
       --auch-hier      wandelt auch in /, im Heimatverzeichnis (oder darüber)
-                       und in einem Systemverzeichnis um, was sonst
-                       abgelehnt wird
+                       und in einem Systemverzeichnis um (mit --undo: nimmt
+                       dort zurück), was sonst abgelehnt wird
   -h, --help           zeigt diese Hilfe
       --version        zeigt die Version
 

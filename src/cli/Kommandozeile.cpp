@@ -557,6 +557,12 @@ Ergebnis NimmZurueck(const Argumente& a, Umgebung& u) {
                       : Anzeigepfad(baum) + ": Verzeichnis nicht gefunden",
           kFalscherAufruf);
     }
+    // A journal names its tree itself: it may not take an undo where no run
+    // may go.
+    if (const std::string nein = a.auchHier ? "" : PruefeStartverzeichnis(baum); !nein.empty()) {
+      return gescheitert(nein + " Lief der Lauf wirklich dort, erlaubt --auch-hier die Rücknahme.",
+                         kFalscherAufruf);
+    }
     if (!Sperre(baum, a, u, sperre, grund)) return gescheitert(grund, kFalscherAufruf);
   }
   Rueckgaengigbericht bericht;

@@ -336,14 +336,27 @@ int SichereUnterFreiemNamen(Dateisystem& dateisystem, const std::string& pfad,
 
 }  // namespace
 
-bool IstSicherungsname(std::string_view name) {
-  if (name.ends_with(kSicherungsendung)) return true;
+namespace {
+
+// Whether `name` ends in `endung`, or in `endung`, a dot and a number.
+bool EndetNummeriertAuf(std::string_view name, std::string_view endung) {
+  if (name.ends_with(endung)) return true;
   const std::size_t punkt = name.find_last_of('.');
   if (punkt == std::string_view::npos || punkt + 1 == name.size()) return false;
   for (const char c : name.substr(punkt + 1)) {
     if (c < '0' || c > '9') return false;
   }
-  return name.substr(0, punkt).ends_with(kSicherungsendung);
+  return name.substr(0, punkt).ends_with(endung);
+}
+
+}  // namespace
+
+bool IstSicherungsname(std::string_view name) {
+  return EndetNummeriertAuf(name, kSicherungsendung);
+}
+
+bool IstArbeitsdateiname(std::string_view name) {
+  return EndetNummeriertAuf(name, kArbeitsendung);
 }
 
 namespace {

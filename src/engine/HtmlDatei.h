@@ -80,6 +80,10 @@ std::string SicherungsnameFuer(Dateisystem& dateisystem, const std::string& pfad
 /// ".lfg.bak." and a number.
 bool IstSicherungsname(std::string_view name);
 
+/// Whether `name` is that of a work file: it ends in ".lfg.tmp", or in
+/// ".lfg.tmp." and a number.
+bool IstArbeitsdateiname(std::string_view name);
+
 /// Deletes the file `pfad`; a failure has no effect at all.
 void LoescheDatei(Kontext& kontext, const std::string& pfad);
 

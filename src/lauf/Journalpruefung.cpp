@@ -3,6 +3,7 @@
 #include "lauf/Ruecknahmeplan.h"
 
 #include "dateisystem/VerankertesDateisystem.h"
+#include "engine/HtmlDatei.h"
 #include "engine/Verzeichnislauf.h"
 #include "lauf/Darstellung.h"
 
@@ -111,6 +112,18 @@ bool Journalplan::Zeile1(const nlohmann::json& z, const std::string& wo, bool& k
   return true;
 }
 
+namespace {
+
+// The name in the field `feld` of `z`, as a path of the line (checked
+// before).
+std::string Feldname(const nlohmann::json& z, const char* feld) {
+  std::string name;
+  PfadAusJson(z[feld], name);
+  return name;
+}
+
+}  // namespace
+
 // Checks a line of format 2; `kopf` tells whether it begins a group.
 bool Journalplan::Zeile2(const nlohmann::json& z, const std::string& wo, bool& kopf,
                          std::string& grund) {
@@ -126,6 +139,11 @@ bool Journalplan::Zeile2(const nlohmann::json& z, const std::string& wo, bool& k
       return beschaedigt(std::string("Feld ") + feld + " nennt kein Verzeichnis davor");
     }
     return true;
+  };
+  const auto keinLaufname = [&](const char* feld, const char* was) {
+    grund = "taugt nicht: " + wo + "\"" + Anzeigepfad(Feldname(z, feld)) + "\" ist keine " + was +
+            " eines Laufs" + kNichtsVeraendert;
+    return false;
   };
   const auto name = [&](const char* feld, bool pflicht = true) {
     if (!pflicht && !z.contains(feld)) return true;
@@ -193,6 +211,9 @@ bool Journalplan::Zeile2(const nlohmann::json& z, const std::string& wo, bool& k
     umbenannt2_.mitTemporaer = true;
   } else if (art == "erzeugen") {
     if (!verzeichnis("in") || !name("name")) return false;
+    // A run makes no file but the work file of a page: an undo deletes
+    // nothing else, whatever the journal claims.
+    if (!IstArbeitsdateiname(Feldname(z, "name"))) return keinLaufname("name", "Arbeitsdatei");
     ersetzen2_ = false;
     inhaltErlaubt_ = true;
   } else if (art == "inhalt") {
@@ -206,6 +227,16 @@ bool Journalplan::Zeile2(const nlohmann::json& z, const std::string& wo, bool& k
   } else if (art == "ersetzen") {
     if (!verzeichnis("in") || !name("datei") || !name("arbeitsdatei") || !name("sicherung")) {
       return false;
+    }
+    // The work file and the backup of a page bear its name and their ending.
+    const std::string datei = Feldname(z, "datei");
+    const std::string arbeitsdatei = Feldname(z, "arbeitsdatei");
+    const std::string sicherung = Feldname(z, "sicherung");
+    if (!arbeitsdatei.starts_with(datei) || !IstArbeitsdateiname(arbeitsdatei)) {
+      return keinLaufname("arbeitsdatei", "Arbeitsdatei");
+    }
+    if (!sicherung.starts_with(datei) || !IstSicherungsname(sicherung)) {
+      return keinLaufname("sicherung", "Sicherung");
     }
     ersetzen2_ = true;
     ersetzenIn2_ = z["in"].get<std::int64_t>();

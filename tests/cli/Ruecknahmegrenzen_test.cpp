@@ -172,8 +172,26 @@ TEST_F(Ruecknahmegrenzen, EinHandgeschriebenesJournalVerlaesstDenBaumNicht) {
        2, "führt über einen symbolischen Link"},
       {"Erzeugen durch einen Link",
        Zeile({{"art", "verzeichnis"}, {"nr", 1}, {"in", 0}, {"pfad", "link"}}) +
-           Zeile({{"art", "erzeugen"}, {"in", 1}, {"name", "seite.htm"}, {"vorhanden", false}}),
+           Zeile({{"art", "erzeugen"}, {"in", 1}, {"name", "seite.htm.lfg.tmp"}, {"vorhanden", false}}),
        2, "führt über einen symbolischen Link"},
+      // A run makes and replaces nothing but a page's work file and backup.
+      {"Erzeugt, was keine Arbeitsdatei ist",
+       Zeile({{"art", "erzeugen"}, {"in", 0}, {"name", "Foto.JPG"}, {"vorhanden", false}}), 2,
+       "\"Foto.JPG\" ist keine Arbeitsdatei eines Laufs"},
+      {"Ersetzt mit einer fremden Sicherung",
+       Zeile({{"art", "ersetzen"},
+              {"in", 0},
+              {"datei", "Foto.JPG"},
+              {"arbeitsdatei", "Foto.JPG.lfg.tmp"},
+              {"sicherung", "anderes.txt"}}),
+       2, "\"anderes.txt\" ist keine Sicherung eines Laufs"},
+      {"Ersetzt mit der Arbeitsdatei einer anderen Seite",
+       Zeile({{"art", "ersetzen"},
+              {"in", 0},
+              {"datei", "Foto.JPG"},
+              {"arbeitsdatei", "seite.htm.lfg.tmp"},
+              {"sicherung", "Foto.JPG.lfg.bak"}}),
+       2, "\"seite.htm.lfg.tmp\" ist keine Arbeitsdatei eines Laufs"},
   };
   const auto draussen = MitInode(aussen);
   const auto drinnen = MitInode(web);
@@ -436,6 +454,47 @@ TEST_F(Ruecknahmegrenzen, UndoGehtTieferAlsPathMax) {
   // rm -r goes deeper than PATH_MAX; the temporary directory's own clean-up
   // may not.
   ASSERT_EQ(std::system(("rm -rf '" + web + "'").c_str()), 0);
+}
+
+// The tree a journal names is checked as a run checks its start directory:
+// no undo in the home directory (or above it), unless --auch-hier says so.
+TEST_F(Ruecknahmegrenzen, KeinUndoImHeimatverzeichnisAusserMitAuchHier) {
+  const std::string arbeit = web + "/seite.htm.lfg.tmp";
+  SchreibeDatei(arbeit, "<a href=\"foto.jpg\">");
+  // SHA-256 of <a href="foto.jpg">
+  SchreibeDatei(journal, Zeile(Lauf()) +
+                             Zeile({{"art", "erzeugen"},
+                                    {"in", 0},
+                                    {"name", "seite.htm.lfg.tmp"},
+                                    {"vorhanden", false}}) +
+                             Zeile({{"art", "inhalt"},
+                                    {"laenge", 19},
+                                    {"sha256",
+                                     "7e0533384f91c6a28c3dfb42ce2e715a769f9ebdb43d8d1ff15719"
+                                     "d47fe32a87"}}));
+  const char* vorher = std::getenv("HOME");
+  const std::string alt = vorher ? vorher : "";
+  setenv("HOME", web.c_str(), 1);
+  const Ergebnis nein = Rufe({"--undo", journal});
+  const Ergebnis probe = Rufe({"--undo", journal, "-n"});
+  const Ergebnis woanders = Rufe({"--undo", journal, tmp.Pfad()});
+  const bool stehtNoch = Art(arbeit) == 'f';
+  const Ergebnis ja = Rufe({"--undo", journal, "--auch-hier"});
+  if (vorher) {
+    setenv("HOME", alt.c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
+
+  for (const Ergebnis* e : {&nein, &probe, &woanders}) {
+    EXPECT_EQ(e->code, kFalscherAufruf) << e->fehler;
+    EXPECT_THAT(e->fehler, HasSubstr("erlaubt --auch-hier die Rücknahme")) << e->fehler;
+  }
+  EXPECT_THAT(nein.fehler, HasSubstr("ist Ihr Heimatverzeichnis"));
+  EXPECT_THAT(woanders.fehler, HasSubstr("enthält Ihr Heimatverzeichnis"));
+  EXPECT_TRUE(stehtNoch);
+  EXPECT_EQ(ja.code, kFertig) << ja.fehler;
+  EXPECT_EQ(Art(arbeit), '-');
 }
 
 }  // namespace
