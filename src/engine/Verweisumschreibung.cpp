@@ -147,6 +147,10 @@ bool ErsetzeVerweis(std::string_view text, const Verweis& v, bool html, Eintrags
   if (pruefung == nullptr) return false;
   const Verweisteile teile = TeileVerweis(neu);
   if (IstLeererPfad(teile.pfad)) return false;
+  // A word alone ('Galerie', "News") is a name in the script far more often
+  // than a path (of an image to swap, a key, a text shown), even where an
+  // entry bears it: a path has a directory or an ending.
+  if (teile.pfad.find_first_of("/.") == std::string_view::npos) return false;
   if (!pruefung->NenntEintrag(teile.pfad)) return false;
   const std::string alt = DekodiereProzent(DekodiereVerweistext(v.art, roh, html, utf8));
   return !pruefung->NenntEintrag(TeileVerweis(alt).pfad);

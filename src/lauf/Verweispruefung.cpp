@@ -929,9 +929,14 @@ class Seitenpruefer : public Seitenempfaenger {
     }
 
     if (ziel_.nurAnker) {
-      // "#" alone and "#top" need no id; in a stylesheet a bare fragment
-      // names an SVG element, not a part of a page.
-      if (art_ != Dateiart::Seite || ziel_.anker.empty() || ziel_.anker == "top") return;
+      // "#" alone and "#top" need no id; in CSS, of a stylesheet or of a
+      // page, a bare fragment names an SVG element or, as in the
+      // behavior:url(#default#VML) of every page Word saves, something of
+      // the browser's own, not a part of a page.
+      if (art_ != Dateiart::Seite || v.art == Verweisart::CssUrl || ziel_.anker.empty() ||
+          ziel_.anker == "top") {
+        return;
+      }
       ++zahlen_->verweise;
       if (offeneAnkerGesehen_ < kHoechstensOffeneAnker) {
         ++offeneAnkerGesehen_;

@@ -237,10 +237,16 @@ TEST_F(AlleVerweise, SkriptzeichenketteNurWennDerBaumSieKennt) {
   lauf.speicher.LegeDateiAn(
       "/web/A.htm",
       "<script>x('Z Ordner/Bild.GIF'); y('z Ordner/Fehlt.gif'); z('../Bilder/Hinter.GIF'); "
-      "w('/Bilder/Hinter.GIF'); v('Bilder')</script>");
+      "w('/Bilder/Hinter.GIF'); v('Bilder'); v('Bilder/')</script>"
+      // A word alone is a name in the script, where an entry bears it too:
+      // the image a rollover swaps, the text of the status line.
+      "<a onMouseOver=\"MM_swapImage('Bilder','','Bilder/Hinter.GIF',1);window.status='Bilder'\">"
+      "<img name=\"Bilder\" src=\"Bilder/Hinter.GIF\"></a>");
   EXPECT_EQ(Nach("/web/a.htm"),
             "<script>x('zordner/bild.gif'); y('z Ordner/Fehlt.gif'); z('../Bilder/Hinter.GIF'); "
-            "w('/bilder/hinter.gif'); v('bilder')</script>");
+            "w('/bilder/hinter.gif'); v('Bilder'); v('bilder/')</script>"
+            "<a onmouseover=\"MM_swapImage('Bilder','','bilder/hinter.gif',1);window.status='Bilder'\">"
+            "<img name=\"Bilder\" src=\"bilder/hinter.gif\"></a>");
 }
 
 }  // namespace

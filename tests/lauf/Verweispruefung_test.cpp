@@ -122,7 +122,10 @@ TEST_F(Pruefe, JedeArtInSeiteUndStilvorlage) {
       "<img src='Bilder/Foto 1.JPG' srcset=\"Bilder/Foto%201.JPG 1x, Bilder/Gross.gif 2x\">\n"
       "<meta http-equiv=\"refresh\" content=\"0; URL=Weiter.htm\">\n"
       "<div style=\"background: url(Bilder/Kachel.gif)\">\n"
-      "<style>\n.k { background: url(Bilder/Rand.gif) }\n</style>\n<a href=\"#Kopf\">\n");
+      "<style>\n.k { background: url(Bilder/Rand.gif) }\n</style>\n<a href=\"#Kopf\">\n"
+      // A bare fragment in CSS names no part of the page (Word's VML, an SVG
+      // filter).
+      "<style>v\\:* {behavior:url(#default#VML);}</style><p style=\"filter:url(#Weich)\">\n");
   const Ergebnis e = Rufe({"--pruefe", tmp / "web"});
   EXPECT_EQ(e.code, 3);
   const std::set<std::string> soll = {
