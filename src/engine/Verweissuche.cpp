@@ -529,6 +529,13 @@ void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z, std::vector
       continue;
     } else if (attribut == "value") {
       istLink = paramMitPfad;
+      if (name == "option") {
+        // The pages of a jump menu (Dreamweaver's MM_jumpMenu): a path only
+        // where the tree says so, as a string of a script.
+        melde(Verweisart::Skriptzeichenkette, attribut, a.wert.anfang, a.wert.laenge,
+              a.anfuehrung);
+        continue;
+      }
     } else if (attribut == "srcset") {
       // Candidates are split at commas; each is a URL and its descriptors.
       std::size_t i = 0;
@@ -583,7 +590,17 @@ void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z, std::vector
                                mitWert);
       continue;
     }
-    if (istLink) melde(Verweisart::Attribut, attribut, a.wert.anfang, a.wert.laenge, a.anfuehrung);
+    if (!istLink) continue;
+    // "javascript:window.open('Neue Seite.htm')": the strings of the script.
+    std::size_t skript = 0;
+    while (skript < wert.size() && IstHtmlLeerraum(wert[skript])) ++skript;
+    if (BeginntMitKlein(wert, skript, "javascript:")) {
+      skript += std::string_view("javascript:").size();
+      FindeSkriptzeichenketten(wert.substr(skript), a.wert.anfang + skript, attribut, true,
+                               verweise, mitWert);
+      continue;
+    }
+    melde(Verweisart::Attribut, attribut, a.wert.anfang, a.wert.laenge, a.anfuehrung);
   }
 }
 

@@ -241,12 +241,19 @@ TEST_F(AlleVerweise, SkriptzeichenketteNurWennDerBaumSieKennt) {
       // A word alone is a name in the script, where an entry bears it too:
       // the image a rollover swaps, the text of the status line.
       "<a onMouseOver=\"MM_swapImage('Bilder','','Bilder/Hinter.GIF',1);window.status='Bilder'\">"
-      "<img name=\"Bilder\" src=\"Bilder/Hinter.GIF\"></a>");
+      "<img name=\"Bilder\" src=\"Bilder/Hinter.GIF\"></a>"
+      // A javascript: address and the pages of a jump menu hold such strings.
+      "<a href=\"javascript:window.open('Bilder/Hinter.GIF','','width=400')\">"
+      "<a href=' JavaScript:go(\"Bilder/Hinter.GIF\")'>"
+      "<option value=\"Bilder/Hinter.GIF\"><option value=Bilder><option value=\"Herr\">");
   EXPECT_EQ(Nach("/web/a.htm"),
             "<script>x('zordner/bild.gif'); y('z Ordner/Fehlt.gif'); z('../Bilder/Hinter.GIF'); "
             "w('/bilder/hinter.gif'); v('Bilder'); v('bilder/')</script>"
             "<a onmouseover=\"MM_swapImage('Bilder','','bilder/hinter.gif',1);window.status='Bilder'\">"
-            "<img name=\"Bilder\" src=\"bilder/hinter.gif\"></a>");
+            "<img name=\"Bilder\" src=\"bilder/hinter.gif\"></a>"
+            "<a href=\"javascript:window.open('bilder/hinter.gif','','width=400')\">"
+            "<a href=' JavaScript:go(\"bilder/hinter.gif\")'>"
+            "<option value=\"bilder/hinter.gif\"><option value=Bilder><option value=\"Herr\">");
 }
 
 }  // namespace
