@@ -41,6 +41,7 @@ void Seitenzerleger::BeginneInhalt(Element element) {
   inhalt_ = Inhalt::Normal;
   import_ = false;
   imUrl_ = false;
+  ueberlang_ = false;
   quote_ = 0;
   escape_ = false;
   voriges_ = 0;
@@ -414,13 +415,18 @@ const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
     text = p + 1;
   };
   auto gibTokenAus = [&](const char* p) {
-    if (css) {
-      empfaenger.Css(gehalten_);
+    if (ueberlang_) {
+      // Passed as text already, or to be.
+      ueberlang_ = false;
     } else {
-      empfaenger.Skript(gehalten_);
+      if (css) {
+        empfaenger.Css(gehalten_);
+      } else {
+        empfaenger.Skript(gehalten_);
+      }
+      gehalten_.clear();
+      text = p + 1;
     }
-    gehalten_.clear();
-    text = p + 1;
     inhalt_ = Inhalt::Normal;
     quote_ = 0;
   };
@@ -434,6 +440,15 @@ const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
         schluss_ = 0;
         if (IstTagLeerraum(c) || c == '/' || c == '>') {
           gibTextAus(pos);
+          ueberlang_ = false;
+          if (ImportFertig()) {
+            // The end of the element ends the @import too; its end tag,
+            // held with it, goes on as text.
+            std::string schluss = gehalten_.substr(gehalten_.size() - schlusstag.size());
+            gehalten_.resize(gehalten_.size() - schlusstag.size());
+            empfaenger.Css(gehalten_);
+            gehalten_ = std::move(schluss);
+          }
           GibGehaltenAus(empfaenger);
           element_ = Element::Keins;
           inhalt_ = Inhalt::Normal;
@@ -529,7 +544,7 @@ const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
           }
           break;
         case Inhalt::Token: {
-          gehalten_.push_back(c);
+          if (!ueberlang_) gehalten_.push_back(c);
           if (import_ && (c == '\n' || c == '\r')) {
             // An @import ends on its line; so does a CSS string.
             gibTokenAus(pos);
@@ -551,9 +566,10 @@ const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
             } else if (!css && (c == '\n' || c == '\r')) {
               // A script string ends on its line; this was none.
               GibGehaltenAus(empfaenger);
+              if (!ueberlang_) text = pos + 1;
+              ueberlang_ = false;
               inhalt_ = Inhalt::Normal;
               quote_ = 0;
-              text = pos + 1;
               break;
             }
           } else if (escape_) {
@@ -589,25 +605,40 @@ const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
             ohneQuote_ = false;
             nachQuote_ = false;
           }
-          if (gehalten_.size() >= kGroessterToken) {
+          if (!ueberlang_ && gehalten_.size() >= kGroessterToken) {
+            // Too long to hold: what is held goes out as text, and so does
+            // the rest of the token, which still ends where its string or
+            // url(…) ends.
             GibGehaltenAus(empfaenger);
-            inhalt_ = Inhalt::Normal;
-            quote_ = 0;
+            ueberlang_ = true;
             text = pos + 1;
           }
           break;
         }
       }
     }
-    if (inhalt_ == Inhalt::Kandidat || inhalt_ == Inhalt::Token) text = pos + 1;
+    if ((inhalt_ == Inhalt::Kandidat || inhalt_ == Inhalt::Token) && !ueberlang_) text = pos + 1;
     voriges_ = merke ? c : 0;
   }
   gibTextAus(ende);
   return ende;
 }
 
+bool Seitenzerleger::ImportFertig() const {
+  // An @import with its string or url(…) closed, but not its rule.
+  return zustand_ == Zustand::Inhalt && inhalt_ == Inhalt::Token && import_ && quote_ == 0 &&
+         !imUrl_ && !ueberlang_ &&
+         (element_ == Element::Stil || element_ == Element::Stilvorlage);
+}
+
 void Seitenzerleger::Ende(Seitenempfaenger& empfaenger) {
-  // A tag or token still open at the end of the input goes out as it stands.
+  // The end of a stylesheet ends an @import, as a browser reads it; any
+  // other tag or token still open at the end of the input goes out as it
+  // stands.
+  if (ImportFertig()) {
+    empfaenger.Css(gehalten_);
+    gehalten_.clear();
+  }
   GibGehaltenAus(empfaenger);
 }
 

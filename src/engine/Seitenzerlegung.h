@@ -108,6 +108,7 @@ class Seitenzerleger {
   const char* LiesInhalt(const char* pos, const char* ende, Seitenempfaenger& empfaenger);
   const char* LiesKommentar(const char* pos, const char* ende, Seitenempfaenger& empfaenger);
   void BeendeTag(Seitenempfaenger& empfaenger);
+  bool ImportFertig() const;
   const char* FindeTagende(const char* pos, const char* ende);
   void BeginneTag();
   void GibGehaltenAus(Seitenempfaenger& empfaenger);
@@ -124,6 +125,7 @@ class Seitenzerleger {
   bool ohneQuote_ = false;   ///< the url( token's value is unquoted
   bool nachQuote_ = false;   ///< the url( token's value was a string
   bool imUrl_ = false;       ///< inside the url(…) of an @import, where ";" ends nothing
+  bool ueberlang_ = false;   ///< the token grew too long: the rest of it passes as text
   char quote_ = 0;           ///< the quote of the open string, 0 outside one
   bool escape_ = false;      ///< the last byte of that string was a backslash
   char voriges_ = 0;         ///< the byte before the current one, in content

@@ -111,6 +111,24 @@ TEST_F(AlleVerweise, JedeArtVonVerweisInEinerSeite) {
       {"Ein offener Kommentar reicht bis zum Ende",
        "<A HREF=\"Karte.HTML\"><!-- <A HREF=\"Karte.HTML\">",
        "<a href=\"karte.html\"><!-- <A HREF=\"Karte.HTML\">", 1},
+      // The end of the element ends an @import without its ";".
+      {"@import am Ende des Elements",
+       "<STYLE>@import url(Karte.HTML)</STYLE><style>@import 'Karte.HTML' </style>",
+       "<STYLE>@import url(karte.html)</STYLE><style>@import 'karte.html' </style>", 2},
+      // A string too long to hold still ends where it ends: what follows it
+      // is read as script, not as the inside of a string.
+      {"Überlange Zeichenkette",
+       "<SCRIPT>var a = [\"" + std::string(70000, 'A') +
+           "\", Bilder, 'Bilder/Hinter.GIF'];</SCRIPT>",
+       "<SCRIPT>var a = [\"" + std::string(70000, 'A') +
+           "\", Bilder, 'bilder/hinter.gif'];</SCRIPT>",
+       1},
+      {"Überlanges url()",
+       "<STYLE>a { background: url(\"data:image/png;base64," + std::string(70000, 'Q') +
+           "\") } b { background: url(\"Bilder/Hinter.GIF\") }</STYLE>",
+       "<STYLE>a { background: url(\"data:image/png;base64," + std::string(70000, 'Q') +
+           "\") } b { background: url(\"bilder/hinter.gif\") }</STYLE>",
+       1},
       {"Fremde Adressen und Fragmente",
        R"~(<a href="HTTP://Example.com/X.html"><a href='//cdn/A.JS'><a href="Karte.HTML#Teil"><a href="#Oben">)~",
        R"~(<a href="HTTP://Example.com/X.html"><a href='//cdn/A.JS'><a href="karte.html#Teil"><a href="#Oben">)~",
@@ -126,6 +144,14 @@ TEST_F(AlleVerweise, JedeArtVonVerweisInEinerSeite) {
     // The page's own count: Karte.HTML has no links.
     EXPECT_EQ(frisch.zaehler.AnzahlLinks, f.links);
   }
+}
+
+// The end of a stylesheet ends its last @import, as a browser reads it.
+TEST_F(AlleVerweise, ImportAmEndeDerStilvorlage) {
+  lauf.speicher.LegeDateiAn("/web/Haupt.CSS", "p{}\n@import \"Druck.CSS\"");
+  lauf.speicher.LegeDateiAn("/web/Druck.CSS", "@import url(Bilder/Hinter.GIF) print");
+  EXPECT_EQ(Nach("/web/haupt.css"), "p{}\n@import \"druck.css\"");
+  EXPECT_EQ(lauf.speicher.Inhalt("/web/druck.css"), "@import url(bilder/hinter.gif) print");
 }
 
 TEST_F(AlleVerweise, CssDateiWirdWieEineSeiteUmgeschrieben) {
