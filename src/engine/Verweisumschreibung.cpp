@@ -13,6 +13,7 @@
 #include "engine/Schnellspeicher.h"
 #include "engine/Tagbearbeitung.h"
 #include "engine/Tagzerlegung.h"
+#include "text/Ascii.h"
 
 namespace linkfeger {
 namespace {
@@ -131,6 +132,45 @@ bool NormalisiereGemerkt(Verweisart art, std::string_view roh, bool html, char a
   return form.geaendert;
 }
 
+// The tags a script writes ("document.write('<img src=\"Bilder/Logo.GIF\">')",
+// the menu of a site kept in its .js): each reference of them rewritten as
+// in a page, every other byte of `roh` as it stands. A string with an
+// escape in it is left alone, since its bytes are not what the browser reads.
+bool ErsetzeInGeschriebenemHtml(std::string_view roh, std::string& neu) {
+  if (roh.find('\\') != std::string_view::npos) return false;
+  thread_local Tagzerlegung zerlegung;
+  thread_local std::vector<Verweis> verweise;
+  thread_local std::string form;
+  bool geaendert = false;
+  std::size_t bis = 0;
+  for (std::size_t lt = roh.find('<'); lt != std::string_view::npos && lt + 1 < roh.size();
+       lt = roh.find('<', lt + 1)) {
+    if (!IstAsciiBuchstabe(roh[lt + 1])) continue;
+    const std::size_t gt = roh.find('>', lt);
+    if (gt == std::string_view::npos) break;
+    const std::string_view tag = roh.substr(lt, gt + 1 - lt);
+    ZerlegeTag(tag, zerlegung);
+    verweise.clear();
+    FindeVerweiseImTag(tag, zerlegung, verweise, false);
+    for (const Verweis& v : verweise) {
+      // A string inside it is a script's again, whose bytes ask the tree.
+      if (v.art == Verweisart::Skriptzeichenkette || lt + v.bereich.anfang < bis) continue;
+      if (!NormalisiereGemerkt(v.art, tag.substr(v.bereich.anfang, v.bereich.laenge), true,
+                               v.anfuehrung, form)) {
+        continue;
+      }
+      if (!geaendert) neu.clear();
+      neu.append(roh, bis, lt + v.bereich.anfang - bis);
+      neu.append(form);
+      bis = lt + v.bereich.Ende();
+      geaendert = true;
+    }
+    lt = gt;
+  }
+  if (geaendert) neu.append(roh, bis, std::string_view::npos);
+  return geaendert;
+}
+
 // The replacement of one found reference in `text`, or false. A reference
 // is read as UTF-8 or as Windows-1252 by its own bytes, as the walk reads
 // the name it stands for: were it read by those of the whole tag, the
@@ -139,6 +179,10 @@ bool NormalisiereGemerkt(Verweisart art, std::string_view roh, bool html, char a
 bool ErsetzeVerweis(std::string_view text, const Verweis& v, bool html, Eintragspruefung* pruefung,
                     std::string& neu) {
   const std::string_view roh = text.substr(v.bereich.anfang, v.bereich.laenge);
+  // A string that holds a tag is no path, but may hold some.
+  if (v.art == Verweisart::Skriptzeichenkette && roh.find('<') != std::string_view::npos) {
+    return ErsetzeInGeschriebenemHtml(roh, neu);
+  }
   if (!NormalisiereGemerkt(v.art, roh, html, v.anfuehrung, neu)) return false;
   if (v.art != Verweisart::Skriptzeichenkette) return true;
   const bool utf8 = IstUtf8Text(roh);

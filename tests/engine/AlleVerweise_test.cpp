@@ -111,6 +111,14 @@ TEST_F(AlleVerweise, JedeArtVonVerweisInEinerSeite) {
       {"Ein offener Kommentar reicht bis zum Ende",
        "<A HREF=\"Karte.HTML\"><!-- <A HREF=\"Karte.HTML\">",
        "<a href=\"karte.html\"><!-- <A HREF=\"Karte.HTML\">", 1},
+      // The tags a script writes are read as those of a page; a string with
+      // an escape stays as it is.
+      {"document.write",
+       "<SCRIPT>document.write('<a href=\"Karte.HTML\" title=\"A > B\"><IMG SRC=Bilder/Hinter.GIF "
+       "ALT=\"Karte\"></a>'); document.write('<img src=\\\"Bilder/Hinter.GIF\\\">');</SCRIPT>",
+       "<SCRIPT>document.write('<a href=\"karte.html\" title=\"A > B\"><IMG SRC=bilder/hinter.gif "
+       "ALT=\"Karte\"></a>'); document.write('<img src=\\\"Bilder/Hinter.GIF\\\">');</SCRIPT>",
+       1},
       // The end of the element ends an @import without its ";".
       {"@import am Ende des Elements",
        "<STYLE>@import url(Karte.HTML)</STYLE><style>@import 'Karte.HTML' </style>",
