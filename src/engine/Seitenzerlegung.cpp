@@ -1,10 +1,8 @@
 #include "engine/Seitenzerlegung.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "engine/Tagbearbeitung.h"
@@ -58,55 +56,74 @@ void Seitenzerleger::GibGehaltenAus(Seitenempfaenger& empfaenger) {
 void Seitenzerleger::BeginneTag() {
   gehalten_.assign(1, '<');
   zustand_ = Zustand::Tag;
+  lage_ = Attributlage::Tagname;
   tagQuote_ = 0;
 }
 
+namespace {
+
+// What a byte is to the attributes of a tag.
+enum Tagzeichen : std::uint8_t { kSonst, kLeer, kSchraeg, kGleich, kZu, kQuote, kZeichenarten };
+
+constexpr std::array<std::uint8_t, 256> kTagzeichen = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c <= 0x20; ++c) t[c] = kLeer;
+  t['/'] = kSchraeg;
+  t['='] = kGleich;
+  t['>'] = kZu;
+  t['"'] = kQuote;
+  t['\''] = kQuote;
+  return t;
+}();
+
+// The next Attributlage after a byte of each Tagzeichen, as ZerlegeTag reads
+// the attributes; kEnde where the byte ends the tag.
+using Lage = Seitenzerleger::Attributlage;
+constexpr std::uint8_t kEnde = 0xFF;
+constexpr auto L(Lage lage) { return static_cast<std::uint8_t>(lage); }
+constexpr std::uint8_t kNachTagzeichen[][kZeichenarten] = {
+    // kSonst, kLeer, kSchraeg, kGleich, kZu, kQuote
+    /* Tagname */ {L(Lage::Tagname), L(Lage::Zwischen), L(Lage::Zwischen), L(Lage::Tagname), kEnde,
+                   L(Lage::Tagname)},
+    /* Zwischen */ {L(Lage::Name), L(Lage::Zwischen), L(Lage::Zwischen), L(Lage::Name), kEnde,
+                    L(Lage::Name)},
+    /* Name */ {L(Lage::Name), L(Lage::NachName), L(Lage::Zwischen), L(Lage::VorWert), kEnde,
+                L(Lage::Name)},
+    /* NachName */ {L(Lage::Name), L(Lage::NachName), L(Lage::Zwischen), L(Lage::VorWert), kEnde,
+                    L(Lage::Name)},
+    /* VorWert */ {L(Lage::OhneQuote), L(Lage::VorWert), L(Lage::OhneQuote), L(Lage::OhneQuote),
+                   kEnde, L(Lage::InQuote)},
+    /* InQuote: left by the search for the closing quote */ {},
+    /* OhneQuote */ {L(Lage::OhneQuote), L(Lage::Zwischen), L(Lage::OhneQuote), L(Lage::OhneQuote),
+                     kEnde, L(Lage::OhneQuote)},
+};
+
+}  // namespace
+
 const char* Seitenzerleger::FindeTagende(const char* pos, const char* ende) {
-  const char* const anfang = pos;
-  // Whether the quote at `q` opens a value: the last byte before it that is
-  // no blank, in this input or in what is held of the tag, is its "=". In
-  // any other place (a name, an unquoted value: alt=Peter's) it opens
-  // nothing, as a browser reads it.
-  auto oeffnetWert = [&](const char* q) {
-    for (const char* p = q; p > anfang;) {
-      --p;
-      if (!IstTagLeerraum(*p)) return *p == '=';
-    }
-    for (std::size_t i = gehalten_.size(); i > 0; --i) {
-      if (!IstTagLeerraum(gehalten_[i - 1])) return gehalten_[i - 1] == '=';
-    }
-    return false;
-  };
-  // Each quote and ">" in turn; a block of 16 bytes at a time while there
-  // are, as a tag holds few of them.
-  auto sieh = [&](const char* p) {
-    if (tagQuote_ != 0) {
-      if (*p == tagQuote_) tagQuote_ = 0;
-      return false;
-    }
-    if (*p == '>') return true;
-    if (oeffnetWert(p)) tagQuote_ = *p;
-    return false;
-  };
-#if defined(__SSE2__)
-  const __m128i zu = _mm_set1_epi8('>');
-  const __m128i doppelt = _mm_set1_epi8('"');
-  const __m128i einfach = _mm_set1_epi8('\'');
-  while (ende - pos >= 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pos));
-    auto maske = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(block, zu),
-                     _mm_or_si128(_mm_cmpeq_epi8(block, doppelt), _mm_cmpeq_epi8(block, einfach)))));
-    for (; maske != 0; maske &= maske - 1) {
-      const char* p = pos + __builtin_ctz(maske);
-      if (sieh(p)) return p;
-    }
-    pos += 16;
+  // Only a quote can hide a ">": one before the first quote ends the tag.
+  if (lage_ != Attributlage::InQuote) {
+    const char* quote = FindeEinesVon(pos, ende, '"', '\'');
+    const char* gt = FindeZeichen(pos, quote, '>');
+    if (gt != quote) return gt;
   }
-#endif
-  for (; pos < ende; ++pos) {
-    if ((*pos == '>' || *pos == '"' || *pos == '\'') && sieh(pos)) return pos;
+  auto lage = static_cast<std::uint8_t>(lage_);
+  while (pos < ende) {
+    if (lage == L(Attributlage::InQuote)) {
+      // A quoted value, most of a tag's bytes, in one step.
+      const char* quote = FindeZeichen(pos, ende, tagQuote_);
+      if (quote == ende) break;
+      lage = L(Attributlage::Zwischen);
+      pos = quote + 1;
+      continue;
+    }
+    const char c = *pos;
+    lage = kNachTagzeichen[lage][kTagzeichen[static_cast<unsigned char>(c)]];
+    if (lage == kEnde) return pos;
+    if (lage == L(Attributlage::InQuote)) tagQuote_ = c;
+    ++pos;
   }
+  lage_ = static_cast<Attributlage>(lage);
   return ende;
 }
 
@@ -419,9 +436,10 @@ const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
     if (mitSchlusstag) {
       // The element ends at its end tag wherever that stands, inside a
       // string or a comment too, as a browser reads it.
+      const bool grenze = IstTagLeerraum(c) || c == '/' || c == '>';
       if (schluss_ == schlusstag.size()) {
         schluss_ = 0;
-        if (IstTagLeerraum(c) || c == '/' || c == '>') {
+        if (grenze) {
           gibTextAus(pos);
           ueberlang_ = false;
           if (ImportFertig()) {

@@ -58,6 +58,18 @@ enum class Eingabeart : std::uint8_t {
 /// one token, whatever the input.
 class Seitenzerleger {
  public:
+  /// Where the collecting of a tag (Eingabeart::SeiteAlle) stands, as a
+  /// browser reads its attributes: a ">" inside a quoted value ends nothing.
+  enum class Attributlage : std::uint8_t {
+    Tagname,
+    Zwischen,   ///< between attributes
+    Name,       ///< in an attribute's name
+    NachName,   ///< after it, before an "=" or the next
+    VorWert,    ///< after the "="
+    InQuote,    ///< in a quoted value
+    OhneQuote,  ///< in an unquoted value
+  };
+
   explicit Seitenzerleger(Eingabeart art);
 
   /// Hands on the next `anzahl` bytes of the input, in pieces.
@@ -107,9 +119,8 @@ class Seitenzerleger {
   Element element_ = Element::Keins;
   Inhalt inhalt_ = Inhalt::Normal;
   std::string gehalten_;     ///< the tag or token being collected
-  /// While a tag is collected (Eingabeart::SeiteAlle): the quote of the
-  /// value it is in, 0 outside one. A ">" inside a quoted value ends nothing.
-  char tagQuote_ = 0;
+  Attributlage lage_ = Attributlage::Tagname;
+  char tagQuote_ = 0;        ///< the quote of the value, in Attributlage::InQuote
   bool import_ = false;      ///< the held token began with "@import"
   bool ohneQuote_ = false;   ///< the url( token's value is unquoted
   bool nachQuote_ = false;   ///< the url( token's value was a string

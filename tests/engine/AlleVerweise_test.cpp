@@ -119,6 +119,10 @@ TEST_F(AlleVerweise, JedeArtVonVerweisInEinerSeite) {
        "<SCRIPT>document.write('<a href=\"karte.html\" title=\"A > B\"><IMG SRC=bilder/hinter.gif "
        "ALT=\"Karte\"></a>'); document.write('<img src=\\\"Bilder/Hinter.GIF\\\">');</SCRIPT>",
        1},
+      // A script ends at the first "</script", in a string too.
+      {"</script> ohne <!-- endet das Skript",
+       "<SCRIPT>x('<script>')</script><A HREF=\"Karte.HTML\">')</SCRIPT>",
+       "<SCRIPT>x('<script>')</script><a href=\"karte.html\">')</SCRIPT>", 1},
       // The end of the element ends an @import without its ";".
       {"@import am Ende des Elements",
        "<STYLE>@import url(Karte.HTML)</STYLE><style>@import 'Karte.HTML' </style>",

@@ -308,6 +308,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A quote in a name or an unquoted value opens nothing.
         Grenzfall{"QuoteImNamen", "<p it's>" + kLinkTag, "<p it's>" + kLinkTagDanach},
         Grenzfall{"QuoteOhneQuotes", "<img alt=a\"b>" + kLinkTag, "<img alt=a\"b>" + kLinkTagDanach},
+        // ... not even after an "=" inside that value: the first ">" ends it.
+        Grenzfall{"QuoteNachGleichOhneQuotes", "<a title=x=\"y>z\" href=\"Bilder/Foto 1.JPG\">",
+                  "<a title=x=\"y>z\" href=\"Bilder/Foto 1.JPG\">"},
         // The content of <title>, <textarea> and <xmp> is text up to its end
         // tag: a comment or a tag there opens nothing.
         Grenzfall{"KommentarImTitel", "<title>Tipps <!-- neu</title>" + kLinkTag,
