@@ -13,6 +13,7 @@
 
 #include "Eigenschaften.h"
 #include "engine/Seitenzerlegung.h"
+#include "engine/Tagzerlegung.h"
 #include "engine/Verweisumschreibung.h"
 
 using namespace linkfeger;
@@ -37,6 +38,21 @@ struct Stueck {
   std::string text;
 };
 
+// A tag ends at its first ">" outside a quoted value: every one before its
+// last byte stands in a quoted value, as ZerlegeTag reads the tag.
+bool EinzelnerTag(const std::string& tag) {
+  Tagzerlegung z;
+  ZerlegeTag(tag, z);
+  for (std::size_t i = tag.find('>'); i != std::string::npos && i + 1 < tag.size();
+       i = tag.find('>', i + 1)) {
+    const bool imWert = std::any_of(z.attribute.begin(), z.attribute.end(), [&](const auto& a) {
+      return a.anfuehrung != 0 && a.wert.anfang <= i && i < a.wert.Ende();
+    });
+    if (!imWert) return false;
+  }
+  return true;
+}
+
 class Sammler : public Seitenempfaenger {
  public:
   std::vector<Stueck> stuecke;
@@ -56,7 +72,7 @@ class Sammler : public Seitenempfaenger {
     const std::size_t ende =
         schluss == std::string::npos ? schluss : schluss + (tag[schluss + 2] == '!' ? 3 : 2);
     Pruefe(tag.size() >= 2 && tag.front() == '<' && tag.back() == '>' &&
-               (anweisung ? ende == tag.size() - 1 : tag.find('>') == tag.size() - 1) &&
+               (anweisung ? ende == tag.size() - 1 : EinzelnerTag(tag)) &&
                tag.size() <= kGroessterTag,
            "ein Tag-Stück ist kein einzelner Tag");
     stuecke.push_back({'G', tag});

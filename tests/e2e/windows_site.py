@@ -13,7 +13,9 @@ Dazu die Verweise, die FrontPage-Sites haben: Hover-Knöpfe (Applet mit
 Zitate (cite), Zählpixel (ping), eine Seite mit <base href>, Seiten mit
 Server-Anweisungen (.shtml mit <!--#include -->), ein Kommentar mit einem
 <script>-Tag darin und ein eigenes Skript im Ordner Contact_Us_files, dessen
-Zeichenketten Pfade relativ zur ladenden Seite nennen.
+Zeichenketten Pfade relativ zur ladenden Seite nennen. Dazu, was Seiten aus
+Editoren und von Hand enthalten: ein ">" in einem Wert in Anführungszeichen,
+ein "<" im Text, das nichts öffnet, und Words behavior:url(#default#VML).
 
 Zwei Verweise führen auch unter Windows ins Leere (Fehlt.htm und
 Bilder/Nirgends.gif); ihre Adressen nach der Umwandlung stehen in
@@ -42,6 +44,7 @@ SEITEN = {
 <SCRIPT LANGUAGE="JavaScript" SRC="js/app.js"></SCRIPT>
 <STYLE TYPE="text/css">
 .Kasten { background: url(Bilder/Kasten.gif) no-repeat; }
+v\\:* { behavior: url(#default#VML); }
 </STYLE>
 </HEAD>
 <BODY BACKGROUND="Bilder/Hinter.gif" onLoad="MM_preloadImages('Bilder/Knopf%20An.GIF')">
@@ -54,6 +57,7 @@ noch einmal <a href="&Uuml;ber uns.htm">&Uuml;ber uns</a>.</P>
 <a href="#" onMouseOver="MM_swapImage('Knopf1','','Bilder/Knopf An.GIF',1)" onMouseOut="MM_swapImgRestore()"><img name="Knopf1" src="Bilder/Knopf Aus.GIF" alt="Zum Knopf" border="0"></a>
 <IMG SRC="Bilder/Karte.GIF" USEMAP="#Landkarte" ALT="Karte">
 <MAP NAME="Landkarte"><AREA SHAPE=rect COORDS="0,0,10,10" HREF="Karte.HTML" ALT="Zur Karte"></MAP>
+<P>Kinder <6 Jahre frei. <IMG ALT="weiter >>" SRC="Bilder/Pfeil Rechts.GIF" onClick="return a>b"></P>
 <FORM ACTION="Senden.HTM" METHOD="get"><INPUT TYPE=image SRC="Bilder/OK.gif" ALT="Abschicken"></FORM>
 <IFRAME SRC="Rahmen/Inhalt.HTM" WIDTH=200 HEIGHT=100></IFRAME>
 <P><A HREF="Rahmen.htm">Mit Rahmen</A> | <A HREF="Weiter.htm">Weiter</A> |
@@ -193,6 +197,7 @@ DATEIEN = {
     "Bilder/Kasten.GIF": GIF,
     "Bilder/Klein.gif": GIF,
     "Bilder/Gross.GIF": GIF,
+    "Bilder/Pfeil rechts.gif": GIF,
     "Medien/Ton.wav": b"RIFF\x04\x00\x00\x00WAVE",
     "Medien/Film.swf": b"FWS\x01",
     "JS/App.JS": SKRIPT.encode(),
