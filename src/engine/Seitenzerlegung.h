@@ -15,10 +15,11 @@ class Seitenempfaenger {
   /// Bytes that hold no reference the zerleger knows of (text, comments,
   /// tags that need no look, the rest of an over-long tag or token).
   virtual void Text(const char* daten, std::size_t anzahl) = 0;
-  /// A complete tag, "<" through the first ">", at most kGroessterTag
-  /// bytes, with an "=" in it or opening <style> or <script> (a start tag
-  /// with no "=" has no attribute value, and so no reference: it comes as
-  /// text); or, from a page read with Eingabeart::SeiteAlle, a whole
+  /// A complete tag, "<" through the first ">" (with Eingabeart::SeiteAlle
+  /// the first outside a quoted value), at most kGroessterTag bytes, with
+  /// an "=" in it or opening <style>, <script>, <title>, <textarea> or
+  /// <xmp> (a start tag with no "=" has no attribute value, and so no
+  /// reference: it comes as text); or, from a page read with Eingabeart::SeiteAlle, a whole
   /// comment that holds a server-side directive ("<!--#include virtual=… -->"),
   /// which may hold a ">" before its end. The receiver may change it; it is
   /// not looked at afterwards.
@@ -49,7 +50,9 @@ enum class Eingabeart : std::uint8_t {
                    ///< a server-side directive ("<!--#") is handed over as a
                    ///< tag, and the markup of a conditional comment
                    ///< ("<!--[if IE]>…<![endif]-->"), which Internet Explorer
-                   ///< reads, is read as markup.
+                   ///< reads, is read as markup. A "<" that opens nothing
+                   ///< ("a <= b") is text; the content of <title>,
+                   ///< <textarea> and <xmp> is text up to its end tag.
   Stilvorlage,     ///< a .css file: CSS tokens
   Skriptdatei,     ///< a .js file: its strings, as those of a <script> element
 };

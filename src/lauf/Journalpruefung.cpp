@@ -232,10 +232,10 @@ bool Journalplan::Zeile2(const nlohmann::json& z, const std::string& wo, bool& k
     const std::string datei = Feldname(z, "datei");
     const std::string arbeitsdatei = Feldname(z, "arbeitsdatei");
     const std::string sicherung = Feldname(z, "sicherung");
-    if (!arbeitsdatei.starts_with(datei) || !IstArbeitsdateiname(arbeitsdatei)) {
+    if (!arbeitsdatei.starts_with(datei + kArbeitsendung) || !IstArbeitsdateiname(arbeitsdatei)) {
       return keinLaufname("arbeitsdatei", "Arbeitsdatei");
     }
-    if (!sicherung.starts_with(datei) || !IstSicherungsname(sicherung)) {
+    if (!sicherung.starts_with(datei + kSicherungsendung) || !IstSicherungsname(sicherung)) {
       return keinLaufname("sicherung", "Sicherung");
     }
     ersetzen2_ = true;
