@@ -355,9 +355,7 @@ bool IstSicherungsname(std::string_view name) {
   return EndetNummeriertAuf(name, kSicherungsendung);
 }
 
-bool IstArbeitsdateiname(std::string_view name) {
-  return EndetNummeriertAuf(name, kArbeitsendung);
-}
+bool IstArbeitsdateiname(std::string_view name) { return EndetNummeriertAuf(name, kArbeitsendung); }
 
 namespace {
 

@@ -81,22 +81,24 @@ constexpr std::array<std::uint8_t, 256> kTagzeichen = [] {
 using Lage = Seitenzerleger::Attributlage;
 constexpr std::uint8_t kEnde = 0xFF;
 constexpr auto L(Lage lage) { return static_cast<std::uint8_t>(lage); }
+// clang-format off
 constexpr std::uint8_t kNachTagzeichen[][kZeichenarten] = {
     // kSonst, kLeer, kSchraeg, kGleich, kZu, kQuote
-    /* Tagname */ {L(Lage::Tagname), L(Lage::Zwischen), L(Lage::Zwischen), L(Lage::Tagname), kEnde,
-                   L(Lage::Tagname)},
-    /* Zwischen */ {L(Lage::Name), L(Lage::Zwischen), L(Lage::Zwischen), L(Lage::Name), kEnde,
-                    L(Lage::Name)},
-    /* Name */ {L(Lage::Name), L(Lage::NachName), L(Lage::Zwischen), L(Lage::VorWert), kEnde,
-                L(Lage::Name)},
-    /* NachName */ {L(Lage::Name), L(Lage::NachName), L(Lage::Zwischen), L(Lage::VorWert), kEnde,
-                    L(Lage::Name)},
-    /* VorWert */ {L(Lage::OhneQuote), L(Lage::VorWert), L(Lage::OhneQuote), L(Lage::OhneQuote),
-                   kEnde, L(Lage::InQuote)},
+    /* Tagname */   {L(Lage::Tagname), L(Lage::Zwischen), L(Lage::Zwischen),
+                     L(Lage::Tagname), kEnde, L(Lage::Tagname)},
+    /* Zwischen */  {L(Lage::Name), L(Lage::Zwischen), L(Lage::Zwischen),
+                     L(Lage::Name), kEnde, L(Lage::Name)},
+    /* Name */      {L(Lage::Name), L(Lage::NachName), L(Lage::Zwischen),
+                     L(Lage::VorWert), kEnde, L(Lage::Name)},
+    /* NachName */  {L(Lage::Name), L(Lage::NachName), L(Lage::Zwischen),
+                     L(Lage::VorWert), kEnde, L(Lage::Name)},
+    /* VorWert */   {L(Lage::OhneQuote), L(Lage::VorWert), L(Lage::OhneQuote),
+                     L(Lage::OhneQuote), kEnde, L(Lage::InQuote)},
     /* InQuote: left by the search for the closing quote */ {},
-    /* OhneQuote */ {L(Lage::OhneQuote), L(Lage::Zwischen), L(Lage::OhneQuote), L(Lage::OhneQuote),
-                     kEnde, L(Lage::OhneQuote)},
+    /* OhneQuote */ {L(Lage::OhneQuote), L(Lage::Zwischen), L(Lage::OhneQuote),
+                     L(Lage::OhneQuote), kEnde, L(Lage::OhneQuote)},
 };
+// clang-format on
 
 }  // namespace
 
@@ -194,10 +196,14 @@ bool KannElementOeffnen(const char* lt, const char* ende) {
     return p == ende || IstTagLeerraum(*p) || *p == '/' || *p == '>';
   };
   switch (KleinAscii(lt[1])) {
-    case 's': return ist("style") || ist("script");
-    case 't': return ist("title") || ist("textarea");
-    case 'x': return ist("xmp");
-    default: return false;
+    case 's':
+      return ist("style") || ist("script");
+    case 't':
+      return ist("title") || ist("textarea");
+    case 'x':
+      return ist("xmp");
+    default:
+      return false;
   }
 }
 
@@ -267,8 +273,8 @@ void Seitenzerleger::Lies(const char* daten, std::size_t anzahl, Seitenempfaenge
             break;
           }
         }
-        const char* gt = art_ == Eingabeart::SeiteAlle ? FindeTagende(pos, ende)
-                                                       : FindeZeichen(pos, ende, '>');
+        const char* gt =
+            art_ == Eingabeart::SeiteAlle ? FindeTagende(pos, ende) : FindeZeichen(pos, ende, '>');
         if (gt == ende) {
           gehalten_.append(pos, ende);
           pos = ende;
@@ -393,12 +399,11 @@ const char* Seitenzerleger::LiesKommentar(const char* pos, const char* ende,
 const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
                                        Seitenempfaenger& empfaenger) {
   const bool css = element_ == Element::Stil || element_ == Element::Stilvorlage;
-  const bool mitSchlusstag =
-      element_ != Element::Stilvorlage && element_ != Element::Skriptdatei;
+  const bool mitSchlusstag = element_ != Element::Stilvorlage && element_ != Element::Skriptdatei;
   // The content of <title>, <textarea> and <xmp> is text, whatever it
   // looks like, up to the element's end tag.
-  const bool nurText = element_ == Element::Titel || element_ == Element::Textfeld ||
-                       element_ == Element::Beispiel;
+  const bool nurText =
+      element_ == Element::Titel || element_ == Element::Textfeld || element_ == Element::Beispiel;
   const std::string_view schlusstag = element_ == Element::Skript     ? "</script"
                                       : element_ == Element::Titel    ? "</title"
                                       : element_ == Element::Textfeld ? "</textarea"
@@ -628,8 +633,7 @@ const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
 bool Seitenzerleger::ImportFertig() const {
   // An @import with its string or url(…) closed, but not its rule.
   return zustand_ == Zustand::Inhalt && inhalt_ == Inhalt::Token && import_ && quote_ == 0 &&
-         !imUrl_ && !ueberlang_ &&
-         (element_ == Element::Stil || element_ == Element::Stilvorlage);
+         !imUrl_ && !ueberlang_ && (element_ == Element::Stil || element_ == Element::Stilvorlage);
 }
 
 void Seitenzerleger::Ende(Seitenempfaenger& empfaenger) {

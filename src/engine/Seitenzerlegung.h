@@ -88,9 +88,9 @@ class Seitenzerleger {
     Skript,
     Stilvorlage,
     Skriptdatei,
-    Titel,      ///< <title>: text up to its end tag, as a browser reads it
-    Textfeld,   ///< <textarea>: the same
-    Beispiel,   ///< <xmp>: the same
+    Titel,     ///< <title>: text up to its end tag, as a browser reads it
+    Textfeld,  ///< <textarea>: the same
+    Beispiel,  ///< <xmp>: the same
   };
   /// What is held of a comment.
   enum class Kommentarteil : std::uint8_t {
@@ -121,7 +121,7 @@ class Seitenzerleger {
   Zustand zustand_ = Zustand::Text;
   Element element_ = Element::Keins;
   Inhalt inhalt_ = Inhalt::Normal;
-  std::string gehalten_;     ///< the tag or token being collected
+  std::string gehalten_;  ///< the tag or token being collected
   Attributlage lage_ = Attributlage::Tagname;
   char tagQuote_ = 0;        ///< the quote of the value, in Attributlage::InQuote
   bool import_ = false;      ///< the held token began with "@import"

@@ -532,8 +532,7 @@ void FindeVerweiseImTag(std::string_view tag, const Tagzerlegung& z, std::vector
       if (name == "option") {
         // The pages of a jump menu (Dreamweaver's MM_jumpMenu): a path only
         // where the tree says so, as a string of a script.
-        melde(Verweisart::Skriptzeichenkette, attribut, a.wert.anfang, a.wert.laenge,
-              a.anfuehrung);
+        melde(Verweisart::Skriptzeichenkette, attribut, a.wert.anfang, a.wert.laenge, a.anfuehrung);
         continue;
       }
     } else if (attribut == "srcset") {

@@ -60,6 +60,20 @@ class Ruecknahmegrenzen : public ::testing::Test {
     if (format != 1) z["format"] = format;
     return z;
   }
+
+  // A journal of a run that wrote <a href="foto.jpg"> into the work file
+  // seite.htm.lfg.tmp of the start directory.
+  std::string ArbeitsdateiImJournal() const {
+    return Zeile(Lauf()) +
+           Zeile({{"art", "erzeugen"},
+                  {"in", 0},
+                  {"name", "seite.htm.lfg.tmp"},
+                  {"vorhanden", false}}) +
+           Zeile({{"art", "inhalt"},
+                  {"laenge", 19},
+                  // SHA-256 of <a href="foto.jpg">
+                  {"sha256", "7e0533384f91c6a28c3dfb42ce2e715a769f9ebdb43d8d1ff15719d47fe32a87"}});
+  }
 };
 
 TEST_F(Ruecknahmegrenzen, EinNachDemLaufGelegterLinkFuehrtNichtHinaus) {
@@ -172,7 +186,10 @@ TEST_F(Ruecknahmegrenzen, EinHandgeschriebenesJournalVerlaesstDenBaumNicht) {
        2, "führt über einen symbolischen Link"},
       {"Erzeugen durch einen Link",
        Zeile({{"art", "verzeichnis"}, {"nr", 1}, {"in", 0}, {"pfad", "link"}}) +
-           Zeile({{"art", "erzeugen"}, {"in", 1}, {"name", "seite.htm.lfg.tmp"}, {"vorhanden", false}}),
+           Zeile({{"art", "erzeugen"},
+                  {"in", 1},
+                  {"name", "seite.htm.lfg.tmp"},
+                  {"vorhanden", false}}),
        2, "führt über einen symbolischen Link"},
       // A run makes and replaces nothing but a page's work file and backup.
       {"Erzeugt, was keine Arbeitsdatei ist",
@@ -235,17 +252,7 @@ TEST_F(Ruecknahmegrenzen, GeloeschtWirdNurWasDerLaufSchrieb) {
     SchreibeDatei(datei, fall.inhalt);
     const std::string pfad = tmp / "j.jsonl";
     unlink(pfad.c_str());
-    // SHA-256 of <a href="foto.jpg">
-    SchreibeDatei(pfad, Zeile(Lauf()) +
-                            Zeile({{"art", "erzeugen"},
-                                   {"in", 0},
-                                   {"name", "seite.htm.lfg.tmp"},
-                                   {"vorhanden", false}}) +
-                            Zeile({{"art", "inhalt"},
-                                   {"laenge", 19},
-                                   {"sha256",
-                                    "7e0533384f91c6a28c3dfb42ce2e715a769f9ebdb43d8d1ff15719"
-                                    "d47fe32a87"}}));
+    SchreibeDatei(pfad, ArbeitsdateiImJournal());
     const Ergebnis e = Rufe({"--undo", pfad});
     if (fall.entfernt) {
       EXPECT_EQ(e.code, kFertig) << e.fehler;
@@ -461,17 +468,7 @@ TEST_F(Ruecknahmegrenzen, UndoGehtTieferAlsPathMax) {
 TEST_F(Ruecknahmegrenzen, KeinUndoImHeimatverzeichnisAusserMitAuchHier) {
   const std::string arbeit = web + "/seite.htm.lfg.tmp";
   SchreibeDatei(arbeit, "<a href=\"foto.jpg\">");
-  // SHA-256 of <a href="foto.jpg">
-  SchreibeDatei(journal, Zeile(Lauf()) +
-                             Zeile({{"art", "erzeugen"},
-                                    {"in", 0},
-                                    {"name", "seite.htm.lfg.tmp"},
-                                    {"vorhanden", false}}) +
-                             Zeile({{"art", "inhalt"},
-                                    {"laenge", 19},
-                                    {"sha256",
-                                     "7e0533384f91c6a28c3dfb42ce2e715a769f9ebdb43d8d1ff15719"
-                                     "d47fe32a87"}}));
+  SchreibeDatei(journal, ArbeitsdateiImJournal());
   const char* vorher = std::getenv("HOME");
   const std::string alt = vorher ? vorher : "";
   setenv("HOME", web.c_str(), 1);

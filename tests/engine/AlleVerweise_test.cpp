@@ -284,14 +284,15 @@ TEST_F(AlleVerweise, SkriptzeichenketteNurWennDerBaumSieKennt) {
       "<a href=\"javascript:window.open('Bilder/Hinter.GIF','','width=400')\">"
       "<a href=' JavaScript:go(\"Bilder/Hinter.GIF\")'>"
       "<option value=\"Bilder/Hinter.GIF\"><option value=Bilder><option value=\"Herr\">");
-  EXPECT_EQ(Nach("/web/a.htm"),
-            "<script>x('zordner/bild.gif'); y('z Ordner/Fehlt.gif'); z('../Bilder/Hinter.GIF'); "
-            "w('/bilder/hinter.gif'); v('Bilder'); v('bilder/')</script>"
-            "<a onmouseover=\"MM_swapImage('Bilder','','bilder/hinter.gif',1);window.status='Bilder'\">"
-            "<img name=\"Bilder\" src=\"bilder/hinter.gif\"></a>"
-            "<a href=\"javascript:window.open('bilder/hinter.gif','','width=400')\">"
-            "<a href=' JavaScript:go(\"bilder/hinter.gif\")'>"
-            "<option value=\"bilder/hinter.gif\"><option value=Bilder><option value=\"Herr\">");
+  EXPECT_EQ(
+      Nach("/web/a.htm"),
+      "<script>x('zordner/bild.gif'); y('z Ordner/Fehlt.gif'); z('../Bilder/Hinter.GIF'); "
+      "w('/bilder/hinter.gif'); v('Bilder'); v('bilder/')</script>"
+      "<a onmouseover=\"MM_swapImage('Bilder','','bilder/hinter.gif',1);window.status='Bilder'\">"
+      "<img name=\"Bilder\" src=\"bilder/hinter.gif\"></a>"
+      "<a href=\"javascript:window.open('bilder/hinter.gif','','width=400')\">"
+      "<a href=' JavaScript:go(\"bilder/hinter.gif\")'>"
+      "<option value=\"bilder/hinter.gif\"><option value=Bilder><option value=\"Herr\">");
 }
 
 }  // namespace

@@ -290,12 +290,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "<a title=x <b href=\"x.html\">y"},
         // A "<" that opens nothing is text, and the next "<" opens the tag.
         Grenzfall{"DoppeltesKleiner", "<<A HREF=\"X.html\">", "<<a href=\"x.html\">"},
-        Grenzfall{"KleinerVorZiffer", "Kinder <6 Jahre" + kLinkTag, "Kinder <6 Jahre" + kLinkTagDanach},
+        Grenzfall{"KleinerVorZiffer", "Kinder <6 Jahre" + kLinkTag,
+                  "Kinder <6 Jahre" + kLinkTagDanach},
         Grenzfall{"KleinerGleich", "a <= b " + kLinkTag, "a <= b " + kLinkTagDanach},
         // ... and so does a <script> after it: the script stays as it is.
-        Grenzfall{"KleinerVorSkript",
-                  "Preis <5 EUR <script>document.write('<img src=\"' + pfad + 'Leer.GIF\">');</script>",
-                  "Preis <5 EUR <script>document.write('<img src=\"' + pfad + 'Leer.GIF\">');</script>"},
+        Grenzfall{
+            "KleinerVorSkript",
+            "Preis <5 EUR <script>document.write('<img src=\"' + pfad + 'Leer.GIF\">');</script>",
+            "Preis <5 EUR <script>document.write('<img src=\"' + pfad + 'Leer.GIF\">');</script>"},
         // A ">" in a quoted value ends no tag.
         Grenzfall{"GroesserInEinfachenAnfuehrungszeichen", "<a href='x>y'>" + kLinkTag,
                   "<a href='xy'>" + kLinkTagDanach},
@@ -307,7 +309,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "<a onclick=\"return a>b\" href=\"bilder/foto1.jpg\">"},
         // A quote in a name or an unquoted value opens nothing.
         Grenzfall{"QuoteImNamen", "<p it's>" + kLinkTag, "<p it's>" + kLinkTagDanach},
-        Grenzfall{"QuoteOhneQuotes", "<img alt=a\"b>" + kLinkTag, "<img alt=a\"b>" + kLinkTagDanach},
+        Grenzfall{"QuoteOhneQuotes", "<img alt=a\"b>" + kLinkTag,
+                  "<img alt=a\"b>" + kLinkTagDanach},
         // ... not even after an "=" inside that value: the first ">" ends it.
         Grenzfall{"QuoteNachGleichOhneQuotes", "<a title=x=\"y>z\" href=\"Bilder/Foto 1.JPG\">",
                   "<a title=x=\"y>z\" href=\"Bilder/Foto 1.JPG\">"},
@@ -338,7 +341,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HtmlDateiNurTagLinks, EndenAmErstenGroesser) {
   const std::pair<std::string, std::string> faelle[] = {
       {"<A HREF=\"X>Y.html\">", "<a href=\"x>Y.html\">"},
-      {"<IMG ALT=\"weiter >>\" SRC=\"Bilder/Foto 1.JPG\">", "<IMG ALT=\"weiter >>\" SRC=\"Bilder/Foto 1.JPG\">"},
+      {"<IMG ALT=\"weiter >>\" SRC=\"Bilder/Foto 1.JPG\">",
+       "<IMG ALT=\"weiter >>\" SRC=\"Bilder/Foto 1.JPG\">"},
       {"<<A HREF=\"X.html\">", "<<A HREF=\"X.html\">"},
   };
   for (const auto& [vorher, danach] : faelle) {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -227,10 +227,10 @@ TEST(Verweisumschreibung, GleicherTagInAnderenSeiten) {
   const Fall faelle[] = {
       {rollover, &mitBild,
        "<img src=\"bilder/knopf.gif\" onmouseover=\"swap('bilder/knopfan.gif')\">", 2},
-      {rollover, &ohneBild, "<img src=\"bilder/knopf.gif\" onmouseover=\"swap('Bilder/Knopf An.GIF')\">",
-       2},
-      {"<A HREF=\"Über uns.HTM\" TARGET=\"_top\">", nullptr, "<a href=\"ueberuns.htm\" target=\"_top\">",
-       1},
+      {rollover, &ohneBild,
+       "<img src=\"bilder/knopf.gif\" onmouseover=\"swap('Bilder/Knopf An.GIF')\">", 2},
+      {"<A HREF=\"Über uns.HTM\" TARGET=\"_top\">", nullptr,
+       "<a href=\"ueberuns.htm\" target=\"_top\">", 1},
       {"<FONT FACE=\"Arial\" SIZE=2>", nullptr, "<FONT FACE=\"Arial\" SIZE=2>", 0},
   };
   for (int runde = 0; runde < 3; ++runde) {
