@@ -140,11 +140,9 @@ void Seitenzerleger::BeendeTag(Seitenempfaenger& empfaenger) {
         (IstTagLeerraum(gehalten_[ende]) || gehalten_[ende] == '/' || gehalten_[ende] == '>');
     if (grenze) {
       const Bereich name{1, ende - 1};
-      if (NameIst(gehalten_, name, "style")) element = Element::Stil;
-      if (NameIst(gehalten_, name, "script")) element = Element::Skript;
-      if (NameIst(gehalten_, name, "title")) element = Element::Titel;
-      if (NameIst(gehalten_, name, "textarea")) element = Element::Textfeld;
-      if (NameIst(gehalten_, name, "xmp")) element = Element::Beispiel;
+      for (const Element eigenes : kEigeneElemente) {
+        if (NameIst(gehalten_, name, Schlusstag(eigenes).substr(2))) element = eigenes;
+      }
     }
   }
   if (element == Element::Keins &&
@@ -183,31 +181,42 @@ bool OeffnetNichts(Eingabeart art, char zweites) {
          zweites != '/' && zweites != '?';
 }
 
-// Whether the start tag at `lt` may open an element whose content is read
-// apart (<style>, <script>, <title>, <textarea>, <xmp>): it is collected then,
-// though it holds no value. True too when the input ends before it tells.
-bool KannElementOeffnen(const char* lt, const char* ende) {
-  auto ist = [&](std::string_view name) {
-    const char* p = lt + 2;
-    for (std::size_t i = 1; i < name.size(); ++i, ++p) {
-      if (p == ende) return true;
-      if (KleinAscii(*p) != name[i]) return false;
-    }
-    return p == ende || IstTagLeerraum(*p) || *p == '/' || *p == '>';
-  };
-  switch (KleinAscii(lt[1])) {
-    case 's':
-      return ist("style") || ist("script");
-    case 't':
-      return ist("title") || ist("textarea");
-    case 'x':
-      return ist("xmp");
+}  // namespace
+
+std::string_view Seitenzerleger::Schlusstag(Element element) {
+  switch (element) {
+    case Element::Skript:
+      return "</script";
+    case Element::Titel:
+      return "</title";
+    case Element::Textfeld:
+      return "</textarea";
+    case Element::Beispiel:
+      return "</xmp";
     default:
-      return false;
+      return "</style";
   }
 }
 
-}  // namespace
+// Whether the start tag at `lt` may open an element whose content is read
+// apart: it is collected then, though it holds no value. True too when the
+// input ends before it tells.
+bool Seitenzerleger::KannElementOeffnen(const char* lt, const char* ende) {
+  const char erstes = KleinAscii(lt[1]);
+  for (const Element eigenes : kEigeneElemente) {
+    const std::string_view name = Schlusstag(eigenes).substr(2);
+    if (name[0] != erstes) continue;
+    const char* p = lt + 2;
+    std::size_t i = 1;
+    while (i < name.size() && p < ende && KleinAscii(*p) == name[i]) {
+      ++i;
+      ++p;
+    }
+    if (p == ende) return true;
+    if (i == name.size() && (IstTagLeerraum(*p) || *p == '/' || *p == '>')) return true;
+  }
+  return false;
+}
 
 void Seitenzerleger::Lies(const char* daten, std::size_t anzahl, Seitenempfaenger& empfaenger) {
   const char* pos = daten;
@@ -404,11 +413,7 @@ const char* Seitenzerleger::LiesInhalt(const char* pos, const char* ende,
   // looks like, up to the element's end tag.
   const bool nurText =
       element_ == Element::Titel || element_ == Element::Textfeld || element_ == Element::Beispiel;
-  const std::string_view schlusstag = element_ == Element::Skript     ? "</script"
-                                      : element_ == Element::Titel    ? "</title"
-                                      : element_ == Element::Textfeld ? "</textarea"
-                                      : element_ == Element::Beispiel ? "</xmp"
-                                                                      : "</style";
+  const std::string_view schlusstag = Schlusstag(element_);
   const char* text = pos;  // start of the text not yet handed on
   auto gibTextAus = [&](const char* bis) {
     if (bis > text) empfaenger.Text(text, static_cast<std::size_t>(bis - text));

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace linkfeger {
 
@@ -116,6 +117,12 @@ class Seitenzerleger {
   void BeginneTag();
   void GibGehaltenAus(Seitenempfaenger& empfaenger);
   void BeginneInhalt(Element element);
+  /// The elements of a page whose content is read apart, and the end tag
+  /// of each ("</style"), which names it.
+  static constexpr Element kEigeneElemente[] = {Element::Stil, Element::Skript, Element::Titel,
+                                                Element::Textfeld, Element::Beispiel};
+  static std::string_view Schlusstag(Element element);
+  static bool KannElementOeffnen(const char* lt, const char* ende);
 
   Eingabeart art_;
   Zustand zustand_ = Zustand::Text;
