@@ -7,7 +7,8 @@
 // The first input byte chooses how the file is read (the size of the pieces
 // a read yields), what lies beside it (an old backup, a stale work file) and
 // whether every reference is rewritten (then a second run changes nothing);
-// the rest is the file.
+// the rest is the file. A file in UTF-16 is held to the same as the text
+// it reads as.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "Eigenschaften.h"
 #include "engine/EAFehler.h"
 #include "engine/HtmlDatei.h"
+#include "engine/Utf16Seite.h"
 #include "support/SpeicherDateisystem.h"
 
 using namespace linkfeger;
@@ -101,6 +103,22 @@ std::vector<Stueck> Zerlege(std::string_view s) {
   return stuecke;
 }
 
+// `roh` as the rewriting reads it: a page in UTF-16 as UTF-8.
+std::string AlsText(const std::string& roh) {
+  SpeicherDateisystem speicher;
+  speicher.LegeDateiAn("/text", roh);
+  std::unique_ptr<Datei> datei;
+  Pruefe(speicher.OeffneZumLesen("/text", datei) == 0, "die Datei lässt sich nicht lesen");
+  Utf16Lesedatei lesend(std::move(datei));
+  std::string text;
+  std::vector<char> puffer(4096);
+  for (std::size_t n = 0; lesend.Lies(puffer.data(), puffer.size(), n) == 0 && n > 0;) {
+    text.append(puffer.data(), n);
+  }
+  lesend.Schliesse();
+  return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse) {
@@ -159,8 +177,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
   // Outside tags nothing may change, and tags stay where they were. A
   // rewritten tag always differs from the tag as read, so the tags that
   // differ are exactly the ones counted: any other difference is damage.
-  const auto vorher = Zerlege(eingabe);
-  const auto nachher = Zerlege(*inhalt);
+  // A page in UTF-16 is compared as the rewriting reads it.
+  const std::string textVorher = AlsText(eingabe);
+  const std::string textNachher = AlsText(*inhalt);
+  const auto vorher = Zerlege(textVorher);
+  const auto nachher = Zerlege(textNachher);
   Pruefe(vorher.size() == nachher.size(), "die neue Datei ist anders in Text und Tags zerlegt");
   std::int32_t geaenderteTags = 0;
   for (std::size_t i = 0; i < vorher.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "engine/EAFehler.h"
 #include "engine/Eintragsabfrage.h"
@@ -10,6 +11,7 @@
 #include "engine/Seitenzerlegung.h"
 #include "engine/Tagbearbeitung.h"
 #include "engine/Tagzerlegung.h"
+#include "engine/Utf16Seite.h"
 #include "engine/Verweisumschreibung.h"
 #include "engine/Verzeichnislauf.h"
 #include "engine/Zeichensuche.h"
@@ -158,7 +160,7 @@ class Ausgabepuffer {
     if (belegt_ + anzahl > kPuffergroesse) {
       Leere();
       if (anzahl >= kPuffergroesse) {
-        if (int f = ziel_.Offen().Schreibe(daten, anzahl)) Scheitere(f);
+        if (int f = SchreibeHinaus(daten, anzahl)) Scheitere(f);
         return;
       }
     }
@@ -169,15 +171,28 @@ class Ausgabepuffer {
 
   void Leere() {
     if (belegt_ == 0) return;
-    const int f = ziel_.Offen().Schreibe(puffer_, belegt_);
+    const int f = SchreibeHinaus(puffer_, belegt_);
     belegt_ = 0;
     if (f) Scheitere(f);
   }
 
+  /// From here on, the text (UTF-8) goes into the work file as `kodierung`.
+  void SchreibeAls(Seitenkodierung kodierung) {
+    if (kodierung != Seitenkodierung::kBytes) kodierer_.emplace(kodierung);
+  }
+  /// Whether all that went out is what was given, in its encoding.
+  bool Vollstaendig() const { return !kodierer_ || kodierer_->Vollstaendig(); }
+
  private:
+  int SchreibeHinaus(const char* daten, std::size_t anzahl) {
+    if (kodierer_) return kodierer_->Schreibe(ziel_.Offen(), daten, anzahl);
+    return ziel_.Offen().Schreibe(daten, anzahl);
+  }
+
   Arbeitsdatei& ziel_;
   char* puffer_;
   std::size_t belegt_ = 0;
+  std::optional<Utf16Schreiber> kodierer_;
 };
 
 // Where the pieces of a page go: text as it is, each tag and token through
@@ -281,7 +296,7 @@ class Umschreiber : public Seitenempfaenger {
 // Copies the input into the output byte for byte, each tag and token that
 // may hold a link through the rewriting. Only the tag or token being
 // collected is held in memory; everything else streams through.
-void KopiereMitTags(Kontext& kontext, const std::string& pfad, Datei& eingabe,
+void KopiereMitTags(Kontext& kontext, const std::string& pfad, Utf16Lesedatei& eingabe,
                     Ausgabepuffer& ausgabe, char* puffer, bool& Geaendert,
                     Seitenaufzeichnung* aufnahme) {
   Eingabeart art = Eingabeart::SeiteKlassisch;
@@ -292,10 +307,13 @@ void KopiereMitTags(Kontext& kontext, const std::string& pfad, Datei& eingabe,
   }
   Seitenzerleger zerleger(art);
   Umschreiber umschreiber(kontext, pfad, ausgabe, Geaendert, aufnahme);
+  bool begonnen = false;
   for (;;) {
     std::size_t gelesen = 0;
     if (int f = eingabe.Lies(puffer, kPuffergroesse, gelesen)) Scheitere(f);
     if (gelesen == 0) break;
+    if (!begonnen) ausgabe.SchreibeAls(eingabe.Kodierung());
+    begonnen = true;
     kontext.zaehler.GeleseneBytes += static_cast<std::int64_t>(gelesen);
     zerleger.Lies(puffer, gelesen, umschreiber);
   }
@@ -372,12 +390,15 @@ bool KonvertiereSeite(Kontext& kontext, const std::string& pfad, const Fremdbele
   bool Geaendert = false;
   const std::int32_t linksVorher = kontext.zaehler.AnzahlLinks;
 
-  std::unique_ptr<Datei> eingabe;
+  std::unique_ptr<Utf16Lesedatei> eingabe;
   int oeffnungsfehler = 0;
   for (int versuch = 0; versuch < kOeffnungsversuche; ++versuch) {
-    oeffnungsfehler = fs.OeffneZumLesen(pfad, eingabe);
-    if (oeffnungsfehler == 0 && eingabe) break;
-    eingabe.reset();
+    std::unique_ptr<Datei> datei;
+    oeffnungsfehler = fs.OeffneZumLesen(pfad, datei);
+    if (oeffnungsfehler == 0 && datei) {
+      eingabe = std::make_unique<Utf16Lesedatei>(std::move(datei));
+      break;
+    }
     if (pruefung == Artpruefung::kBeimOeffnen && KeineGewoehnlicheDatei(oeffnungsfehler)) {
       return true;
     }
@@ -405,8 +426,17 @@ bool KonvertiereSeite(Kontext& kontext, const std::string& pfad, const Fremdbele
     Ausgabepuffer ausgabepuffer(arbeitsdatei, puffer.Ausgabe());
     KopiereMitTags(kontext, pfad, *eingabe, ausgabepuffer, puffer.Eingabe(), Geaendert,
                    aufnahme.get());
-    if (Geaendert) arbeitsdatei.Offen();
+    // A UTF-16 page that breaks off cannot be written back from what was
+    // read of it: it stays as it is.
+    bool ganz = eingabe->Vollstaendig();
+    if (Geaendert && ganz) arbeitsdatei.Offen();
     if (arbeitsdatei.Angelegt()) ausgabepuffer.Leere();
+    ganz = ganz && ausgabepuffer.Vollstaendig();
+    if (!ganz) {
+      Geaendert = false;
+      kontext.zaehler.AnzahlLinks = linksVorher;
+      aufnahme.reset();
+    }
   }
   schritt = "Schließen";
   if (int f = eingabe->Schliesse()) Scheitere(f);

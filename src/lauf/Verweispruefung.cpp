@@ -16,6 +16,7 @@
 #include "engine/Namensbereinigung.h"
 #include "engine/Schnellspeicher.h"
 #include "engine/Seitenzerlegung.h"
+#include "engine/Utf16Seite.h"
 #include "engine/Verweissuche.h"
 #include "engine/Verweisumschreibung.h"
 #include "engine/Verzeichnislauf.h"
@@ -563,7 +564,7 @@ class Seitenpruefer : public Seitenempfaenger {
     zahlen_ = &zahlen;
     befundziel_ = &ziel;
     std::unique_ptr<Datei> d;
-    if (const int f = fs_.OeffneZumLesen(pfad, d)) {
+    if (const int f = LiesSeite(pfad, d)) {
       if (f != ELOOP) {
         ziel.MeldeProblem(
             {"nicht_lesbar", pfad,
@@ -739,6 +740,14 @@ class Seitenpruefer : public Seitenempfaenger {
   }
 
  private:
+  // Opens the page or stylesheet `pfad` to be read as the rewriting reads
+  // it, a UTF-16 one as UTF-8.
+  int LiesSeite(const std::string& pfad, std::unique_ptr<Datei>& d) {
+    if (const int f = fs_.OeffneZumLesen(pfad, d)) return f;
+    d = std::make_unique<Utf16Lesedatei>(std::move(d));
+    return 0;
+  }
+
   // What opening `pfad` for reading would give: 0 or the errno; told by
   // what the entry is, with one call instead of three (open, fstat, close).
   // A file that cannot be read counts as one that can (Apache answers 403,
@@ -865,7 +874,7 @@ class Seitenpruefer : public Seitenempfaenger {
       return seite;
     }
     std::unique_ptr<Datei> d;
-    if (fs_.OeffneZumLesen(seite->pfad, d) != 0) return nullptr;
+    if (LiesSeite(seite->pfad, d) != 0) return nullptr;
     IdSammler sammler(seite->ids, seite->vollstaendig);
     Seitenzerleger zerleger(Eingabeart::SeiteAlle);
     for (;;) {

@@ -20,23 +20,33 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+// ASCII text as Notepad saves it as "Unicode": UTF-16LE behind its mark.
+std::string AlsUtf16(const std::string& ascii) {
+  std::string aus = "\xFF\xFE";
+  for (const char c : ascii) {
+    aus.push_back(c);
+    aus.push_back('\0');
+  }
+  return aus;
+}
+
 // A Windows-made page: a link the run fixes, an image that was missing on
 // Windows too, a single-quoted image (left alone by --nur-tag-links), a
 // single-quoted image whose letter case only Windows forgave, and an anchor
-// its target page lacks.
-void BaueSite(const std::string& web) {
+// its target page lacks. With `utf16` both pages are UTF-16.
+void BaueSite(const std::string& web, bool utf16 = false) {
+  const auto seite = [utf16](const std::string& text) { return utf16 ? AlsUtf16(text) : text; };
   LegeVerzeichnisAn(web);
   LegeVerzeichnisAn(web + "/Bilder");
   SchreibeDatei(web + "/Bilder/Foto 1.JPG", "jpg");
-  SchreibeDatei(web + "/Seite.htm", "<html><a name=\"Oben\"></a></html>\r\n");
-  SchreibeDatei(web + "/Index.HTM",
-                "<HTML><BODY>\r\n"
-                "<A HREF=\"Bilder/Foto 1.JPG\">Foto</A>\r\n"
-                "<IMG SRC=\"Bilder/Nirgends.gif\">\r\n"
-                "<IMG SRC='Bilder/Foto 1.JPG' ALT=\"Foto\">\r\n"
-                "<IMG SRC='bilder/foto 1.jpg'>\r\n"
-                "<A HREF=\"Seite.htm#Fehlt\">Weiter</A>\r\n"
-                "</BODY></HTML>\r\n");
+  SchreibeDatei(web + "/Seite.htm", seite("<html><a name=\"Oben\"></a></html>\r\n"));
+  SchreibeDatei(web + "/Index.HTM", seite("<HTML><BODY>\r\n"
+                                          "<A HREF=\"Bilder/Foto 1.JPG\">Foto</A>\r\n"
+                                          "<IMG SRC=\"Bilder/Nirgends.gif\">\r\n"
+                                          "<IMG SRC='Bilder/Foto 1.JPG' ALT=\"Foto\">\r\n"
+                                          "<IMG SRC='bilder/foto 1.jpg'>\r\n"
+                                          "<A HREF=\"Seite.htm#Fehlt\">Weiter</A>\r\n"
+                                          "</BODY></HTML>\r\n"));
 }
 
 std::vector<std::string> Zeilen(const std::string& text) {
@@ -52,6 +62,7 @@ struct Fall {
   std::string zeile;                  ///< after the report
   std::vector<std::string> verweise;  ///< the list of -v, after the page's path
   bool probelauf = false;
+  bool utf16 = false;
 };
 
 TEST(Leerverweise, ZeileNachDemBerichtUndListeMitV) {
@@ -73,12 +84,19 @@ TEST(Leerverweise, ZeileNachDemBerichtUndListeMitV) {
        {":3: src: bilder/nirgends.gif (schon vorher)",
         ":6: href: seite.htm#Fehlt (Anker fehlt) (schon vorher)"},
        true},
+      {"Seiten in UTF-16",
+       {},
+       "2 Verweise führen ins Leere (2 davon schon vorher)",
+       {":3: src: bilder/nirgends.gif (schon vorher)",
+        ":6: href: seite.htm#Fehlt (Anker fehlt) (schon vorher)"},
+       false,
+       true},
   };
   for (const Fall& fall : faelle) {
     SCOPED_TRACE(fall.name);
     TemporaeresVerzeichnis tmp;
     const std::string web = tmp / "web";
-    BaueSite(web);
+    BaueSite(web, fall.utf16);
     std::vector<std::string> argumente = fall.optionen;
     argumente.push_back("-v");
     argumente.push_back(web);
@@ -106,7 +124,7 @@ TEST(Leerverweise, ZeileNachDemBerichtUndListeMitV) {
     // Without -v the line alone; --json carries count and list.
     TemporaeresVerzeichnis tmp2;
     const std::string web2 = tmp2 / "web";
-    BaueSite(web2);
+    BaueSite(web2, fall.utf16);
     std::vector<std::string> json = fall.optionen;
     json.push_back("--json");
     json.push_back(web2);

@@ -153,6 +153,66 @@ TEST_F(HtmlDatei, NurDieUmgeschriebenenTagsUnterscheidenSich) {
   EXPECT_EQ(zaehler.AnzahlLinks, 3);
 }
 
+// `text` in UTF-16 of the byte order given.
+std::string Utf16(const std::u16string& text, bool be) {
+  std::string aus;
+  for (const char16_t e : text) {
+    const char hoch = static_cast<char>(e >> 8), tief = static_cast<char>(e & 0xFF);
+    aus += be ? std::string{hoch, tief} : std::string{tief, hoch};
+  }
+  return aus;
+}
+
+// A page Notepad saved as "Unicode": its links are rewritten in the
+// encoding it came in, every other byte as it was. One whose UTF-16 breaks
+// off stays as it is, also where the work file had been begun.
+TEST(HtmlDateiUtf16, WirdInSeinerKodierungUmgeschrieben) {
+  const std::u16string vorher =
+      u"\uFEFF<HTML>\r\n<A HREF=\"Bilder/Foto 1.JPG\">Gr\u00FC\u00DFe \U0001F600</A>"
+      u"<FRAME SRC=\"Men\u00FC Links.HTM\">\r\n";
+  const std::u16string danach =
+      u"\uFEFF<HTML>\r\n<a href=\"bilder/foto1.jpg\">Gr\u00FC\u00DFe \U0001F600</A>"
+      u"<frame src=\"menuelinks.htm\">\r\n";
+  std::u16string gross = vorher;
+  while (gross.size() < 300 * 1024) gross += u"<IMG SRC=\"Bilder/Foto 1.JPG\"> Text \u00E4\r\n";
+  const struct {
+    const char* name;
+    std::string roh;
+    std::optional<std::string> neu;  ///< nothing: the page stays as it is
+    std::int32_t links;
+  } faelle[] = {
+      {"UTF-16LE", Utf16(vorher, false), Utf16(danach, false), 2},
+      {"UTF-16BE", Utf16(vorher, true), Utf16(danach, true), 2},
+      {"nichts zu tun", Utf16(danach, false), std::nullopt, 0},
+      {"Surrogat ohne Paar", Utf16(vorher + u"\xD800x", false), std::nullopt, 0},
+      {"ungerade Bytezahl", Utf16(vorher, true) + "x", std::nullopt, 0},
+      {"gross, Surrogat ohne Paar am Ende", Utf16(gross + u"\xDC00", false), std::nullopt, 0},
+  };
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    for (const bool keineArbeitsdatei : {false, true}) {
+      Umgebung u;
+      u.kontext.optionen.alleVerweise = true;
+      u.speicher.LegeDateiAn(kP, fall.roh);
+      const Stand vorherStand = u.StandVon(kP);
+      EXPECT_EQ(EAFehlercode([&] {
+                  KonvertiereHtmlDatei(u.kontext, kP, Fremdbelegung{false, keineArbeitsdatei});
+                }),
+                std::nullopt);
+      if (fall.neu) {
+        EXPECT_EQ(u.speicher.Inhalt(kP), fall.neu);
+        EXPECT_EQ(u.speicher.Inhalt(kSicherung), fall.roh);
+      } else {
+        EXPECT_EQ(u.StandVon(kP), vorherStand);
+        EXPECT_FALSE(u.speicher.Existiert(kSicherung));
+      }
+      EXPECT_FALSE(u.speicher.Existiert(kArbeit));
+      EXPECT_EQ(u.zaehler.AnzahlLinks, fall.links);
+      EXPECT_EQ(u.speicher.OffeneDateien(), 0);
+    }
+  }
+}
+
 TEST_F(HtmlDatei, AlteSicherungBleibtUndVerwaisteArbeitsdateiVerschwindet) {
   speicher.LegeDateiAn(kP, kMitLink);
   speicher.LegeDateiAn(kSicherung, "alte Sicherung");
