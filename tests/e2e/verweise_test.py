@@ -266,7 +266,9 @@ def zerlege(pfad):
     with open(pfad, "rb") as f:
         daten = f.read()
     s = Tagsammler()
-    s.feed(daten.decode("cp1252", errors="replace"))
+    # A page in UTF-16 is told by its byte order mark.
+    utf16 = daten.startswith((b"\xff\xfe", b"\xfe\xff"))
+    s.feed(daten.decode("utf-16" if utf16 else "cp1252", errors="replace"))
     s.close()
     return s
 

@@ -15,7 +15,8 @@ Server-Anweisungen (.shtml mit <!--#include -->), ein Kommentar mit einem
 <script>-Tag darin und ein eigenes Skript im Ordner Contact_Us_files, dessen
 Zeichenketten Pfade relativ zur ladenden Seite nennen. Dazu, was Seiten aus
 Editoren und von Hand enthalten: ein ">" in einem Wert in Anführungszeichen,
-ein "<" im Text, das nichts öffnet, und Words behavior:url(#default#VML).
+ein "<" im Text, das nichts öffnet, und Words behavior:url(#default#VML);
+und eine Seite, die der Editor als "Unicode" (UTF-16) gespeichert hat.
 
 Zwei Verweise führen auch unter Windows ins Leere (Fehlt.htm und
 Bilder/Nirgends.gif); ihre Adressen nach der Umwandlung stehen in
@@ -151,6 +152,15 @@ LATIN1_SEITE = ("Grüße.htm", """<html><body><p>Herzliche Grüße!
 <a href="Index.HTM">Zurück</a></p></body></html>
 """)
 
+# Saved by Notepad as "Unicode": UTF-16LE behind its byte order mark.
+UTF16_SEITE = ("Notizen/Notiz Unicode.HTM", """<HTML><HEAD><TITLE>Notiz</TITLE></HEAD>
+<BODY BACKGROUND="..\\Bilder\\Hinter.GIF">
+<P>Gr\u00fc\u00dfe aus dem Editor \U0001F600</P>
+<A HREF="../Index.HTM"><IMG SRC="../Bilder/Knopf An.GIF" ALT="Start"></A>
+<IMG SRC="../Bilder/Foto%201.JPG" onMouseOver="this.src='../Bilder/Knopf Aus.GIF'">
+</BODY></HTML>
+""")
+
 STILVORLAGEN = {
     "CSS/Format.css": """@import "Druck.CSS";
 @import url(druck.css);
@@ -242,6 +252,7 @@ def baue(ziel):
     for pfad, text in SEITEN.items():
         schreibe(ziel, pfad, text.encode("utf-8"))
     schreibe(ziel, LATIN1_SEITE[0], LATIN1_SEITE[1].encode("cp1252"))
+    schreibe(ziel, UTF16_SEITE[0], ("\ufeff" + UTF16_SEITE[1]).encode("utf-16-le"))
     for pfad, text in STILVORLAGEN.items():
         schreibe(ziel, pfad, text.encode("utf-8"))
     for pfad, daten in DATEIEN.items():
