@@ -482,9 +482,12 @@ bool KonvertiereSeite(Kontext& kontext, const std::string& pfad, const Fremdbele
 bool KonvertiereHtmlDatei(Kontext& kontext, const std::string& pfad, const Fremdbelegung& fremd,
                           Artpruefung pruefung) {
   const char* schritt = "Öffnen";
+  const std::int32_t linksVorher = kontext.zaehler.AnzahlLinks;
   try {
     return KonvertiereSeite(kontext, pfad, fremd, pruefung, schritt);
   } catch (const EInOutError& fehler) {
+    // The page holds what it held: none of its links is adjusted.
+    kontext.zaehler.AnzahlLinks = linksVorher;
     if (!fehler.Seite().empty()) throw;
     throw EInOutError(fehler.Code(), pfad, schritt, fehler.Systemfehler());
   }

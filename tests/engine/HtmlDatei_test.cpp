@@ -623,10 +623,13 @@ TEST_P(FehlerBeimKopieren, EndetMitEAFehlerUndLaesstPUnveraendert) {
   speicher.LegeDateiAn(kP, vorher);
   const Stand stand = StandVon(kP);
   fs.LasseScheitern(fall.aufruf, fall.nter, fall.fehler, 1, *fall.pfad);
+  // Those of the pages before; the links rewritten on the way are on no disk.
+  zaehler.AnzahlLinks = 7;
 
   EXPECT_EQ(Konvertiere(), fall.code);
 
   EXPECT_EQ(StandVon(kP), stand);
+  EXPECT_EQ(zaehler.AnzahlLinks, 7);
   EXPECT_FALSE(speicher.Existiert(kSicherung));
   EXPECT_EQ(speicher.Existiert(kArbeit), fall.arbeitsdateiBleibt);
   EXPECT_EQ(fs.Anzahl(Aufruf::kBenenneUm), 0);
