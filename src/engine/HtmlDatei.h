@@ -47,9 +47,13 @@ struct Fremdbelegung {
 /// read, and nothing is made, written or deleted. An existing backup is never deleted
 /// or replaced: the backup is the first free name of `pfad` + ".lfg.bak",
 /// ".lfg.bak.1", ".lfg.bak.2" and so on (SicherungsnameFuer).
+/// A file that begins with a UTF-16 byte order mark is read as UTF-8 and
+/// written back in UTF-16 of its byte order (Utf16Lesedatei); where its
+/// UTF-16 breaks off, it stays as it is and none of its links counts.
 /// Throws EInOutError on a failed file operation (104 when `pfad` could not
 /// be opened in ten attempts, after a message through the Rueckmeldung).
-/// After any EInOutError, `pfad` holds exactly what it held before.
+/// After any EInOutError, `pfad` holds exactly what it held before, and
+/// none of its links is counted in AnzahlLinks.
 ///
 /// Where `fremd` names the work file's name as taken, the work file gets
 /// the first of `pfad` + ".lfg.tmp.1", ".lfg.tmp.2", ... that names no
