@@ -397,6 +397,24 @@ void FindeVerweiseInCss(std::string_view css, std::size_t versatz, std::string_v
   }
 }
 
+// The quote that a character reference at `pos` of an attribute value
+// stands for ("&quot;", "&#39;", ...), with its length; 0 for none.
+char EntityQuote(std::string_view text, std::size_t pos, std::size_t& laenge) {
+  static constexpr struct {
+    std::string_view schreibung;
+    char quote;
+  } kQuotes[] = {{"&quot;", '"'},  {"&#34;", '"'},  {"&#x22;", '"'},  {"&#X22;", '"'},
+                 {"&apos;", '\''}, {"&#39;", '\''}, {"&#x27;", '\''}, {"&#X27;", '\''}};
+  if (text[pos] != '&') return 0;
+  for (const auto& q : kQuotes) {
+    if (text.substr(pos).starts_with(q.schreibung)) {
+      laenge = q.schreibung.size();
+      return q.quote;
+    }
+  }
+  return 0;
+}
+
 void FindeSkriptzeichenketten(std::string_view skript, std::size_t versatz,
                               std::string_view attribut, bool html, std::vector<Verweis>& verweise,
                               bool mitWert) {
@@ -404,6 +422,36 @@ void FindeSkriptzeichenketten(std::string_view skript, std::size_t versatz,
   std::size_t i = 0;
   while (i < skript.size()) {
     const char c = skript[i];
+    // In an attribute value the browser's HTML parser decodes a quote
+    // written as a character reference before the script sees it, as XHTML
+    // editors write them: onclick="window.open(&quot;Bilder/Foto.GIF&quot;)".
+    // Such a string ends at the next quote of its kind, however written.
+    std::size_t auf = 0;
+    if (const char quote = html ? EntityQuote(skript, i, auf) : 0) {
+      std::size_t j = i + auf;
+      std::size_t zu = 0;
+      while (j < skript.size() && skript[j] != '\n' && skript[j] != '\r') {
+        if (skript[j] == '\\') {
+          j += 2;
+          continue;
+        }
+        if (skript[j] == quote) {
+          zu = 1;
+          break;
+        }
+        if (EntityQuote(skript, j, zu) == quote) break;
+        zu = 0;
+        ++j;
+      }
+      if (zu == 0) {
+        const std::size_t zeile = skript.find_first_of("\r\n", i);
+        i = zeile == std::string_view::npos ? skript.size() : zeile;
+        continue;
+      }
+      if (j > i + auf) suche.Melde(Verweisart::Skriptzeichenkette, i + auf, j - i - auf, quote);
+      i = j + zu;
+      continue;
+    }
     if (c == '/' && i + 1 < skript.size() && skript[i + 1] == '/') {
       const std::size_t ende = skript.find_first_of("\r\n", i);
       i = ende == std::string_view::npos ? skript.size() : ende;

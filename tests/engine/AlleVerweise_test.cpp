@@ -283,6 +283,13 @@ TEST_F(AlleVerweise, SkriptzeichenketteNurWennDerBaumSieKennt) {
       // A javascript: address and the pages of a jump menu hold such strings.
       "<a href=\"javascript:window.open('Bilder/Hinter.GIF','','width=400')\">"
       "<a href=' JavaScript:go(\"Bilder/Hinter.GIF\")'>"
+      // Quotes an XHTML editor writes as character references, which the
+      // browser decodes before the script runs; a string ends at its own
+      // kind of quote, and an escaped one ends none.
+      "<a onclick=\"window.open(&quot;Bilder/Hinter.GIF&quot;,&quot;f&quot;)\">"
+      "<a href=\"javascript:go(&#34;Bilder/Hinter.GIF&quot;)\">"
+      "<a onclick='go(&#39;Bilder/Hinter.GIF&#x27;, \"Bilder/Hinter.GIF\")'>"
+      "<a onclick=\"go(&quot;Z Ordner/Bild.GIF\\&quot; x&quot;, &apos;Bilder/Hinter.GIF&apos;)\">"
       "<option value=\"Bilder/Hinter.GIF\"><option value=Bilder><option value=\"Herr\">");
   EXPECT_EQ(
       Nach("/web/a.htm"),
@@ -292,6 +299,10 @@ TEST_F(AlleVerweise, SkriptzeichenketteNurWennDerBaumSieKennt) {
       "<img name=\"Bilder\" src=\"bilder/hinter.gif\"></a>"
       "<a href=\"javascript:window.open('bilder/hinter.gif','','width=400')\">"
       "<a href=' JavaScript:go(\"bilder/hinter.gif\")'>"
+      "<a onclick=\"window.open(&quot;bilder/hinter.gif&quot;,&quot;f&quot;)\">"
+      "<a href=\"javascript:go(&#34;bilder/hinter.gif&quot;)\">"
+      "<a onclick='go(&#39;bilder/hinter.gif&#x27;, \"bilder/hinter.gif\")'>"
+      "<a onclick=\"go(&quot;Z Ordner/Bild.GIF\\&quot; x&quot;, &apos;bilder/hinter.gif&apos;)\">"
       "<option value=\"bilder/hinter.gif\"><option value=Bilder><option value=\"Herr\">");
 }
 
