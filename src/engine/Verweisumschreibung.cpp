@@ -1,5 +1,6 @@
 #include "engine/Verweisumschreibung.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <vector>
@@ -132,17 +133,92 @@ bool NormalisiereGemerkt(Verweisart art, std::string_view roh, bool html, char a
   return form.geaendert;
 }
 
+// The new form of `roh`, a script's string or a piece of one, where it is a
+// path: the new form names an entry of the converted tree and `roh`, as
+// written, none.
+bool AlsPfadImBaum(std::string_view roh, bool html, char anfuehrung, Eintragspruefung* pruefung,
+                   std::string& neu) {
+  constexpr Verweisart kArt = Verweisart::Skriptzeichenkette;
+  if (pruefung == nullptr || !NormalisiereGemerkt(kArt, roh, html, anfuehrung, neu)) return false;
+  const Verweisteile teile = TeileVerweis(neu);
+  if (IstLeererPfad(teile.pfad)) return false;
+  // A word alone ('Galerie', "News") is a name in the script far more often
+  // than a path (of an image to swap, a key, a text shown), even where an
+  // entry bears it: a path has a directory or an ending.
+  if (teile.pfad.find_first_of("/.") == std::string_view::npos) return false;
+  if (!pruefung->NenntEintrag(teile.pfad)) return false;
+  const std::string alt = DekodiereProzent(DekodiereVerweistext(kArt, roh, html, IstUtf8Text(roh)));
+  return !pruefung->NenntEintrag(TeileVerweis(alt).pfad);
+}
+
+// Whether a script writes an address in the attribute `name` of a tag whose
+// name the string does not show.
+bool IstAdressattribut(std::string_view tag, Bereich name) {
+  for (const std::string_view a : {"src", "href", "background", "data", "action", "lowsrc"}) {
+    if (NameIst(tag, name, a)) return true;
+  }
+  return false;
+}
+
 // The tags a script writes ("document.write('<img src=\"Bilder/Logo.GIF\">')",
 // the menu of a site kept in its .js): each reference of them rewritten as
 // in a page, every other byte of `roh` as it stands. A string with an
 // escape in it is left alone, since its bytes are not what the browser reads.
-bool ErsetzeInGeschriebenemHtml(std::string_view roh, std::string& neu) {
+//
+// A string may also go on with a tag an earlier one began, as a script
+// puts one together: '<img src="' + pfad + 'Layout/Knopf.gif" width="150">',
+// or '<scr' + 'ipt src="JS/Zaehler.JS"></scr' + 'ipt>'. Up to its first "<"
+// or ">", the tail of the value before its quote, and the values of
+// attributes that take an address, are rewritten where they are paths of
+// the tree (AlsPfadImBaum): what the string continues is not known.
+bool ErsetzeInGeschriebenemHtml(std::string_view roh, bool html, char anfuehrung,
+                                Eintragspruefung* pruefung, std::string& neu) {
   if (roh.find('\\') != std::string_view::npos) return false;
   thread_local Tagzerlegung zerlegung;
   thread_local std::vector<Verweis> verweise;
   thread_local std::string form;
+  thread_local std::string fortsetzung;
   bool geaendert = false;
   std::size_t bis = 0;
+  const auto ersetze = [&](std::size_t anfang, std::size_t laenge, const std::string& mit) {
+    if (!geaendert) neu.clear();
+    neu.append(roh, bis, anfang - bis);
+    neu.append(mit);
+    bis = anfang + laenge;
+    geaendert = true;
+  };
+
+  const std::size_t gt = roh.find('>');
+  const std::size_t kopf = std::min(roh.find('<'), gt == std::string_view::npos ? gt : gt + 1);
+  const std::string_view anfang = roh.substr(0, std::min(kopf, roh.size()));
+  std::size_t attribute = 0;
+  if (const std::size_t quote = anfang.find_first_of("\"'"); quote != std::string_view::npos) {
+    const std::string_view wert = anfang.substr(0, quote);
+    if (!wert.empty() && wert.find_first_of("=\r\n") == std::string_view::npos &&
+        AlsPfadImBaum(wert, html, anfuehrung, pruefung, form)) {
+      ersetze(0, wert.size(), form);
+    }
+    attribute = quote + 1;
+  }
+  if (anfang.find('=', attribute) != std::string_view::npos) {
+    // Read as the tag it ends: "<x " and its attributes, "<x " mapped away.
+    constexpr std::size_t kVorsatz = 3;
+    fortsetzung.assign("<x ").append(anfang.substr(attribute));
+    if (fortsetzung.back() != '>') fortsetzung.push_back('>');
+    ZerlegeTag(fortsetzung, zerlegung);
+    for (const Tagattribut& a : zerlegung.attribute) {
+      if (!a.hatWert || a.wert.laenge == 0 || a.wert.anfang < kVorsatz ||
+          !IstAdressattribut(fortsetzung, a.name)) {
+        continue;
+      }
+      const std::size_t stelle = attribute + a.wert.anfang - kVorsatz;
+      if (stelle < bis || stelle + a.wert.laenge > anfang.size()) continue;
+      if (AlsPfadImBaum(roh.substr(stelle, a.wert.laenge), html, anfuehrung, pruefung, form)) {
+        ersetze(stelle, a.wert.laenge, form);
+      }
+    }
+  }
+
   for (std::size_t lt = roh.find('<'); lt != std::string_view::npos && lt + 1 < roh.size();
        lt = roh.find('<', lt + 1)) {
     if (!IstAsciiBuchstabe(roh[lt + 1])) continue;
@@ -179,25 +255,16 @@ bool ErsetzeInGeschriebenemHtml(std::string_view roh, std::string& neu) {
 bool ErsetzeVerweis(std::string_view text, const Verweis& v, bool html, Eintragspruefung* pruefung,
                     std::string& neu) {
   const std::string_view roh = text.substr(v.bereich.anfang, v.bereich.laenge);
-  // A string that holds a tag is no path, but may hold some.
-  if (v.art == Verweisart::Skriptzeichenkette && roh.find('<') != std::string_view::npos) {
-    return ErsetzeInGeschriebenemHtml(roh, neu);
+  if (v.art != Verweisart::Skriptzeichenkette) {
+    return NormalisiereGemerkt(v.art, roh, html, v.anfuehrung, neu);
   }
-  if (!NormalisiereGemerkt(v.art, roh, html, v.anfuehrung, neu)) return false;
-  if (v.art != Verweisart::Skriptzeichenkette) return true;
-  const bool utf8 = IstUtf8Text(roh);
-  // A script string is only maybe a path: it is one when its new form names
-  // an entry of the converted tree and its old form none.
-  if (pruefung == nullptr) return false;
-  const Verweisteile teile = TeileVerweis(neu);
-  if (IstLeererPfad(teile.pfad)) return false;
-  // A word alone ('Galerie', "News") is a name in the script far more often
-  // than a path (of an image to swap, a key, a text shown), even where an
-  // entry bears it: a path has a directory or an ending.
-  if (teile.pfad.find_first_of("/.") == std::string_view::npos) return false;
-  if (!pruefung->NenntEintrag(teile.pfad)) return false;
-  const std::string alt = DekodiereProzent(DekodiereVerweistext(v.art, roh, html, utf8));
-  return !pruefung->NenntEintrag(TeileVerweis(alt).pfad);
+  // A string with "<", ">" or '"' in it, none of which a Windows name may
+  // hold, is no path, but markup that may hold some.
+  if (roh.find_first_of("<>\"") != std::string_view::npos) {
+    return ErsetzeInGeschriebenemHtml(roh, html, v.anfuehrung, pruefung, neu);
+  }
+  // A script string is only maybe a path.
+  return AlsPfadImBaum(roh, html, v.anfuehrung, pruefung, neu);
 }
 
 // `text` with each stretch of `ersetzungen` (in order, not overlapping)

@@ -207,6 +207,45 @@ TEST_F(AlleVerweise, SkriptdateiWieEineSeite) {
   EXPECT_EQ(zweiter.AnzahlUmbenannt, 0);
 }
 
+// A script puts a tag together from pieces: a piece that goes on with the
+// value or the attributes an earlier one began has its paths rewritten
+// where the tree knows them, from the script's directory and each above.
+TEST_F(AlleVerweise, StueckeGeschriebenerTags) {
+  lauf.speicher.LegeVerzeichnisAn("/web/JS");
+  lauf.speicher.LegeVerzeichnisAn("/web/Layout");
+  lauf.speicher.LegeDateiAn("/web/Layout/Menue Unten.GIF", "g");
+  lauf.speicher.LegeDateiAn("/web/JS/Zaehler.JS", "var z;");
+  const std::string skript =
+      "document.write('<scr' + 'ipt type=\"text/javascript\" src=\"JS/Zaehler.JS\"></scr' + "
+      "'ipt>');\n"
+      "document.write('<img src=\"' + pfad + 'Layout/Menue Unten.GIF\" width=\"150\">');\n"
+      "document.write(\"<a href='\" + pfad + \"Layout/Menue Unten.GIF' class='k'>\");\n"
+      "document.write('<td background=\"' + p + 'Layout/Menue Unten.GIF\" title=\"' + t + "
+      "'\" onclick=\"go(' + n + ')\">');\n"
+      // What the tree does not know stays, as does what is no path.
+      "document.write('<img src=\"' + pfad + 'Layout/Fehlt.GIF\" alt=\"Layout/Menue "
+      "Unten.GIF\">');\n"
+      "var a = 'Kinder <6 Jahre'; var b = \"Peter's\"; var c = 'x > y';\n";
+  lauf.speicher.LegeDateiAn("/web/JS/Menue.JS", skript);
+  lauf.speicher.LegeDateiAn("/web/Index.HTM", "<SCRIPT SRC=\"JS/Menue.JS\"></SCRIPT>");
+  EXPECT_EQ(Nach("/web/js/menue.js"),
+            "document.write('<scr' + 'ipt type=\"text/javascript\" src=\"js/zaehler.js\"></scr' + "
+            "'ipt>');\n"
+            "document.write('<img src=\"' + pfad + 'layout/menueunten.gif\" width=\"150\">');\n"
+            "document.write(\"<a href='\" + pfad + \"layout/menueunten.gif' class='k'>\");\n"
+            "document.write('<td background=\"' + p + 'layout/menueunten.gif\" title=\"' + t + "
+            "'\" onclick=\"go(' + n + ')\">');\n"
+            "document.write('<img src=\"' + pfad + 'Layout/Fehlt.GIF\" alt=\"Layout/Menue "
+            "Unten.GIF\">');\n"
+            "var a = 'Kinder <6 Jahre'; var b = \"Peter's\"; var c = 'x > y';\n");
+  // A second run finds nothing more to change.
+  Laufzaehler zweiter;
+  Kontext kontext{lauf.speicher, zweiter, lauf.kontext.rueckmeldung};
+  kontext.optionen.alleVerweise = true;
+  KonvertiereStartverzeichnis(kontext, "/web");
+  EXPECT_EQ(zweiter.AnzahlLinks, 0);
+}
+
 // Apache serves .shtml, .shtm and .stm as HTML and runs their directives.
 TEST_F(AlleVerweise, SsiSeitenWerdenUmgeschrieben) {
   const char* kNamen[] = {"Start.SHTML", "Teil.shtm", "Alt.STM"};
