@@ -1,5 +1,6 @@
 #include "engine/Eintragsabfrage.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -112,6 +113,28 @@ bool Eintragsabfrage::NenntEintrag(std::string_view pfad) {
       stand_ = stand;
     }
   }
+  if (NenntEintragHier(pfad)) return true;
+  // A file name alone, in a directory the page names elsewhere.
+  if (pfad.empty() || pfad.find('/') != std::string_view::npos || pfad.starts_with(".")) {
+    return false;
+  }
+  for (const std::string& ordner : ordner_) {
+    if (NenntEintragHier(ordner + "/" + std::string(pfad))) return true;
+  }
+  return false;
+}
+
+void Eintragsabfrage::MerkeOrdner(std::string_view ordner) {
+  while (ordner.size() > 1 && ordner.back() == '/') ordner.remove_suffix(1);
+  if (ordner.empty() || ordner == ".") return;
+  const auto stelle = std::find(ordner_.begin(), ordner_.end(), ordner);
+  if (stelle == ordner_.begin() && !ordner_.empty()) return;
+  if (stelle != ordner_.end()) ordner_.erase(stelle);
+  ordner_.insert(ordner_.begin(), std::string(ordner));
+  if (ordner_.size() > kGemerkteOrdner) ordner_.pop_back();
+}
+
+bool Eintragsabfrage::NenntEintragHier(std::string_view pfad) {
   if (pfad.starts_with("/")) return NenntEintragAb(wurzel_, pfad);
   if (!basis_.empty()) {
     const std::string mitBasis = basis_ + std::string(pfad);

@@ -42,6 +42,9 @@ class Eintragsabfrage : public Eintragspruefung {
                   bool aufwaerts = false, Baumwache* wache = nullptr);
 
   bool NenntEintrag(std::string_view pfad) override;
+  /// The last kGemerkteOrdner directories are kept, the most recent first.
+  void MerkeOrdner(std::string_view ordner) override;
+  static constexpr std::size_t kGemerkteOrdner = 8;
 
   /// From now on relative paths resolve against `basis` (a page's <base
   /// href>, as FindeBasis gives it, by the names of the tree after the run):
@@ -51,6 +54,7 @@ class Eintragsabfrage : public Eintragspruefung {
 
  private:
   bool NenntEintragAb(std::string aktuell, std::string_view pfad);
+  bool NenntEintragHier(std::string_view pfad);
 
   struct Name {
     std::string host;  ///< as the host gives it
@@ -66,8 +70,10 @@ class Eintragsabfrage : public Eintragspruefung {
   std::string verzeichnis_;
   std::string wurzel_;
   bool aufwaerts_;
-  std::string basis_;           ///< the directory part of the base, "" when there is none
-  std::list<Listing> zuletzt_;  ///< most recent first
+  /// The directory part of the base, "" when there is none.
+  std::string basis_;
+  std::vector<std::string> ordner_;  ///< MerkeOrdner's, the most recent first
+  std::list<Listing> zuletzt_;       ///< most recent first
   Baumwache* wache_ = nullptr;
   std::uint64_t stand_ = 0;  ///< of wache_, when zuletzt_ was read
 };

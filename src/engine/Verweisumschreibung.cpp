@@ -136,19 +136,47 @@ bool NormalisiereGemerkt(Verweisart art, std::string_view roh, bool html, char a
 // The new form of `roh`, a script's string or a piece of one, where it is a
 // path: the new form names an entry of the converted tree and `roh`, as
 // written, none.
+// Where the path names an entry, the directory it is in, or that it is, is
+// one the page names (Eintragspruefung::MerkeOrdner).
 bool AlsPfadImBaum(std::string_view roh, bool html, char anfuehrung, Eintragspruefung* pruefung,
                    std::string& neu) {
   constexpr Verweisart kArt = Verweisart::Skriptzeichenkette;
-  if (pruefung == nullptr || !NormalisiereGemerkt(kArt, roh, html, anfuehrung, neu)) return false;
-  const Verweisteile teile = TeileVerweis(neu);
-  if (IstLeererPfad(teile.pfad)) return false;
+  if (pruefung == nullptr) return false;
+  const bool geaendert = NormalisiereGemerkt(kArt, roh, html, anfuehrung, neu);
+  // Of the strings that stay, only a directory ("bilder/gross/") is asked
+  // for: a script holds many more that are no path at all.
+  if (!geaendert && !roh.ends_with('/')) return false;
+  const Verweisteile teile = TeileVerweis(geaendert ? std::string_view(neu) : roh);
+  if (teile.fremd || IstLeererPfad(teile.pfad)) return false;
   // A word alone ('Galerie', "News") is a name in the script far more often
   // than a path (of an image to swap, a key, a text shown), even where an
   // entry bears it: a path has a directory or an ending.
   if (teile.pfad.find_first_of("/.") == std::string_view::npos) return false;
   if (!pruefung->NenntEintrag(teile.pfad)) return false;
+  if (const std::size_t strich = teile.pfad.rfind('/'); strich != std::string_view::npos) {
+    pruefung->MerkeOrdner(teile.pfad.substr(0, strich + 1));
+  }
+  if (!geaendert) return false;
   const std::string alt = DekodiereProzent(DekodiereVerweistext(kArt, roh, html, IstUtf8Text(roh)));
   return !pruefung->NenntEintrag(TeileVerweis(alt).pfad);
+}
+
+// The directories of a tag's addresses, for the script strings beside them
+// (NetObjects' onmouseover="F_loadRollover(this,'Home_NRMouseOver.gif',0)"
+// next to SRC="./assets/images/autogen/Home_NRegular.gif").
+void MerkeOrdnerDesTags(std::string_view tag, std::span<const Verweis> verweise,
+                        Eintragspruefung& pruefung) {
+  thread_local std::string form;
+  for (const Verweis& v : verweise) {
+    if (v.art != Verweisart::Attribut) continue;
+    const std::string_view roh = tag.substr(v.bereich.anfang, v.bereich.laenge);
+    const bool geaendert = NormalisiereGemerkt(v.art, roh, true, v.anfuehrung, form);
+    const Verweisteile teile = TeileVerweis(geaendert ? std::string_view(form) : roh);
+    const std::size_t strich = teile.pfad.rfind('/');
+    if (!teile.fremd && strich != std::string_view::npos) {
+      pruefung.MerkeOrdner(teile.pfad.substr(0, strich + 1));
+    }
+  }
 }
 
 // Whether a script writes an address in the attribute `name` of a tag whose
@@ -360,6 +388,13 @@ void PasseVerweiseAn(std::string& tag, bool& Geaendert, std::int32_t& AnzahlLink
     fund->Leere();
   }
   if (p.verweise.empty()) return;
+  if (pruefung != nullptr && p.verweise.size() > 1) {
+    for (const Verweis& v : p.verweise) {
+      if (v.art != Verweisart::Skriptzeichenkette) continue;
+      MerkeOrdnerDesTags(tag, p.verweise, *pruefung);
+      break;
+    }
+  }
   p.ersetzt = 0;
   for (const Verweis& v : p.verweise) {
     Textersetzung& e = p.Naechste();

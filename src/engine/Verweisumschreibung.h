@@ -20,6 +20,13 @@ class Eintragspruefung {
   /// directory when it begins with "/"), names an entry of the tree as it
   /// will stand after the run, by the names the entries will have then.
   virtual bool NenntEintrag(std::string_view pfad) = 0;
+
+  /// `ordner` (as NenntEintrag takes a path, by the names after the run) is
+  /// a directory the page's references name: a file name alone, which names
+  /// no entry beside the page, also counts where it names one in such a
+  /// directory, as in a script that puts the two together
+  /// (ordner + bilder[i]), or that swaps an image for one beside it.
+  virtual void MerkeOrdner(std::string_view /*ordner*/) {}
 };
 
 /// The Windows-1252 text that the normalization gets for the path `roh` of

@@ -246,6 +246,43 @@ TEST_F(AlleVerweise, StueckeGeschriebenerTags) {
   EXPECT_EQ(zweiter.AnzahlLinks, 0);
 }
 
+// A file name alone, which names nothing beside the page, is a path where
+// it names an entry in a directory the page names elsewhere: beside the
+// image of its tag (NetObjects' rollovers), or in the directory a script
+// string named before (a gallery's folder and its file names).
+TEST_F(AlleVerweise, DateinameImOrdnerEinesAnderenVerweises) {
+  lauf.speicher.LegeVerzeichnisAn("/web/Assets");
+  lauf.speicher.LegeDateiAn("/web/Assets/Home_N.GIF", "g");
+  lauf.speicher.LegeDateiAn("/web/Assets/Home_NRMouseOver.GIF", "g");
+  lauf.speicher.LegeVerzeichnisAn("/web/Bilder/Gross");
+  lauf.speicher.LegeDateiAn("/web/Bilder/Gross/Foto 1.JPG", "g");
+  lauf.speicher.LegeDateiAn("/web/Bilder/Gross/Foto 2.JPG", "g");
+  lauf.speicher.LegeDateiAn(
+      "/web/Index.HTM",
+      "<IMG SRC=\"./Assets/Home_N.GIF\" "
+      "onmouseover=\"F_loadRollover(this,'Home_NRMouseOver.GIF')\">"
+      // Before the folder is named, a name is nothing but a name; a name in
+      // none of the directories, or with a directory of its own that is not
+      // beside the page, stays.
+      "<script>var vorab = ['Foto 2.JPG'];\n"
+      "var ordner = 'Bilder/Gross/'; var bilder = new Array('Foto 1.JPG', 'Foto 2.JPG', "
+      "'Foto 3.JPG', 'Home_N.GIF', 'Gross/Foto 1.JPG');</script>"
+      // A folder written as it stands after the run counts too.
+      "<script>var o = 'bilder/gross/'; var b = ['Foto 1.JPG'];</script>");
+  EXPECT_EQ(Nach("/web/index.htm"),
+            "<img src=\"./assets/home_n.gif\" "
+            "onmouseover=\"F_loadRollover(this,'home_nrmouseover.gif')\">"
+            "<script>var vorab = ['Foto 2.JPG'];\n"
+            "var ordner = 'bilder/gross/'; var bilder = new Array('foto1.jpg', 'foto2.jpg', "
+            "'Foto 3.JPG', 'home_n.gif', 'Gross/Foto 1.JPG');</script>"
+            "<script>var o = 'bilder/gross/'; var b = ['foto1.jpg'];</script>");
+  Laufzaehler zweiter;
+  Kontext kontext{lauf.speicher, zweiter, lauf.kontext.rueckmeldung};
+  kontext.optionen.alleVerweise = true;
+  KonvertiereStartverzeichnis(kontext, "/web");
+  EXPECT_EQ(zweiter.AnzahlLinks, 0);
+}
+
 // Apache serves .shtml, .shtm and .stm as HTML and runs their directives.
 TEST_F(AlleVerweise, SsiSeitenWerdenUmgeschrieben) {
   const char* kNamen[] = {"Start.SHTML", "Teil.shtm", "Alt.STM"};
