@@ -391,7 +391,9 @@ void FindeVerweiseInCss(std::string_view css, std::size_t versatz, std::string_v
       i += 7;
       continue;
     }
-    if (c == '\\') ++i;
+    // A backslash escapes the next byte, but "\url(" opens a url(…) as the
+    // page's cutter reads it, which looks at the name before "(".
+    if (c == '\\' && !BeginntMitKlein(css, i + 1, "url(")) ++i;
     if (!IstCssLeerraum(c)) nachImport = false;
     ++i;
   }

@@ -191,6 +191,10 @@ TEST(FindeVerweiseInCss, UrlUndImport) {
       {"p{b:url(a b.gif)}", {}},
       {"p{b:url(a\\\nb.gif)}", {}},
       {"p{b:url( a.gif )}", {"css-url  [a.gif] => a.gif"}},
+      // A backslash before "url(" opens it as the page's cutter reads it: a
+      // quote in it opens no string, so what follows is read alike.
+      {"p{b:\\url(d')} @import 'x.css'", {"css-import  [x.css] => x.css"}},
+      {"@import\\url(d')\"'@import\"')\"';", {}},
   };
   for (const Fall& f : kFaelle) {
     SCOPED_TRACE(f.tag);
