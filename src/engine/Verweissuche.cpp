@@ -348,6 +348,7 @@ void FindeVerweiseInCss(std::string_view css, std::size_t versatz, std::string_v
                         bool html, std::vector<Verweis>& verweise, bool mitWert) {
   Suche suche{css, versatz, attribut, html, mitWert, verweise};
   bool nachImport = false;
+  std::size_t nachImportStelle = std::string_view::npos;
   std::size_t i = 0;
   while (i < css.size()) {
     const char c = css[i];
@@ -389,11 +390,13 @@ void FindeVerweiseInCss(std::string_view css, std::size_t versatz, std::string_v
         (i + 7 == css.size() || !IstCssNamenzeichen(css[i + 7]))) {
       nachImport = true;
       i += 7;
+      nachImportStelle = i;
       continue;
     }
-    // A backslash escapes the next byte, but "\url(" opens a url(…) as the
-    // page's cutter reads it, which looks at the name before "(".
-    if (c == '\\' && !BeginntMitKlein(css, i + 1, "url(")) ++i;
+    // A backslash escapes the next byte, as the page's cutter reads it: not
+    // the one that ends "@import", and not before "url(", which opens a
+    // url(…) for the cutter, as it looks at the name before "(".
+    if (c == '\\' && i != nachImportStelle && !BeginntMitKlein(css, i + 1, "url(")) ++i;
     if (!IstCssLeerraum(c)) nachImport = false;
     ++i;
   }

@@ -195,6 +195,7 @@ TEST(FindeVerweiseInCss, UrlUndImport) {
       // quote in it opens no string, so what follows is read alike.
       {"p{b:\\url(d')} @import 'x.css'", {"css-import  [x.css] => x.css"}},
       {"@import\\url(d')\"'@import\"')\"';", {}},
+      {"@import\\'@import\"')\"';", {}},
   };
   for (const Fall& f : kFaelle) {
     SCOPED_TRACE(f.tag);
