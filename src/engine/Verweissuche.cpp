@@ -389,13 +389,14 @@ void FindeVerweiseInCss(std::string_view css, std::size_t versatz, std::string_v
     if (c == '@' && BeginntMitKlein(css, i, "@import") &&
         (i + 7 == css.size() || !IstCssNamenzeichen(css[i + 7]))) {
       nachImport = true;
+      if (i == 0) nachImportStelle = 7;
       i += 7;
-      nachImportStelle = i;
       continue;
     }
     // A backslash escapes the next byte, as the page's cutter reads it: not
-    // the one that ends "@import", and not before "url(", which opens a
-    // url(…) for the cutter, as it looks at the name before "(".
+    // the one that ends the "@import" a token of the cutter begins with, and
+    // not before "url(", which opens a url(…) for the cutter, as it looks at
+    // the name before "(".
     if (c == '\\' && i != nachImportStelle && !BeginntMitKlein(css, i + 1, "url(")) ++i;
     if (!IstCssLeerraum(c)) nachImport = false;
     ++i;

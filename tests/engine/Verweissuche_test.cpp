@@ -196,6 +196,7 @@ TEST(FindeVerweiseInCss, UrlUndImport) {
       {"p{b:\\url(d')} @import 'x.css'", {"css-import  [x.css] => x.css"}},
       {"@import\\url(d')\"'@import\"')\"';", {}},
       {"@import\\'@import\"')\"';", {}},
+      {"@import@import\\'\"'url(\"')\"';", {}},
   };
   for (const Fall& f : kFaelle) {
     SCOPED_TRACE(f.tag);
