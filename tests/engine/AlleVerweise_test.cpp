@@ -38,6 +38,15 @@ class AlleVerweise : public ::testing::Test {
     return lauf.speicher.Inhalt(pfad).value_or("<fehlt>");
   }
 
+  // The counts of a second conversion of /web, after the first.
+  Laufzaehler ZweiterLauf() {
+    Laufzaehler zweiter;
+    Kontext kontext{lauf.speicher, zweiter, lauf.kontext.rueckmeldung};
+    kontext.optionen.alleVerweise = true;
+    KonvertiereStartverzeichnis(kontext, "/web");
+    return zweiter;
+  }
+
   Laufumgebung lauf;
 };
 
@@ -199,10 +208,7 @@ TEST_F(AlleVerweise, SkriptdateiWieEineSeite) {
   EXPECT_EQ(lauf.zaehler.AnzahlLinks, 4);
   // Above the start directory nothing is looked up. A second run finds
   // nothing more to change.
-  Laufzaehler zweiter;
-  Kontext kontext{lauf.speicher, zweiter, lauf.kontext.rueckmeldung};
-  kontext.optionen.alleVerweise = true;
-  KonvertiereStartverzeichnis(kontext, "/web");
+  const Laufzaehler zweiter = ZweiterLauf();
   EXPECT_EQ(zweiter.AnzahlLinks, 0);
   EXPECT_EQ(zweiter.AnzahlUmbenannt, 0);
 }
@@ -239,11 +245,7 @@ TEST_F(AlleVerweise, StueckeGeschriebenerTags) {
             "Unten.GIF\">');\n"
             "var a = 'Kinder <6 Jahre'; var b = \"Peter's\"; var c = 'x > y';\n");
   // A second run finds nothing more to change.
-  Laufzaehler zweiter;
-  Kontext kontext{lauf.speicher, zweiter, lauf.kontext.rueckmeldung};
-  kontext.optionen.alleVerweise = true;
-  KonvertiereStartverzeichnis(kontext, "/web");
-  EXPECT_EQ(zweiter.AnzahlLinks, 0);
+  EXPECT_EQ(ZweiterLauf().AnzahlLinks, 0);
 }
 
 // A file name alone, which names nothing beside the page, is a path where
@@ -276,11 +278,7 @@ TEST_F(AlleVerweise, DateinameImOrdnerEinesAnderenVerweises) {
             "var ordner = 'bilder/gross/'; var bilder = new Array('foto1.jpg', 'foto2.jpg', "
             "'Foto 3.JPG', 'home_n.gif', 'Gross/Foto 1.JPG');</script>"
             "<script>var o = 'bilder/gross/'; var b = ['foto1.jpg'];</script>");
-  Laufzaehler zweiter;
-  Kontext kontext{lauf.speicher, zweiter, lauf.kontext.rueckmeldung};
-  kontext.optionen.alleVerweise = true;
-  KonvertiereStartverzeichnis(kontext, "/web");
-  EXPECT_EQ(zweiter.AnzahlLinks, 0);
+  EXPECT_EQ(ZweiterLauf().AnzahlLinks, 0);
 }
 
 // Apache serves .shtml, .shtm and .stm as HTML and runs their directives.
