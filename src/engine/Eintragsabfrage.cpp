@@ -127,9 +127,11 @@ bool Eintragsabfrage::NenntEintrag(std::string_view pfad) {
 void Eintragsabfrage::MerkeOrdner(std::string_view ordner) {
   while (ordner.size() > 1 && ordner.back() == '/') ordner.remove_suffix(1);
   if (ordner.empty() || ordner == ".") return;
-  const auto stelle = std::find(ordner_.begin(), ordner_.end(), ordner);
-  if (stelle == ordner_.begin() && !ordner_.empty()) return;
-  if (stelle != ordner_.end()) ordner_.erase(stelle);
+  if (const auto stelle = std::find(ordner_.begin(), ordner_.end(), ordner);
+      stelle != ordner_.end()) {
+    std::rotate(ordner_.begin(), stelle, stelle + 1);
+    return;
+  }
   ordner_.insert(ordner_.begin(), std::string(ordner));
   if (ordner_.size() > kGemerkteOrdner) ordner_.pop_back();
 }

@@ -421,6 +421,27 @@ char EntityQuote(std::string_view text, std::size_t pos, std::size_t& laenge) {
   return 0;
 }
 
+// Where the string that the character reference at `pos` opens, for
+// `quote`, ends: the place of the quote of its kind that closes it, however
+// written, and its length in `zu`; npos where none does on its line. A
+// backslash escapes the next byte.
+std::size_t EntityZeichenkettenende(std::string_view text, std::size_t pos, char quote,
+                                    std::size_t& zu) {
+  std::size_t auf = 0;
+  EntityQuote(text, pos, auf);
+  for (std::size_t j = pos + auf; j < text.size() && text[j] != '\n' && text[j] != '\r'; ++j) {
+    if (text[j] == '\\') {
+      ++j;
+    } else if (text[j] == quote) {
+      zu = 1;
+      return j;
+    } else if (EntityQuote(text, j, zu) == quote) {
+      return j;
+    }
+  }
+  return std::string_view::npos;
+}
+
 void FindeSkriptzeichenketten(std::string_view skript, std::size_t versatz,
                               std::string_view attribut, bool html, std::vector<Verweis>& verweise,
                               bool mitWert) {
@@ -434,28 +455,17 @@ void FindeSkriptzeichenketten(std::string_view skript, std::size_t versatz,
     // Such a string ends at the next quote of its kind, however written.
     std::size_t auf = 0;
     if (const char quote = html ? EntityQuote(skript, i, auf) : 0) {
-      std::size_t j = i + auf;
       std::size_t zu = 0;
-      while (j < skript.size() && skript[j] != '\n' && skript[j] != '\r') {
-        if (skript[j] == '\\') {
-          j += 2;
-          continue;
-        }
-        if (skript[j] == quote) {
-          zu = 1;
-          break;
-        }
-        if (EntityQuote(skript, j, zu) == quote) break;
-        zu = 0;
-        ++j;
-      }
-      if (zu == 0) {
+      const std::size_t ende = EntityZeichenkettenende(skript, i, quote, zu);
+      if (ende == std::string_view::npos) {
         const std::size_t zeile = skript.find_first_of("\r\n", i);
         i = zeile == std::string_view::npos ? skript.size() : zeile;
         continue;
       }
-      if (j > i + auf) suche.Melde(Verweisart::Skriptzeichenkette, i + auf, j - i - auf, quote);
-      i = j + zu;
+      if (ende > i + auf) {
+        suche.Melde(Verweisart::Skriptzeichenkette, i + auf, ende - i - auf, quote);
+      }
+      i = ende + zu;
       continue;
     }
     if (c == '/' && i + 1 < skript.size() && skript[i + 1] == '/') {

@@ -388,12 +388,10 @@ void PasseVerweiseAn(std::string& tag, bool& Geaendert, std::int32_t& AnzahlLink
     fund->Leere();
   }
   if (p.verweise.empty()) return;
-  if (pruefung != nullptr && p.verweise.size() > 1) {
-    for (const Verweis& v : p.verweise) {
-      if (v.art != Verweisart::Skriptzeichenkette) continue;
-      MerkeOrdnerDesTags(tag, p.verweise, *pruefung);
-      break;
-    }
+  if (pruefung != nullptr && p.verweise.size() > 1 &&
+      std::any_of(p.verweise.begin(), p.verweise.end(),
+                  [](const Verweis& v) { return v.art == Verweisart::Skriptzeichenkette; })) {
+    MerkeOrdnerDesTags(tag, p.verweise, *pruefung);
   }
   p.ersetzt = 0;
   for (const Verweis& v : p.verweise) {

@@ -13,6 +13,7 @@
 #include "cli/Kommandozeile.h"
 #include "lauf/Leerverweise.h"
 #include "support/Testbaum.h"
+#include "support/Utf16Text.h"
 
 namespace linkfeger::test {
 namespace {
@@ -22,12 +23,7 @@ using ::testing::Not;
 
 // ASCII text as Notepad saves it as "Unicode": UTF-16LE behind its mark.
 std::string AlsUtf16(const std::string& ascii) {
-  std::string aus = "\xFF\xFE";
-  for (const char c : ascii) {
-    aus.push_back(c);
-    aus.push_back('\0');
-  }
-  return aus;
+  return Utf16Bytes(u"\uFEFF" + std::u16string(ascii.begin(), ascii.end()), false);
 }
 
 // A Windows-made page: a link the run fixes, an image that was missing on

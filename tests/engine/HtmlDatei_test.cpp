@@ -17,6 +17,7 @@
 #include "engine/Tagbearbeitung.h"
 #include "support/Laufumgebung.h"
 #include "support/Tabellen.h"
+#include "support/Utf16Text.h"
 
 namespace linkfeger {
 namespace {
@@ -153,16 +154,6 @@ TEST_F(HtmlDatei, NurDieUmgeschriebenenTagsUnterscheidenSich) {
   EXPECT_EQ(zaehler.AnzahlLinks, 3);
 }
 
-// `text` in UTF-16 of the byte order given.
-std::string Utf16(const std::u16string& text, bool be) {
-  std::string aus;
-  for (const char16_t e : text) {
-    const char hoch = static_cast<char>(e >> 8), tief = static_cast<char>(e & 0xFF);
-    aus += be ? std::string{hoch, tief} : std::string{tief, hoch};
-  }
-  return aus;
-}
-
 // A page Notepad saved as "Unicode": its links are rewritten in the
 // encoding it came in, every other byte as it was. One whose UTF-16 breaks
 // off stays as it is, also where the work file had been begun.
@@ -181,12 +172,12 @@ TEST(HtmlDateiUtf16, WirdInSeinerKodierungUmgeschrieben) {
     std::optional<std::string> neu;  ///< nothing: the page stays as it is
     std::int32_t links;
   } faelle[] = {
-      {"UTF-16LE", Utf16(vorher, false), Utf16(danach, false), 2},
-      {"UTF-16BE", Utf16(vorher, true), Utf16(danach, true), 2},
-      {"nichts zu tun", Utf16(danach, false), std::nullopt, 0},
-      {"Surrogat ohne Paar", Utf16(vorher + u"\xD800x", false), std::nullopt, 0},
-      {"ungerade Bytezahl", Utf16(vorher, true) + "x", std::nullopt, 0},
-      {"gross, Surrogat ohne Paar am Ende", Utf16(gross + u"\xDC00", false), std::nullopt, 0},
+      {"UTF-16LE", Utf16Bytes(vorher, false), Utf16Bytes(danach, false), 2},
+      {"UTF-16BE", Utf16Bytes(vorher, true), Utf16Bytes(danach, true), 2},
+      {"nichts zu tun", Utf16Bytes(danach, false), std::nullopt, 0},
+      {"Surrogat ohne Paar", Utf16Bytes(vorher + u"\xD800x", false), std::nullopt, 0},
+      {"ungerade Bytezahl", Utf16Bytes(vorher, true) + "x", std::nullopt, 0},
+      {"gross, Surrogat ohne Paar am Ende", Utf16Bytes(gross + u"\xDC00", false), std::nullopt, 0},
   };
   for (const auto& fall : faelle) {
     SCOPED_TRACE(fall.name);

@@ -11,40 +11,32 @@
 
 #include "support/FehlerDateisystem.h"
 #include "support/SpeicherDateisystem.h"
+#include "support/Utf16Text.h"
 
 namespace linkfeger {
 namespace {
 
 using namespace std::string_literals;
 
-std::string Kodiert(const std::vector<std::uint16_t>& einheiten, bool be) {
-  std::string aus;
-  for (const std::uint16_t e : einheiten) {
-    const char hoch = static_cast<char>(e >> 8), tief = static_cast<char>(e & 0xFF);
-    aus += be ? std::string{hoch, tief} : std::string{tief, hoch};
-  }
-  return aus;
-}
-
 // Code units of every kind a page may hold: ASCII, Latin-1, the rest of the
 // BMP and surrogate pairs.
-std::vector<std::uint16_t> ZufallsText(std::uint32_t saat, std::size_t zeichen) {
+std::u16string ZufallsText(std::uint32_t saat, std::size_t zeichen) {
   std::mt19937 zufall(saat);
-  std::vector<std::uint16_t> t{0xFEFF};
+  std::u16string t = u"\uFEFF";
   for (std::size_t i = 0; i < zeichen; ++i) {
     switch (zufall() % 4) {
       case 0:
-        t.push_back(static_cast<std::uint16_t>(0x20 + zufall() % 0x5F));
+        t.push_back(static_cast<char16_t>(0x20 + zufall() % 0x5F));
         break;
       case 1:
-        t.push_back(static_cast<std::uint16_t>(0xA0 + zufall() % 0x60));
+        t.push_back(static_cast<char16_t>(0xA0 + zufall() % 0x60));
         break;
       case 2:
-        t.push_back(static_cast<std::uint16_t>(0x100 + zufall() % 0xD700));
+        t.push_back(static_cast<char16_t>(0x100 + zufall() % 0xD700));
         break;
       default:
-        t.push_back(static_cast<std::uint16_t>(0xD800 + zufall() % 0x400));
-        t.push_back(static_cast<std::uint16_t>(0xDC00 + zufall() % 0x400));
+        t.push_back(static_cast<char16_t>(0xD800 + zufall() % 0x400));
+        t.push_back(static_cast<char16_t>(0xDC00 + zufall() % 0x400));
     }
   }
   return t;
@@ -106,7 +98,7 @@ TEST(Utf16Seite, HinUndZurueckBeiJedemSchnitt) {
   for (const bool be : {false, true}) {
     for (std::uint32_t saat = 1; saat <= 3; ++saat) {
       for (const auto& s : schnitte) {
-        const std::string roh = Kodiert(ZufallsText(saat, s.zeichen), be);
+        const std::string roh = Utf16Bytes(ZufallsText(saat, s.zeichen), be);
         SCOPED_TRACE((be ? "BE"s : "LE"s) + ", Saat " + std::to_string(saat) + ", Block " +
                      std::to_string(s.block) + ", Grenze " + std::to_string(s.grenze));
         const Gelesen g = Lies(roh, s.block, s.grenze);
